@@ -1,0 +1,4 @@
+// Files and folders of the device root.
+#pragma once
+
+#include "windef.h"

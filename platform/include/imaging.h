@@ -1,0 +1,4 @@
+// The imaging component: IImagingFactory, IImage, IBitmapImage.
+#pragma once
+
+#include "windef.h"

@@ -1,0 +1,4 @@
+// Sound playback: PlaySound.
+#pragma once
+
+#include "windef.h"

@@ -1,0 +1,4 @@
+// Point-to-point message queues between processes.
+#pragma once
+
+#include "windef.h"

@@ -1,0 +1,4 @@
+// COM initialisation and CoCreateInstance.
+#pragma once
+
+#include "windef.h"

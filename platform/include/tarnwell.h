@@ -1,0 +1,4 @@
+// The call-interface library Tarnwell: network status and GPRS dial-up.
+#pragma once
+
+#include "windef.h"

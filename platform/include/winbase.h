@@ -1,0 +1,4 @@
+// Kernel objects: threads, synchronisation, waits, time, local memory, last error, named objects, file mappings, processes.
+#pragma once
+
+#include "windef.h"

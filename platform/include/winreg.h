@@ -1,0 +1,4 @@
+// The persistent registry.
+#pragma once
+
+#include "windef.h"

@@ -1,0 +1,4 @@
+// Windows Sockets over BSD sockets.
+#pragma once
+
+#include "windef.h"

@@ -1,0 +1,24 @@
+// Input entering the layer from the display or the test harness (implemented in user/).
+#pragma once
+
+#include "windef.h"
+
+namespace jxplat {
+
+enum class PointerAction
+{
+    Down,
+    Move,
+    Up
+};
+
+// Screen coordinates; the message carries the current tick in MSG.time.
+void InjectPointer(PointerAction action, int x, int y);
+void InjectKey(UINT virtualKey, bool down);
+void InjectChar(WCHAR ch);
+
+// True when the thread waits in GetMessage (or a nested loop) with nothing to do: no posted, sent or
+// input message, no due timer and no pending paint. Lets tests and the harness wait for quiet.
+bool IsThreadIdle(DWORD threadId);
+
+} // namespace jxplat

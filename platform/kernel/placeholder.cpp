@@ -1,0 +1,1 @@
+// Empty until this area has sources of its own.
