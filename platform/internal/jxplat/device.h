@@ -1,4 +1,5 @@
-// The device root: the folder that stands for the handset's file system (implemented in storage/).
+// The device root: the folder that stands for the handset's file system.
+// DeviceRoot and ObjectsDir are implemented in kernel/ (named objects need them), MapDevicePath in storage/.
 #pragma once
 
 #include <string>
