@@ -1,0 +1,348 @@
+#include "SdlDisplay.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <future>
+#include <thread>
+
+#include "Screen.h"
+#include "SdlInput.h"
+#include "jxplat/thread.h"
+#include "winuser.h"
+
+namespace jxplat {
+
+namespace {
+
+constexpr Uint64 kFrameIntervalMs = 16;
+constexpr int kIdleWaitMs = 250;
+
+// Input from the window goes where real input goes: the window under the finger, the focus.
+class CInjectingSink : public CDisplayInputSink
+{
+public:
+    void OnPointer(PointerAction action, int x, int y) override { InjectPointer(action, x, y); }
+    void OnKey(UINT virtualKey, bool down) override { InjectKey(virtualKey, down); }
+    void OnChar(WCHAR ch) override { InjectChar(ch); }
+};
+
+bool EnvSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+}
+
+int Clamp(int v, int lo, int hi)
+{
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+} // namespace
+
+CSdlDisplay& CSdlDisplay::Get()
+{
+    static CSdlDisplay* s_pDisplay = new CSdlDisplay;
+    return *s_pDisplay;
+}
+
+bool CSdlDisplay::DisplayPresent()
+{
+    const char* headless = std::getenv("JXKIVO_HEADLESS");
+    if (headless != nullptr && std::strcmp(headless, "0") != 0)
+        return false;
+    return EnvSet("DISPLAY") || EnvSet("WAYLAND_DISPLAY");
+}
+
+bool CSdlDisplay::Start()
+{
+    if (m_state.load() != State::Undecided)
+        return IsOpen();
+    std::lock_guard<std::mutex> guard(m_startLock);
+    if (m_state.load() != State::Undecided)
+        return IsOpen();
+    m_dwStartThread = CurrentThreadId();
+    if (!DisplayPresent()) {
+        m_state = State::Headless;
+        return false;
+    }
+    std::promise<bool> opened;
+    std::future<bool> result = opened.get_future();
+    std::thread([this, &opened] {
+        bool ok = OpenWindow();
+        opened.set_value(ok);
+        if (ok)
+            RunPresenter();
+    }).detach();
+    m_state = result.get() ? State::Open : State::Headless;
+    return IsOpen();
+}
+
+// Presenter thread: the window, its renderer and all SDL video calls live on it.
+bool CSdlDisplay::OpenWindow()
+{
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The screen is small; the software renderer is exact and needs no GPU (an environment
+    // variable SDL_RENDER_DRIVER still chooses another).
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    if (SDL_Init(SDL_INIT_VIDEO) != 0)
+        return false;
+    // Sound plays only when the audio device opens; a failure leaves the display working.
+    SDL_InitSubSystem(SDL_INIT_AUDIO);
+    const ScreenSurface& surface = CScreen::Get().Surface();
+    m_pWindow = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                 surface.width, surface.height, SDL_WINDOW_SHOWN);
+    if (m_pWindow != nullptr)
+        m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, 0);
+    if (m_pRenderer != nullptr)
+        m_pTexture = SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, surface.width,
+                                       surface.height);
+    m_nWakeEvent = SDL_RegisterEvents(1);
+    if (m_pTexture == nullptr || m_nWakeEvent == static_cast<Uint32>(-1)) {
+        if (m_pRenderer != nullptr)
+            SDL_DestroyRenderer(m_pRenderer);
+        if (m_pWindow != nullptr)
+            SDL_DestroyWindow(m_pWindow);
+        m_pRenderer = nullptr;
+        m_pWindow = nullptr;
+        SDL_Quit();
+        return false;
+    }
+    SDL_StartTextInput();
+    return true;
+}
+
+// Presenter thread: runs until the process ends.
+void CSdlDisplay::RunPresenter()
+{
+    const ScreenSurface& surface = CScreen::Get().Surface();
+    CScreen::Get().AddDamage(RECT{0, 0, surface.width, surface.height});
+    m_bWakePending = true;
+    for (;;) {
+        int waitMs = kIdleWaitMs;
+        if (m_bWakePending.load()) {
+            Uint64 since = SDL_GetTicks64() - m_nLastPresentMs;
+            waitMs = since >= kFrameIntervalMs ? 0 : static_cast<int>(kFrameIntervalMs - since);
+        }
+        SDL_Event ev;
+        if (waitMs == 0 ? SDL_PollEvent(&ev) : SDL_WaitEventTimeout(&ev, waitMs)) {
+            HandleEvent(ev);
+            while (SDL_PollEvent(&ev))
+                HandleEvent(ev);
+        }
+        if (m_bWakePending.load() && SDL_GetTicks64() - m_nLastPresentMs >= kFrameIntervalMs)
+            Present();
+    }
+}
+
+void CSdlDisplay::Present()
+{
+    m_bWakePending = false;
+    uint64_t nAsked = 0;
+    {
+        std::lock_guard<std::mutex> guard(m_readLock);
+        nAsked = m_nReadAsked;
+    }
+    RECT rc;
+    if (CScreen::Get().TakeDamage(&rc)) {
+        std::lock_guard<std::mutex> guard(CScreen::Get().Lock());
+        const ScreenSurface& surface = CScreen::Get().Surface();
+        SDL_Rect area = {rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top};
+        const uint32_t* first = surface.pixels + static_cast<size_t>(rc.top) * surface.stride + rc.left;
+        SDL_UpdateTexture(m_pTexture, &area, first, surface.stride * static_cast<int>(sizeof(uint32_t)));
+    }
+    SDL_RenderCopy(m_pRenderer, m_pTexture, nullptr, nullptr);
+    std::unique_lock<std::mutex> read(m_readLock);
+    if (nAsked != m_nReadServed) {
+        SDL_Rect one = {m_nReadX, m_nReadY, 1, 1};
+        uint32_t pixel = 0;
+        SDL_RenderReadPixels(m_pRenderer, &one, SDL_PIXELFORMAT_RGB888, &pixel, sizeof(pixel));
+        m_nReadPixel = pixel & 0x00FFFFFFu;
+        m_nReadServed = nAsked;
+        m_readDone.notify_all();
+    }
+    read.unlock();
+    SDL_RenderPresent(m_pRenderer);
+    m_nLastPresentMs = SDL_GetTicks64();
+}
+
+void CSdlDisplay::HandleEvent(const SDL_Event& ev)
+{
+    switch (ev.type) {
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+        HandleMouseButton(ev.button, ev.type == SDL_MOUSEBUTTONDOWN);
+        break;
+    case SDL_MOUSEMOTION:
+        if (m_bPointerDown && (ev.motion.state & SDL_BUTTON_LMASK) != 0) {
+            const ScreenSurface& surface = CScreen::Get().Surface();
+            int x = Clamp(ev.motion.x, 0, surface.width - 1);
+            int y = Clamp(ev.motion.y, 0, surface.height - 1);
+            if (x != m_nPointerX || y != m_nPointerY) {
+                m_nPointerX = x;
+                m_nPointerY = y;
+                Sink().OnPointer(PointerAction::Move, x, y);
+            }
+        }
+        break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+        HandleKey(ev.key, ev.type == SDL_KEYDOWN);
+        break;
+    case SDL_TEXTINPUT: {
+        std::u16string text = Utf8ToUtf16(ev.text.text, strnlen(ev.text.text, sizeof(ev.text.text)));
+        for (char16_t ch : text)
+            Sink().OnChar(ch);
+        break;
+    }
+    case SDL_WINDOWEVENT:
+        if (ev.window.event == SDL_WINDOWEVENT_CLOSE)
+            Close();
+        else if (ev.window.event == SDL_WINDOWEVENT_FOCUS_LOST)
+            ReleasePointer();
+        else if (ev.window.event == SDL_WINDOWEVENT_EXPOSED)
+            Wake();
+        break;
+    case SDL_QUIT:
+        Close();
+        break;
+    default:
+        break;
+    }
+}
+
+void CSdlDisplay::HandleMouseButton(const SDL_MouseButtonEvent& ev, bool down)
+{
+    if (ev.button != SDL_BUTTON_LEFT || down == m_bPointerDown)
+        return;
+    const ScreenSurface& surface = CScreen::Get().Surface();
+    m_nPointerX = Clamp(ev.x, 0, surface.width - 1);
+    m_nPointerY = Clamp(ev.y, 0, surface.height - 1);
+    m_bPointerDown = down;
+    // A finger that leaves the window while pressed still ends its gesture here.
+    SDL_CaptureMouse(down ? SDL_TRUE : SDL_FALSE);
+    Sink().OnPointer(down ? PointerAction::Down : PointerAction::Up, m_nPointerX, m_nPointerY);
+}
+
+// The window lost the focus with the button held: the gesture ends where the finger was.
+void CSdlDisplay::ReleasePointer()
+{
+    if (!m_bPointerDown)
+        return;
+    m_bPointerDown = false;
+    SDL_CaptureMouse(SDL_FALSE);
+    Sink().OnPointer(PointerAction::Up, m_nPointerX, m_nPointerY);
+}
+
+void CSdlDisplay::HandleKey(const SDL_KeyboardEvent& ev, bool down)
+{
+    UINT virtualKey = SdlKeyToVirtualKey(ev.keysym.sym);
+    if (virtualKey == 0)
+        return;
+    Sink().OnKey(virtualKey, down);
+    // Text input carries printable characters; the keys that type control characters do it here.
+    WCHAR ch = ControlCharForVirtualKey(virtualKey);
+    if (down && ch != 0)
+        Sink().OnChar(ch);
+}
+
+void CSdlDisplay::Close()
+{
+    std::function<void()> handler;
+    {
+        std::lock_guard<std::mutex> guard(m_hookLock);
+        handler = m_closeHandler;
+    }
+    if (handler) {
+        handler();
+        return;
+    }
+    PostThreadMessageW(m_dwStartThread, WM_QUIT, 0, 0);
+}
+
+CDisplayInputSink& CSdlDisplay::Sink()
+{
+    static CInjectingSink s_injecting;
+    std::lock_guard<std::mutex> guard(m_hookLock);
+    return m_pSink != nullptr ? *m_pSink : s_injecting;
+}
+
+void CSdlDisplay::Wake()
+{
+    if (!m_bWakePending.exchange(true)) {
+        SDL_Event ev = {};
+        ev.type = m_nWakeEvent;
+        SDL_PushEvent(&ev);
+    }
+}
+
+void CSdlDisplay::OnFirstDamage()
+{
+    if (IsOpen())
+        Wake();
+}
+
+void CSdlDisplay::SetCloseHandler(std::function<void()> handler)
+{
+    std::lock_guard<std::mutex> guard(m_hookLock);
+    m_closeHandler = std::move(handler);
+}
+
+void CSdlDisplay::SetInputSink(CDisplayInputSink* sink)
+{
+    std::lock_guard<std::mutex> guard(m_hookLock);
+    m_pSink = sink;
+}
+
+bool CSdlDisplay::ReadPresentedPixel(int x, int y, uint32_t* pixel, DWORD timeoutMs)
+{
+    const ScreenSurface& surface = CScreen::Get().Surface();
+    if (!IsOpen() || x < 0 || y < 0 || x >= surface.width || y >= surface.height)
+        return false;
+    std::unique_lock<std::mutex> lock(m_readLock);
+    uint64_t nAsked = ++m_nReadAsked;
+    m_nReadX = x;
+    m_nReadY = y;
+    lock.unlock();
+    Wake();
+    lock.lock();
+    bool served = m_readDone.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                      [&] { return m_nReadServed >= nAsked; });
+    if (served)
+        *pixel = m_nReadPixel;
+    return served;
+}
+
+bool DisplayStart()
+{
+    return CSdlDisplay::Get().Start();
+}
+
+bool DisplayIsInteractive()
+{
+    return CSdlDisplay::Get().IsOpen();
+}
+
+void SetDisplayCloseHandler(std::function<void()> handler)
+{
+    CSdlDisplay::Get().SetCloseHandler(std::move(handler));
+}
+
+void SetDisplayInputSink(CDisplayInputSink* sink)
+{
+    CSdlDisplay::Get().SetInputSink(sink);
+}
+
+bool DisplayReadPresentedPixel(int x, int y, uint32_t* pixel, DWORD timeoutMs)
+{
+    return CSdlDisplay::Get().ReadPresentedPixel(x, y, pixel, timeoutMs);
+}
+
+void ScreenDamaged(const RECT& rc)
+{
+    bool first = CScreen::Get().AddDamage(rc);
+    CSdlDisplay& display = CSdlDisplay::Get();
+    if (display.Start() && first)
+        display.OnFirstDamage();
+}
+
+} // namespace jxplat

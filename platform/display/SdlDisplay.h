@@ -1,0 +1,82 @@
+// The screen shown in an SDL2 window: a presenter thread owns the window, shows the damage at most
+// about 60 times a second and turns the window's mouse and keyboard into the handset's input.
+#pragma once
+
+#include <SDL.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+#include "jxplat/display.h"
+
+namespace jxplat {
+
+class CSdlDisplay
+{
+public:
+    static CSdlDisplay& Get();
+
+    bool Start();
+    bool IsOpen() const { return m_state.load() == State::Open; }
+    // The screen gathered new damage after being clean: wake the presenter.
+    void OnFirstDamage();
+
+    void SetCloseHandler(std::function<void()> handler);
+    void SetInputSink(CDisplayInputSink* sink);
+    bool ReadPresentedPixel(int x, int y, uint32_t* pixel, DWORD timeoutMs);
+
+private:
+    enum class State
+    {
+        Undecided,
+        Headless,
+        Open
+    };
+
+    CSdlDisplay() = default;
+
+    static bool DisplayPresent();
+    bool OpenWindow();
+    void RunPresenter();
+    void HandleEvent(const SDL_Event& ev);
+    void HandleMouseButton(const SDL_MouseButtonEvent& ev, bool down);
+    void ReleasePointer();
+    void HandleKey(const SDL_KeyboardEvent& ev, bool down);
+    void Present();
+    void Close();
+    void Wake();
+
+    CDisplayInputSink& Sink();
+
+    std::mutex m_startLock;
+    std::atomic<State> m_state{State::Undecided};
+    DWORD m_dwStartThread = 0;
+
+    SDL_Window* m_pWindow = nullptr;
+    SDL_Renderer* m_pRenderer = nullptr;
+    SDL_Texture* m_pTexture = nullptr;
+    Uint32 m_nWakeEvent = 0;
+    std::atomic<bool> m_bWakePending{false};
+    Uint64 m_nLastPresentMs = 0;
+    bool m_bPointerDown = false;
+    int m_nPointerX = 0;
+    int m_nPointerY = 0;
+
+    std::mutex m_hookLock;
+    std::function<void()> m_closeHandler;
+    CDisplayInputSink* m_pSink = nullptr;
+
+    // A read-back asked for by ReadPresentedPixel, served by the next frame.
+    std::mutex m_readLock;
+    std::condition_variable m_readDone;
+    uint64_t m_nReadAsked = 0;
+    uint64_t m_nReadServed = 0;
+    int m_nReadX = 0;
+    int m_nReadY = 0;
+    uint32_t m_nReadPixel = 0;
+};
+
+} // namespace jxplat

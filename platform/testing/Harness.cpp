@@ -1,0 +1,292 @@
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "jxplat/clock.h"
+#include "jxplat/devicetemplate.h"
+#include "jxplat/input.h"
+#include "jxplat/thread.h"
+#include "jxtest/harness.h"
+#include "winuser.h"
+
+namespace jxtest {
+
+namespace {
+
+using jxplat::PointerAction;
+
+// The characters that keys type by themselves, as the display's window types them.
+WCHAR ControlCharFor(UINT virtualKey)
+{
+    switch (virtualKey) {
+    case VK_BACK:
+    case VK_TAB:
+    case VK_RETURN:
+    case VK_ESCAPE:
+        return static_cast<WCHAR>(virtualKey);
+    default:
+        return 0;
+    }
+}
+
+} // namespace
+
+// Shared with the program's thread, which may outlive a harness whose program never ended.
+struct CHarness::CProgram
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    std::thread thread;
+    DWORD dwThreadId = 0;
+    bool bEnded = false;
+    int nExitCode = 0;
+};
+
+CHarness::CHarness()
+{
+    setenv("JXKIVO_HEADLESS", "1", 0);
+}
+
+CHarness::~CHarness()
+{
+    if (IsRunning() && !Stop()) {
+        ADD_FAILURE() << "the program did not end after WM_QUIT; its thread is left running";
+        m_pProgram->thread.detach();
+    }
+    if (m_bManualClock)
+        jxplat::TickSetReal();
+}
+
+void CHarness::UseManualClock(DWORD start)
+{
+    jxplat::TickSetManual(start);
+    m_bManualClock = true;
+}
+
+void CHarness::UseRealClock()
+{
+    jxplat::TickSetReal();
+    m_bManualClock = false;
+}
+
+void CHarness::AdvanceClock(DWORD ms)
+{
+    if (!jxplat::TickIsManual()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+        WaitIdle();
+        return;
+    }
+    while (ms > 0) {
+        DWORD step = ms < m_dwClockStep ? ms : m_dwClockStep;
+        jxplat::TickAdvance(step);
+        ms -= step;
+        WaitIdle();
+    }
+}
+
+bool CHarness::InstallDeviceTemplate()
+{
+    return jxplat::InstallDeviceTemplate();
+}
+
+bool CHarness::Start(std::function<int()> entry)
+{
+    if (IsRunning())
+        return false;
+    if (m_pProgram != nullptr && m_pProgram->thread.joinable())
+        m_pProgram->thread.join();
+    auto program = std::make_shared<CProgram>();
+    std::unique_lock<std::mutex> lock(program->lock);
+    program->thread = std::thread([program, entry = std::move(entry)] {
+        {
+            std::lock_guard<std::mutex> guard(program->lock);
+            program->dwThreadId = jxplat::CurrentThreadId();
+            program->changed.notify_all();
+        }
+        int code = -1;
+        try {
+            code = entry();
+        } catch (...) {
+            ADD_FAILURE() << "the program's entry threw an exception";
+        }
+        std::lock_guard<std::mutex> guard(program->lock);
+        program->nExitCode = code;
+        program->bEnded = true;
+        program->changed.notify_all();
+    });
+    program->changed.wait(lock, [&] { return program->dwThreadId != 0; });
+    m_pProgram = program;
+    return true;
+}
+
+bool CHarness::IsRunning() const
+{
+    if (m_pProgram == nullptr)
+        return false;
+    std::lock_guard<std::mutex> guard(m_pProgram->lock);
+    return !m_pProgram->bEnded;
+}
+
+DWORD CHarness::ProgramThreadId() const
+{
+    return m_pProgram == nullptr ? 0 : m_pProgram->dwThreadId;
+}
+
+bool CHarness::WaitExit(int* exitCode, DWORD timeoutMs)
+{
+    if (m_pProgram == nullptr)
+        return false;
+    std::unique_lock<std::mutex> lock(m_pProgram->lock);
+    if (!m_pProgram->changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                                      [&] { return m_pProgram->bEnded; }))
+        return false;
+    if (exitCode != nullptr)
+        *exitCode = m_pProgram->nExitCode;
+    lock.unlock();
+    if (m_pProgram->thread.joinable())
+        m_pProgram->thread.join();
+    return true;
+}
+
+bool CHarness::Stop(int* exitCode, DWORD timeoutMs)
+{
+    if (IsRunning())
+        PostThreadMessageW(m_pProgram->dwThreadId, WM_QUIT, 0, 0);
+    return WaitExit(exitCode, timeoutMs);
+}
+
+bool CHarness::WaitUntil(const std::function<bool()>& pred, DWORD timeoutMs)
+{
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!pred()) {
+        if (std::chrono::steady_clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+bool CHarness::WaitThreadIdle(DWORD threadId, DWORD timeoutMs)
+{
+    return WaitUntil([threadId] { return jxplat::IsThreadIdle(threadId) || !jxplat::IsThreadAlive(threadId); },
+                     timeoutMs);
+}
+
+bool CHarness::WaitIdle(DWORD timeoutMs)
+{
+    if (!IsRunning())
+        return true;
+    bool idle = WaitUntil([this] { return !IsRunning() || jxplat::IsThreadIdle(m_pProgram->dwThreadId); }, timeoutMs);
+    if (!idle)
+        ADD_FAILURE() << "the program's thread did not become idle within " << timeoutMs << " ms";
+    return idle;
+}
+
+void CHarness::Down(int x, int y)
+{
+    m_nLastX = x;
+    m_nLastY = y;
+    jxplat::InjectPointer(PointerAction::Down, x, y);
+    WaitIdle();
+}
+
+void CHarness::Move(int x, int y)
+{
+    m_nLastX = x;
+    m_nLastY = y;
+    jxplat::InjectPointer(PointerAction::Move, x, y);
+    WaitIdle();
+}
+
+void CHarness::Up()
+{
+    jxplat::InjectPointer(PointerAction::Up, m_nLastX, m_nLastY);
+    WaitIdle();
+}
+
+void CHarness::Tap(int x, int y)
+{
+    Down(x, y);
+    Up();
+}
+
+void CHarness::LongPress(int x, int y, DWORD ms)
+{
+    Down(x, y);
+    AdvanceClock(ms);
+    Up();
+}
+
+void CHarness::Drag(const std::vector<DragPoint>& points)
+{
+    if (points.empty())
+        return;
+    Down(points.front().x, points.front().y);
+    DWORD now = points.front().dwAt;
+    for (size_t i = 1; i < points.size(); ++i) {
+        if (points[i].dwAt > now)
+            AdvanceClock(points[i].dwAt - now);
+        now = points[i].dwAt > now ? points[i].dwAt : now;
+        Move(points[i].x, points[i].y);
+    }
+    Up();
+}
+
+void CHarness::RunScript(const std::vector<GestureStep>& steps)
+{
+    for (const GestureStep& step : steps) {
+        switch (step.kind) {
+        case GestureStep::Down:
+            Down(step.x, step.y);
+            break;
+        case GestureStep::Move:
+            Move(step.x, step.y);
+            break;
+        case GestureStep::Up:
+            Up();
+            break;
+        case GestureStep::Wait:
+            AdvanceClock(step.dwMs);
+            break;
+        }
+    }
+}
+
+void CHarness::KeyDown(UINT virtualKey)
+{
+    jxplat::InjectKey(virtualKey, true);
+    WCHAR ch = ControlCharFor(virtualKey);
+    if (ch != 0)
+        jxplat::InjectChar(ch);
+    WaitIdle();
+}
+
+void CHarness::KeyUp(UINT virtualKey)
+{
+    jxplat::InjectKey(virtualKey, false);
+    WaitIdle();
+}
+
+void CHarness::Key(UINT virtualKey)
+{
+    KeyDown(virtualKey);
+    KeyUp(virtualKey);
+}
+
+void CHarness::Text(std::u16string_view text)
+{
+    for (char16_t ch : text)
+        jxplat::InjectChar(ch);
+    WaitIdle();
+}
+
+::testing::AssertionResult CHarness::ScreenMatches(const std::string& area, const std::string& name, const RECT* rc,
+                                                   CompareOptions options)
+{
+    WaitIdle();
+    return MatchesReference(CaptureScreen(rc), area, name, options);
+}
+
+} // namespace jxtest

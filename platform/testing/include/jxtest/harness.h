@@ -1,0 +1,142 @@
+// The test harness: runs a program's entry on its own thread on the headless screen, drives the
+// manual clock, injects taps, drags, long presses, keys and text, waits for quiet, and compares the
+// screen with reference pictures.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "windef.h"
+
+namespace jxtest {
+
+// A picture of the screen or a part of it: 0x00RRGGBB pixels, row-major, no padding.
+struct ScreenImage
+{
+    int nWidth = 0;
+    int nHeight = 0;
+    std::vector<uint32_t> pixels;
+
+    uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * nWidth + x]; }
+};
+
+// Copies the screen, or the part of rc inside it (all of it when rc is null).
+ScreenImage CaptureScreen(const RECT* rc = nullptr);
+// 8-bit RGB PNG; false when the file cannot be written.
+bool SavePng(const ScreenImage& image, const std::string& path);
+// Any PNG libpng reads, as RGB; false (with *image untouched) for a missing or malformed file.
+bool LoadPng(const std::string& path, ScreenImage* image);
+
+struct CompareOptions
+{
+    int nChannelTolerance = 2;  // a pixel differs when a channel differs by more than this
+    int nAllowedPixels = 0;     // how many differing pixels still pass
+};
+
+// Compares image with $JXKIVO_SOURCE/tests/<area>/refs/<name>.png. On failure writes
+// <name>.actual.png and <name>.diff.png (differences red over a faded copy) to
+// $JXKIVO_BUILD/screenshots/<area>/ and names them in the message. With JXKIVO_UPDATE_REFS=1 the
+// reference is written instead and the comparison passes.
+::testing::AssertionResult MatchesReference(const ScreenImage& image, const std::string& area,
+                                            const std::string& name, CompareOptions options = {});
+
+// One step of a gesture script; times in milliseconds of the manual clock.
+struct GestureStep
+{
+    enum Kind
+    {
+        Down,
+        Move,
+        Up,
+        Wait
+    };
+    Kind kind;
+    int x = 0;
+    int y = 0;
+    DWORD dwMs = 0;
+};
+inline GestureStep StepDown(int x, int y) { return {GestureStep::Down, x, y, 0}; }
+inline GestureStep StepMove(int x, int y) { return {GestureStep::Move, x, y, 0}; }
+inline GestureStep StepUp() { return {GestureStep::Up, 0, 0, 0}; }
+inline GestureStep StepWait(DWORD ms) { return {GestureStep::Wait, 0, 0, ms}; }
+
+// A point of a drag, at dwAt milliseconds after the finger went down.
+struct DragPoint
+{
+    int x;
+    int y;
+    DWORD dwAt;
+};
+
+class CHarness
+{
+public:
+    // Keeps the screen headless (unless JXKIVO_HEADLESS is already set, e.g. to 0 to watch a test).
+    CHarness();
+    // Stops a program that still runs (a failure when it does not end) and restores the real clock.
+    ~CHarness();
+    CHarness(const CHarness&) = delete;
+    CHarness& operator=(const CHarness&) = delete;
+
+    // The clock: manual from start (a tick count), advanced by hand.
+    void UseManualClock(DWORD start = 1000);
+    void UseRealClock();
+    // Advances the clock by ms in steps (10 ms by default), waiting for quiet after each step, so
+    // timers fire as often as they would in real time. On the real clock it sleeps instead.
+    void AdvanceClock(DWORD ms);
+    void SetClockStep(DWORD ms) { m_dwClockStep = ms == 0 ? 1 : ms; }
+
+    // Copies the built resource modules (the device template) into this test's device root.
+    static bool InstallDeviceTemplate();
+
+    // Runs entry (a WinMain wrapped in a lambda, or any function) on a thread of its own; returns
+    // once the thread runs. False when a program runs already.
+    bool Start(std::function<int()> entry);
+    bool IsRunning() const;
+    DWORD ProgramThreadId() const;
+    // Waits (real time) for the program to end; its exit code goes to *exitCode.
+    bool WaitExit(int* exitCode = nullptr, DWORD timeoutMs = 5000);
+    // Posts WM_QUIT to the program's thread and waits for it to end.
+    bool Stop(int* exitCode = nullptr, DWORD timeoutMs = 5000);
+
+    // Waits (real time at most timeoutMs) until the program's thread waits for messages with nothing
+    // to do, or has ended. False on time-out.
+    bool WaitIdle(DWORD timeoutMs = 5000);
+    bool WaitThreadIdle(DWORD threadId, DWORD timeoutMs = 5000);
+    // Waits (real time) until pred holds, checking it every millisecond.
+    static bool WaitUntil(const std::function<bool()>& pred, DWORD timeoutMs = 5000);
+
+    // Input; each waits for quiet after every event it injects.
+    void Down(int x, int y);
+    void Move(int x, int y);
+    void Up();
+    void Tap(int x, int y);
+    void LongPress(int x, int y, DWORD ms);
+    void Drag(const std::vector<DragPoint>& points);
+    void RunScript(const std::vector<GestureStep>& steps);
+    void Key(UINT virtualKey);
+    void KeyDown(UINT virtualKey);
+    void KeyUp(UINT virtualKey);
+    void Text(std::u16string_view text);
+
+    // Screenshots of the screen or of rc (see MatchesReference).
+    ::testing::AssertionResult ScreenMatches(const std::string& area, const std::string& name,
+                                             const RECT* rc = nullptr, CompareOptions options = {});
+
+private:
+    struct CProgram;
+
+    std::shared_ptr<CProgram> m_pProgram;
+    DWORD m_dwClockStep = 10;
+    bool m_bManualClock = false;
+    int m_nLastX = 0;
+    int m_nLastY = 0;
+};
+
+} // namespace jxtest
