@@ -1,0 +1,48 @@
+// The framework's window messages, notification codes and window timer identifiers.
+#pragma once
+
+#include <windows.h>
+
+constexpr UINT JX_WM_CLICKMKEY_REPLY = 0xFFF00001;
+constexpr UINT JX_WM_COMMAND = 0xFFF10001;
+constexpr UINT JX_WM_MOUSE_NOTIFY = 0xFFF10002;
+constexpr UINT JX_WM_ACTIVATE = 0xFFF10003;
+constexpr UINT JX_WM_MOUSE_NOTIFY_BIGY = 0xFFF10004;
+constexpr UINT JX_WM_MOUSE_NOTIFY_BIGX = 0xFFF10005;
+constexpr UINT JX_WM_PAINT_SNAPSHOT = 0xFFF10006;
+constexpr UINT JX_WM_FOCUS_CHANGED = 0xFFF10020;
+constexpr UINT JX_WM_POSTED_CALL = 0xFFF10021;
+constexpr UINT JX_WM_HDRAG_START = 0xFFF10030;
+constexpr UINT JX_WM_HDRAG_START_BIGY = 0xFFF10031;
+constexpr UINT JX_WM_SCROLL_STARTED = 0xFFF10042;
+constexpr UINT JX_WM_SCROLL_STOPPED = 0xFFF10043;
+constexpr UINT JX_WM_EDIT_NOTIFY = 0xFFF10045;
+constexpr UINT JX_WM_BUTTON_STATE = 0xFFF10050;
+constexpr UINT JX_WM_RICHEDIT_HEIGHT = 0xFFF10061;
+constexpr UINT JX_WM_RICHEDIT_TAP = 0xFFF10062;
+constexpr UINT JX_WM_RICHEDIT_NOTIFY = 0xFFF10063;
+constexpr UINT JX_WM_RICHEDIT_SCROLL_DOWN = 0xFFF10064;
+constexpr UINT JX_WM_RICHEDIT_SCROLL_UP = 0xFFF10065;
+constexpr UINT JX_WM_FOCUS_COMMAND1 = 0xFFF10071;
+constexpr UINT JX_WM_FOCUS_COMMAND2 = 0xFFF10072;
+constexpr UINT JX_WM_RICHEDIT_LINK = 0xFFF10079;
+constexpr UINT JX_WM_WAITDIALOG_CLOSE = WM_USER + 160;
+constexpr UINT JX_WM_RICHEDIT_PICTURE_REMOVED = WM_USER + 1072;
+
+// High word of wParam of the mouse notifications.
+constexpr UINT JX_MN_LBUTTONDOWN = 1;
+constexpr UINT JX_MN_LBUTTONUP = 2;
+constexpr UINT JX_MN_LBUTTONDBLCLK = 3;
+constexpr UINT JX_MN_MOUSEMOVE = 4;
+constexpr UINT JX_MN_LONGPRESS_BEGIN = 5;
+constexpr UINT JX_MN_LONGPRESS = 6;
+
+// Codes in JX_WM_COMMAND.
+constexpr UINT JX_BN_CLICKED = 0;
+constexpr UINT JX_BN_DBLCLK = 5;
+
+// Window timers of the host window; the per-control ones add the control id.
+constexpr UINT TIMER_KINETIC_SCROLL = 0x10010000;
+constexpr UINT TIMER_LONG_PRESS = 0x10020000;
+constexpr UINT TIMER_EDIT_CARET = 0x10030000;
+constexpr UINT TIMER_PASSWORD_REVEAL = 0x10100000;

@@ -1,0 +1,45 @@
+// CPtrArray: a growable array of plain pointers (child controls, text lines, elements).
+// The array never deletes what its elements point to; its storage comes from a pluggable allocator.
+#pragma once
+
+#include <windows.h>
+
+class CArrayAllocator
+{
+public:
+    virtual ~CArrayAllocator() = default;
+    virtual void* Alloc(SIZE_T cbSize);
+    virtual void Free(void* p);
+};
+
+class CPtrArray
+{
+public:
+    // pAllocator NULL: the embedded allocator (operator new and delete). A given one must outlive the array.
+    explicit CPtrArray(CArrayAllocator* pAllocator = nullptr);
+    ~CPtrArray();
+    CPtrArray(const CPtrArray&) = delete;
+    CPtrArray& operator=(const CPtrArray&) = delete;
+
+    // Each returns FALSE and leaves the array as it was when the index is out of range or memory runs out.
+    BOOL Add(void* const& item);
+    BOOL InsertAt(void* const& item, UINT nIndex);
+    BOOL Grow(UINT nNewCapacity);
+    BOOL RemoveRange(UINT nIndex, UINT nCount);
+
+    UINT GetCount() const { return m_nCount; }
+    UINT GetCapacity() const { return m_nCapacity; }
+    void* GetAt(UINT i) const { return m_ppData[i]; }
+    void*& operator[](UINT i) { return m_ppData[i]; }
+    void* operator[](UINT i) const { return m_ppData[i]; }
+    void** GetData() const { return m_ppData; }
+
+private:
+    void** m_ppData;
+    UINT m_nCapacity;
+    UINT m_nCount;
+    BYTE m_bOwnsStorage;
+    BYTE m_bUntouched;
+    CArrayAllocator m_defaultAllocator;
+    CArrayAllocator* m_pAllocator;
+};
