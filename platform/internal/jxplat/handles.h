@@ -3,6 +3,7 @@
 // the waits and handle validation work the same for all of them.
 #pragma once
 
+#include <atomic>
 #include <memory>
 
 #include "windef.h"
@@ -13,18 +14,29 @@ class CKernelObject
 {
 public:
     virtual ~CKernelObject() = default;
-    // Called once when the last handle to the object is closed (CloseHandle or a kind's own close call).
+    // Called once when the last handle to the object is closed (CloseHandle or a kind's own close call),
+    // outside the table's lock. The object itself lives on while someone still holds a shared_ptr.
     virtual void OnLastHandleClosed() {}
+
+private:
+    friend HANDLE InsertHandle(std::shared_ptr<CKernelObject> obj);
+    friend bool RemoveHandle(HANDLE h);
+    std::atomic<int> m_nHandles{0};
 };
 
-// Returns a new handle that refers to obj (never NULL, never INVALID_HANDLE_VALUE).
+// Returns a new handle that refers to obj (never NULL, never INVALID_HANDLE_VALUE, never a pseudo-handle).
+// Handle values are multiples of 4 from a 64-bit counter and never reused.
 HANDLE InsertHandle(std::shared_ptr<CKernelObject> obj);
 std::shared_ptr<CKernelObject> LookupHandle(HANDLE h);
 template <class T> std::shared_ptr<T> LookupHandleAs(HANDLE h)
 {
     return std::dynamic_pointer_cast<T>(LookupHandle(h));
 }
-// Removes the handle; false when it was not a live handle.
+// Removes the handle; false when it was not a live handle. Calls OnLastHandleClosed when it was the last.
 bool RemoveHandle(HANDLE h);
+
+// The pseudo-handles of GetCurrentProcess and GetCurrentThread (not in the table).
+inline HANDLE CurrentProcessPseudoHandle() { return (HANDLE)(LONG_PTR)-1; }
+inline HANDLE CurrentThreadPseudoHandle() { return (HANDLE)(LONG_PTR)-2; }
 
 } // namespace jxplat

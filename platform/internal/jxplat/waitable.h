@@ -1,0 +1,51 @@
+// Objects that WaitForSingleObject and WaitForMultipleObjects can wait on (implemented in kernel/).
+// Every waitable's state is read and changed under WaitLock(); whoever changes it calls NotifyWaiters.
+#pragma once
+
+#include <mutex>
+#include <vector>
+
+#include "handles.h"
+
+namespace jxplat {
+
+struct CWaiter;
+
+class CWaitableObject : public CKernelObject
+{
+public:
+    enum class Take
+    {
+        Failed,
+        Taken,
+        Abandoned // taken, but a mutex whose owner ended without releasing it
+    };
+
+    // Under WaitLock(): whether a wait by thread tid would be satisfied now. No side effect.
+    virtual bool IsSignaled(DWORD tid) = 0;
+    // Under WaitLock(): consumes what the wait takes (auto-reset, ownership, a count). Objects whose state
+    // lives in another process may fail here even after IsSignaled said yes.
+    virtual Take TryTake(DWORD tid) { return IsSignaled(tid) ? Take::Taken : Take::Failed; }
+    // Under WaitLock(): gives back what a TryTake took (a wait for all that could not complete).
+    virtual void Untake(DWORD tid) {}
+    // True for objects that other processes change: waits on them also re-check on a short period.
+    virtual bool IsPolled() const { return false; }
+
+protected:
+    // Under WaitLock(): the threads waiting on this object now.
+    const std::vector<CWaiter*>& Waiters() const { return m_waiters; }
+
+private:
+    friend void NotifyWaiters(CWaitableObject* obj);
+    friend DWORD WaitForObjects(const std::vector<std::shared_ptr<CWaitableObject>>&, bool, DWORD);
+    std::vector<CWaiter*> m_waiters; // guarded by WaitLock()
+};
+
+std::mutex& WaitLock();
+// With WaitLock() held: wakes the threads that wait on obj so they re-check it.
+void NotifyWaiters(CWaitableObject* obj);
+// Waits as WaitForMultipleObjects does (1 to MAXIMUM_WAIT_OBJECTS objects); returns its WAIT_* result.
+DWORD WaitForObjects(const std::vector<std::shared_ptr<CWaitableObject>>& objects, bool waitAll,
+                     DWORD milliseconds);
+
+} // namespace jxplat

@@ -1,0 +1,493 @@
+// Waits, events, mutexes, semaphores, critical sections, Sleep and CloseHandle.
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <sched.h>
+#include <time.h>
+#include <unistd.h>
+
+#include "KernelThreadState.h"
+#include "SyncObjects.h"
+#include "jxplat/clock.h"
+#include "winbase.h"
+
+namespace jxplat {
+
+// One thread blocked in a wait; lives on its stack.
+struct CWaiter
+{
+    DWORD m_dwTid = 0;
+    std::condition_variable_any m_cv;
+    // Events pulsed while this thread waited on them: a wait satisfied once by each.
+    std::vector<CWaitableObject*> m_pulsed;
+};
+
+std::mutex& WaitLock()
+{
+    static std::mutex* lock = new std::mutex;
+    return *lock;
+}
+
+void NotifyWaiters(CWaitableObject* obj)
+{
+    for (CWaiter* w : obj->m_waiters)
+        w->m_cv.notify_all();
+}
+
+void CEvent::Pulse()
+{
+    // The threads waiting now are released (all, or one for auto reset); the event stays reset.
+    for (CWaiter* w : Waiters()) {
+        w->m_pulsed.push_back(this);
+        w->m_cv.notify_all();
+        if (!m_bManual)
+            break;
+    }
+    m_bSignaled = false;
+}
+
+namespace {
+
+bool TakePulse(CWaiter& w, CWaitableObject* obj)
+{
+    auto it = std::find(w.m_pulsed.begin(), w.m_pulsed.end(), obj);
+    if (it == w.m_pulsed.end())
+        return false;
+    w.m_pulsed.erase(it);
+    return true;
+}
+
+bool HasPulse(const CWaiter& w, CWaitableObject* obj)
+{
+    return std::find(w.m_pulsed.begin(), w.m_pulsed.end(), obj) != w.m_pulsed.end();
+}
+
+bool TryAny(CWaiter& w, const std::vector<std::shared_ptr<CWaitableObject>>& objects, DWORD* result)
+{
+    for (size_t i = 0; i < objects.size(); ++i) {
+        CWaitableObject* obj = objects[i].get();
+        if (TakePulse(w, obj)) {
+            *result = WAIT_OBJECT_0 + (DWORD)i;
+            return true;
+        }
+        if (!obj->IsSignaled(w.m_dwTid))
+            continue;
+        CWaitableObject::Take take = obj->TryTake(w.m_dwTid);
+        if (take == CWaitableObject::Take::Failed)
+            continue;
+        *result = (take == CWaitableObject::Take::Abandoned ? WAIT_ABANDONED_0 : WAIT_OBJECT_0) + (DWORD)i;
+        return true;
+    }
+    return false;
+}
+
+bool TryAll(CWaiter& w, const std::vector<std::shared_ptr<CWaitableObject>>& objects, DWORD* result)
+{
+    for (auto& obj : objects)
+        if (!HasPulse(w, obj.get()) && !obj->IsSignaled(w.m_dwTid))
+            return false;
+    std::vector<bool> byPulse(objects.size(), false);
+    DWORD abandoned = WAIT_FAILED;
+    for (size_t i = 0; i < objects.size(); ++i) {
+        CWaitableObject* obj = objects[i].get();
+        if (TakePulse(w, obj)) {
+            byPulse[i] = true;
+            continue;
+        }
+        CWaitableObject::Take take = obj->TryTake(w.m_dwTid);
+        if (take == CWaitableObject::Take::Failed) {
+            // Another process took it between the check and the take: give back what was taken.
+            for (size_t j = i; j-- > 0;) {
+                if (byPulse[j])
+                    w.m_pulsed.push_back(objects[j].get());
+                else
+                    objects[j]->Untake(w.m_dwTid);
+            }
+            return false;
+        }
+        if (take == CWaitableObject::Take::Abandoned && abandoned == WAIT_FAILED)
+            abandoned = WAIT_ABANDONED_0 + (DWORD)i;
+    }
+    *result = abandoned != WAIT_FAILED ? abandoned : WAIT_OBJECT_0;
+    return true;
+}
+
+constexpr std::chrono::milliseconds kPollPeriod(2);
+
+} // namespace
+
+DWORD WaitForObjects(const std::vector<std::shared_ptr<CWaitableObject>>& objects, bool waitAll,
+                     DWORD milliseconds)
+{
+    if (objects.empty() || objects.size() > MAXIMUM_WAIT_OBJECTS) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    CWaiter w;
+    w.m_dwTid = CurrentThreadId();
+    DWORD deadline = TickDeadline(milliseconds);
+    bool polled = std::any_of(objects.begin(), objects.end(), [](auto& o) { return o->IsPolled(); });
+
+    std::unique_lock<std::mutex> lock(WaitLock());
+    std::vector<CWaitableObject*> registered;
+    for (auto& obj : objects) {
+        if (std::find(registered.begin(), registered.end(), obj.get()) != registered.end())
+            continue;
+        registered.push_back(obj.get());
+        obj->m_waiters.push_back(&w);
+    }
+    DWORD result = WAIT_TIMEOUT;
+    for (;;) {
+        if (waitAll ? TryAll(w, objects, &result) : TryAny(w, objects, &result))
+            break;
+        if (milliseconds == 0 || TickReached(deadline)) {
+            result = WAIT_TIMEOUT;
+            break;
+        }
+        if (polled)
+            TickWaitUntil(w.m_cv, lock, deadline, kPollPeriod);
+        else
+            TickWaitUntil(w.m_cv, lock, deadline);
+    }
+    for (CWaitableObject* obj : registered) {
+        auto& list = obj->m_waiters;
+        list.erase(std::find(list.begin(), list.end(), &w));
+    }
+    return result;
+}
+
+// ---- Local objects ----
+
+bool CEvent::IsSignaled(DWORD) { return m_bSignaled; }
+
+CWaitableObject::Take CEvent::TryTake(DWORD)
+{
+    if (!m_bSignaled)
+        return Take::Failed;
+    if (!m_bManual)
+        m_bSignaled = false;
+    return Take::Taken;
+}
+
+void CEvent::Untake(DWORD)
+{
+    if (!m_bManual)
+        m_bSignaled = true;
+}
+
+bool CMutex::IsSignaled(DWORD tid) { return m_dwOwner == 0 || m_dwOwner == tid; }
+
+CWaitableObject::Take CMutex::TryTake(DWORD tid)
+{
+    if (m_dwOwner == tid) {
+        ++m_nCount;
+        return Take::Taken;
+    }
+    if (m_dwOwner != 0)
+        return Take::Failed;
+    m_dwOwner = tid;
+    m_nCount = 1;
+    NoteOwned(this);
+    if (!m_bAbandoned)
+        return Take::Taken;
+    m_bAbandoned = false;
+    return Take::Abandoned;
+}
+
+void CMutex::Untake(DWORD tid)
+{
+    if (m_dwOwner == tid && --m_nCount == 0)
+        m_dwOwner = 0;
+}
+
+bool CMutex::Release(DWORD tid)
+{
+    if (m_dwOwner != tid || m_nCount == 0)
+        return false;
+    if (--m_nCount == 0) {
+        m_dwOwner = 0;
+        NotifyWaiters(this);
+    }
+    return true;
+}
+
+void CMutex::AbandonBy(DWORD tid)
+{
+    if (m_dwOwner != tid)
+        return;
+    m_dwOwner = 0;
+    m_nCount = 0;
+    m_bAbandoned = true;
+    NotifyWaiters(this);
+}
+
+bool CSemaphore::IsSignaled(DWORD) { return m_nCount > 0; }
+
+CWaitableObject::Take CSemaphore::TryTake(DWORD)
+{
+    if (m_nCount <= 0)
+        return Take::Failed;
+    --m_nCount;
+    return Take::Taken;
+}
+
+void CSemaphore::Untake(DWORD) { ++m_nCount; }
+
+} // namespace jxplat
+
+using namespace jxplat;
+
+namespace {
+
+std::shared_ptr<CWaitableObject> WaitableFromHandle(HANDLE h)
+{
+    if (h == CurrentThreadPseudoHandle())
+        return ThreadObjectFromHandle(h);
+    return LookupHandleAs<CWaitableObject>(h);
+}
+
+template <class T> std::shared_ptr<T> ObjectOrError(HANDLE h)
+{
+    auto obj = LookupHandleAs<T>(h);
+    if (!obj)
+        SetLastError(ERROR_INVALID_HANDLE);
+    return obj;
+}
+
+} // namespace
+
+BOOL WINAPI CloseHandle(HANDLE hObject)
+{
+    if (hObject == CurrentThreadPseudoHandle() || hObject == CurrentProcessPseudoHandle())
+        return TRUE;
+    if (!RemoveHandle(hObject)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+BOOL WINAPI DuplicateHandle(HANDLE hSourceProcessHandle, HANDLE hSourceHandle, HANDLE hTargetProcessHandle,
+                            LPHANDLE lpTargetHandle, DWORD, BOOL, DWORD dwOptions)
+{
+    if (hSourceProcessHandle != CurrentProcessPseudoHandle() ||
+        hTargetProcessHandle != CurrentProcessPseudoHandle() || !lpTargetHandle) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::shared_ptr<CKernelObject> obj = hSourceHandle == CurrentThreadPseudoHandle()
+                                             ? ThreadObjectFromHandle(hSourceHandle)
+                                             : LookupHandle(hSourceHandle);
+    if (!obj) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    *lpTargetHandle = InsertHandle(obj);
+    if (dwOptions & DUPLICATE_CLOSE_SOURCE)
+        CloseHandle(hSourceHandle);
+    return TRUE;
+}
+
+DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds)
+{
+    auto obj = WaitableFromHandle(hHandle);
+    if (!obj) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return WAIT_FAILED;
+    }
+    return WaitForObjects({obj}, false, dwMilliseconds);
+}
+
+DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds)
+{
+    if (nCount == 0 || nCount > MAXIMUM_WAIT_OBJECTS || !lpHandles) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    std::vector<std::shared_ptr<CWaitableObject>> objects;
+    objects.reserve(nCount);
+    for (DWORD i = 0; i < nCount; ++i) {
+        auto obj = WaitableFromHandle(lpHandles[i]);
+        if (!obj) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return WAIT_FAILED;
+        }
+        objects.push_back(std::move(obj));
+    }
+    return WaitForObjects(objects, bWaitAll != FALSE, dwMilliseconds);
+}
+
+HANDLE WINAPI CreateEventW(LPSECURITY_ATTRIBUTES, BOOL bManualReset, BOOL bInitialState, LPCWSTR lpName)
+{
+    if (lpName && *lpName)
+        return CreateNamedEvent(bManualReset != FALSE, bInitialState != FALSE, lpName);
+    auto ev = std::make_shared<CEvent>(bManualReset != FALSE, bInitialState != FALSE);
+    SetLastError(ERROR_SUCCESS);
+    return InsertHandle(ev);
+}
+
+BOOL WINAPI SetEvent(HANDLE hEvent)
+{
+    auto ev = ObjectOrError<CEventBase>(hEvent);
+    if (!ev)
+        return FALSE;
+    std::lock_guard<std::mutex> lock(WaitLock());
+    ev->Set();
+    return TRUE;
+}
+
+BOOL WINAPI ResetEvent(HANDLE hEvent)
+{
+    auto ev = ObjectOrError<CEventBase>(hEvent);
+    if (!ev)
+        return FALSE;
+    std::lock_guard<std::mutex> lock(WaitLock());
+    ev->Reset();
+    return TRUE;
+}
+
+BOOL WINAPI PulseEvent(HANDLE hEvent)
+{
+    auto ev = ObjectOrError<CEventBase>(hEvent);
+    if (!ev)
+        return FALSE;
+    std::lock_guard<std::mutex> lock(WaitLock());
+    ev->Pulse();
+    return TRUE;
+}
+
+HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCWSTR lpName)
+{
+    if (lpName && *lpName)
+        return CreateNamedMutex(bInitialOwner != FALSE, lpName);
+    auto mutex = std::make_shared<CMutex>();
+    if (bInitialOwner) {
+        std::lock_guard<std::mutex> lock(WaitLock());
+        mutex->TryTake(CurrentThreadId());
+    }
+    SetLastError(ERROR_SUCCESS);
+    return InsertHandle(mutex);
+}
+
+BOOL WINAPI ReleaseMutex(HANDLE hMutex)
+{
+    auto mutex = ObjectOrError<CMutexBase>(hMutex);
+    if (!mutex)
+        return FALSE;
+    DWORD tid = CurrentThreadId();
+    std::lock_guard<std::mutex> lock(WaitLock());
+    if (!mutex->Release(tid)) {
+        SetLastError(ERROR_NOT_OWNER);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+HANDLE WINAPI CreateSemaphoreW(LPSECURITY_ATTRIBUTES, LONG lInitialCount, LONG lMaximumCount, LPCWSTR lpName)
+{
+    if (lMaximumCount <= 0 || lInitialCount < 0 || lInitialCount > lMaximumCount) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    if (lpName && *lpName) {
+        SetLastError(ERROR_NOT_SUPPORTED);
+        return nullptr;
+    }
+    SetLastError(ERROR_SUCCESS);
+    return InsertHandle(std::make_shared<CSemaphore>(lInitialCount, lMaximumCount));
+}
+
+BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPreviousCount)
+{
+    auto sem = ObjectOrError<CSemaphore>(hSemaphore);
+    if (!sem)
+        return FALSE;
+    std::lock_guard<std::mutex> lock(WaitLock());
+    if (lReleaseCount <= 0 || sem->m_nCount > sem->m_nMaximum - lReleaseCount) {
+        SetLastError(ERROR_TOO_MANY_POSTS);
+        return FALSE;
+    }
+    if (lpPreviousCount)
+        *lpPreviousCount = sem->m_nCount;
+    sem->m_nCount += lReleaseCount;
+    NotifyWaiters(sem.get());
+    return TRUE;
+}
+
+void WINAPI InitializeCriticalSection(LPCRITICAL_SECTION cs)
+{
+    cs->LockImpl = new std::recursive_mutex;
+    cs->OwnerThread = 0;
+    cs->LockCount = 0;
+}
+
+void WINAPI DeleteCriticalSection(LPCRITICAL_SECTION cs)
+{
+    delete static_cast<std::recursive_mutex*>(cs->LockImpl);
+    cs->LockImpl = nullptr;
+}
+
+void WINAPI EnterCriticalSection(LPCRITICAL_SECTION cs)
+{
+    static_cast<std::recursive_mutex*>(cs->LockImpl)->lock();
+    cs->OwnerThread = CurrentThreadId();
+    ++cs->LockCount;
+}
+
+BOOL WINAPI TryEnterCriticalSection(LPCRITICAL_SECTION cs)
+{
+    if (!static_cast<std::recursive_mutex*>(cs->LockImpl)->try_lock())
+        return FALSE;
+    cs->OwnerThread = CurrentThreadId();
+    ++cs->LockCount;
+    return TRUE;
+}
+
+void WINAPI LeaveCriticalSection(LPCRITICAL_SECTION cs)
+{
+    if (--cs->LockCount == 0)
+        cs->OwnerThread = 0;
+    static_cast<std::recursive_mutex*>(cs->LockImpl)->unlock();
+}
+
+void WINAPI Sleep(DWORD dwMilliseconds)
+{
+    if (dwMilliseconds == 0) {
+        sched_yield();
+        return;
+    }
+    if (dwMilliseconds == INFINITE) {
+        for (;;)
+            pause();
+    }
+    DWORD deadline = TickDeadline(dwMilliseconds);
+    std::mutex m;
+    std::condition_variable_any cv;
+    std::unique_lock<std::mutex> lock(m);
+    while (TickWaitUntil(cv, lock, deadline)) {
+    }
+}
+
+DWORD WINAPI GetTickCount() { return TickNow(); }
+
+BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount)
+{
+    if (!lpPerformanceCount)
+        return FALSE;
+    if (TickIsManual()) {
+        lpPerformanceCount->QuadPart = (LONGLONG)TickNow() * 1000;
+        return TRUE;
+    }
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    lpPerformanceCount->QuadPart = (LONGLONG)ts.tv_sec * 1000000 + ts.tv_nsec / 1000;
+    return TRUE;
+}
+
+BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER* lpFrequency)
+{
+    if (!lpFrequency)
+        return FALSE;
+    lpFrequency->QuadPart = 1000000;
+    return TRUE;
+}

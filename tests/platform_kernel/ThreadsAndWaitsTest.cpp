@@ -1,0 +1,312 @@
+// Threads, events, mutexes, critical sections and waits, on the real and the manual clock.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "jxplat/clock.h"
+#include "jxplat/thread.h"
+#include "windows.h"
+
+namespace {
+
+// Puts the clock in manual mode for one test and back afterwards.
+class ManualClock : public ::testing::Test
+{
+protected:
+    void SetUp() override { jxplat::TickSetManual(1000); }
+    void TearDown() override { jxplat::TickSetReal(); }
+
+    // Waits (really) until another thread has entered a wait, so an advance cannot come too early.
+    static void LetWaiterBlock() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+};
+
+DWORD WINAPI ReturnParam(LPVOID param) { return (DWORD)(uintptr_t)param; }
+
+TEST(Threads, ThreadExitCodeIsStillActiveUntilItEndsAndWaitSeesTheEnd)
+{
+    HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    DWORD id = 0;
+    HANDLE h = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            WaitForSingleObject((HANDLE)p, INFINITE);
+            return 42;
+        },
+        gate, 0, &id);
+    ASSERT_NE(h, nullptr);
+    EXPECT_NE(id, 0u);
+    EXPECT_TRUE(jxplat::IsThreadAlive(id));
+    DWORD code = 0;
+    ASSERT_TRUE(GetExitCodeThread(h, &code));
+    EXPECT_EQ(code, (DWORD)STILL_ACTIVE);
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_TIMEOUT);
+    SetEvent(gate);
+    EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+    ASSERT_TRUE(GetExitCodeThread(h, &code));
+    EXPECT_EQ(code, 42u);
+    EXPECT_FALSE(jxplat::IsThreadAlive(id));
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_FALSE(CloseHandle(h));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+    CloseHandle(gate);
+}
+
+TEST(Threads, SuspendedThreadRunsOnlyAfterResume)
+{
+    static std::atomic<int> ran{0};
+    HANDLE h = CreateThread(
+        nullptr, 0,
+        [](LPVOID) -> DWORD {
+            ran = 1;
+            return 0;
+        },
+        nullptr, CREATE_SUSPENDED, nullptr);
+    EXPECT_EQ(WaitForSingleObject(h, 50), WAIT_TIMEOUT);
+    EXPECT_EQ(ran.load(), 0);
+    EXPECT_EQ(ResumeThread(h), 1u);
+    EXPECT_EQ(WaitForSingleObject(h, INFINITE), WAIT_OBJECT_0);
+    EXPECT_EQ(ran.load(), 1);
+    CloseHandle(h);
+}
+
+TEST(Threads, IdsAreSmallUniqueAndGivenToEveryThread)
+{
+    DWORD mainId = GetCurrentThreadId();
+    DWORD otherId = 0;
+    std::thread([&] { otherId = GetCurrentThreadId(); }).join();
+    EXPECT_NE(mainId, 0u);
+    EXPECT_NE(otherId, 0u);
+    EXPECT_NE(mainId, otherId);
+    EXPECT_LT(otherId, 100000u);
+    EXPECT_FALSE(jxplat::IsThreadAlive(otherId));
+    EXPECT_TRUE(jxplat::IsThreadAlive(mainId));
+}
+
+std::atomic<DWORD> g_hookedId{0};
+void RecordExit(DWORD id) { g_hookedId = id; }
+
+TEST(Threads, ExitHookRunsWithTheEndingThreadsId)
+{
+    jxplat::AddThreadExitHook(RecordExit);
+    DWORD id = 0;
+    HANDLE h = CreateThread(nullptr, 0, ReturnParam, (LPVOID)7, 0, &id);
+    WaitForSingleObject(h, INFINITE);
+    EXPECT_EQ(g_hookedId.load(), id);
+    CloseHandle(h);
+    DWORD stdId = 0;
+    std::thread([&] { stdId = GetCurrentThreadId(); }).join();
+    EXPECT_EQ(g_hookedId.load(), stdId);
+}
+
+TEST(Threads, PriorityLevelsAreKeptAndOutOfRangeRefused)
+{
+    HANDLE self = GetCurrentThread();
+    EXPECT_EQ(GetThreadPriority(self), THREAD_PRIORITY_NORMAL);
+    EXPECT_TRUE(SetThreadPriority(self, THREAD_PRIORITY_TIME_CRITICAL));
+    EXPECT_EQ(GetThreadPriority(self), 0);
+    EXPECT_EQ(CeGetThreadPriority(self), 248);
+    EXPECT_TRUE(SetThreadPriority(self, THREAD_PRIORITY_BELOW_NORMAL));
+    EXPECT_EQ(GetThreadPriority(self), 4);
+    EXPECT_FALSE(SetThreadPriority(self, 8));
+    EXPECT_TRUE(CeSetThreadPriority(self, 100));
+    EXPECT_EQ(CeGetThreadPriority(self), 100);
+    EXPECT_TRUE(SetThreadPriority(self, THREAD_PRIORITY_NORMAL));
+}
+
+TEST(Events, AutoResetReleasesOneWaitManualResetReleasesAll)
+{
+    HANDLE autoEv = CreateEventW(nullptr, FALSE, TRUE, nullptr);
+    EXPECT_EQ(WaitForSingleObject(autoEv, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(autoEv, 0), WAIT_TIMEOUT);
+    HANDLE manualEv = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    EXPECT_EQ(WaitForSingleObject(manualEv, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(manualEv, 0), WAIT_OBJECT_0);
+    ResetEvent(manualEv);
+    EXPECT_EQ(WaitForSingleObject(manualEv, 0), WAIT_TIMEOUT);
+
+    std::atomic<int> woken{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 4; ++i)
+        threads.emplace_back([&] {
+            if (WaitForSingleObject(autoEv, 2000) == WAIT_OBJECT_0)
+                ++woken;
+        });
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    SetEvent(autoEv);
+    SetEvent(autoEv);
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(woken.load(), 2);
+    CloseHandle(autoEv);
+    CloseHandle(manualEv);
+}
+
+TEST(Mutexes, OwnershipIsRecursiveAndAbandonedWhenTheOwnerEnds)
+{
+    HANDLE m = CreateMutexW(nullptr, TRUE, nullptr);
+    EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+    EXPECT_TRUE(ReleaseMutex(m));
+    DWORD other = 0;
+    std::thread([&] { other = WaitForSingleObject(m, 0); }).join();
+    EXPECT_EQ(other, WAIT_TIMEOUT);
+    EXPECT_TRUE(ReleaseMutex(m));
+    EXPECT_FALSE(ReleaseMutex(m));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_NOT_OWNER);
+
+    std::thread([&] { other = WaitForSingleObject(m, 0); }).join();
+    EXPECT_EQ(other, WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_ABANDONED);
+    EXPECT_TRUE(ReleaseMutex(m));
+    EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0);
+    ReleaseMutex(m);
+    CloseHandle(m);
+}
+
+TEST(CriticalSections, RecursiveEntryAndExclusionAcrossThreads)
+{
+    CRITICAL_SECTION cs;
+    InitializeCriticalSection(&cs);
+    EnterCriticalSection(&cs);
+    EnterCriticalSection(&cs);
+    BOOL otherGot = TRUE;
+    std::thread([&] { otherGot = TryEnterCriticalSection(&cs); }).join();
+    EXPECT_FALSE(otherGot);
+    LeaveCriticalSection(&cs);
+    std::thread([&] { otherGot = TryEnterCriticalSection(&cs); }).join();
+    EXPECT_FALSE(otherGot);
+    LeaveCriticalSection(&cs);
+
+    long counter = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 1000; ++i) {
+                EnterCriticalSection(&cs);
+                EnterCriticalSection(&cs);
+                ++counter;
+                LeaveCriticalSection(&cs);
+                LeaveCriticalSection(&cs);
+            }
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(counter, 4000);
+    DeleteCriticalSection(&cs);
+}
+
+TEST_F(ManualClock, ThirtySecondTimeOutFiresExactlyAtTheAdvance)
+{
+    HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    std::atomic<DWORD> result{0xDEAD};
+    std::atomic<DWORD> endedAt{0};
+    std::thread waiter([&] {
+        result = WaitForSingleObject(ev, 30000);
+        endedAt = GetTickCount();
+    });
+    LetWaiterBlock();
+    jxplat::TickAdvance(29999);
+    LetWaiterBlock();
+    EXPECT_EQ(result.load(), 0xDEADu);
+    jxplat::TickAdvance(1);
+    waiter.join();
+    EXPECT_EQ(result.load(), WAIT_TIMEOUT);
+    EXPECT_EQ(endedAt.load(), 31000u);
+    CloseHandle(ev);
+}
+
+TEST_F(ManualClock, WaitForMultipleAnyAndAllWithTimeOuts)
+{
+    HANDLE a = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE b = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    HANDLE both[2] = {a, b};
+    SetEvent(b);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, 0), WAIT_OBJECT_0 + 1);
+    SetEvent(b);
+    EXPECT_EQ(WaitForMultipleObjects(2, both, TRUE, 0), WAIT_TIMEOUT);
+    // The failed wait for all must not have consumed the auto-reset event.
+    EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_OBJECT_0);
+
+    std::atomic<DWORD> result{0xDEAD};
+    std::thread waiter([&] { result = WaitForMultipleObjects(2, both, TRUE, 5000); });
+    LetWaiterBlock();
+    SetEvent(a);
+    jxplat::TickAdvance(4000);
+    LetWaiterBlock();
+    EXPECT_EQ(result.load(), 0xDEADu);
+    SetEvent(b);
+    waiter.join();
+    EXPECT_EQ(result.load(), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(b, 0), WAIT_TIMEOUT);
+
+    ResetEvent(a);
+    std::thread waiter2([&] { result = WaitForMultipleObjects(2, both, FALSE, 5000); });
+    LetWaiterBlock();
+    jxplat::TickAdvance(5000);
+    waiter2.join();
+    EXPECT_EQ(result.load(), WAIT_TIMEOUT);
+    CloseHandle(a);
+    CloseHandle(b);
+}
+
+TEST_F(ManualClock, DeadlinesSurviveTheTickWrap)
+{
+    jxplat::TickSetManual(0xFFFFFF00u);
+    HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    std::atomic<DWORD> result{0xDEAD};
+    std::thread waiter([&] { result = WaitForSingleObject(ev, 0x200); });
+    LetWaiterBlock();
+    jxplat::TickAdvance(0x100); // now 0: past the wrap, before the deadline 0x100
+    LetWaiterBlock();
+    EXPECT_EQ(result.load(), 0xDEADu);
+    EXPECT_EQ(GetTickCount(), 0u);
+    jxplat::TickAdvance(0x100);
+    waiter.join();
+    EXPECT_EQ(result.load(), WAIT_TIMEOUT);
+    CloseHandle(ev);
+}
+
+TEST_F(ManualClock, SleepReturnsWhenTheClockIsAdvanced)
+{
+    std::atomic<bool> done{false};
+    std::thread sleeper([&] {
+        Sleep(1000);
+        done = true;
+    });
+    LetWaiterBlock();
+    jxplat::TickAdvance(999);
+    LetWaiterBlock();
+    EXPECT_FALSE(done.load());
+    jxplat::TickAdvance(1);
+    sleeper.join();
+    EXPECT_TRUE(done.load());
+}
+
+TEST(Memory, LocalAllocZeroesSizesAndFrees)
+{
+    auto* p = static_cast<unsigned char*>(LocalAlloc(LPTR, 100));
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(p[i], 0);
+    EXPECT_EQ(LocalSize(p), 100u);
+    p = static_cast<unsigned char*>(LocalReAlloc(p, 200, LMEM_MOVEABLE | LMEM_ZEROINIT));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(LocalSize(p), 200u);
+    EXPECT_EQ(p[150], 0);
+    EXPECT_EQ(LocalFree(p), nullptr);
+    EXPECT_EQ(LocalFree(nullptr), nullptr);
+}
+
+TEST(LastError, IsKeptPerThread)
+{
+    SetLastError(5);
+    DWORD other = 1;
+    std::thread([&] {
+        SetLastError(7);
+        other = GetLastError();
+    }).join();
+    EXPECT_EQ(other, 7u);
+    EXPECT_EQ(GetLastError(), 5u);
+}
+
+} // namespace
