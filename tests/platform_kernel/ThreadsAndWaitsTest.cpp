@@ -129,12 +129,16 @@ TEST(Events, AutoResetReleasesOneWaitManualResetReleasesAll)
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; ++i)
         threads.emplace_back([&] {
-            if (WaitForSingleObject(autoEv, 2000) == WAIT_OBJECT_0)
+            if (WaitForSingleObject(autoEv, 300) == WAIT_OBJECT_0)
                 ++woken;
         });
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    SetEvent(autoEv);
-    SetEvent(autoEv);
+    // Each set releases one waiter (a set of an already signalled event adds nothing).
+    for (int released = 1; released <= 2; ++released) {
+        SetEvent(autoEv);
+        while (woken.load() < released)
+            std::this_thread::yield();
+    }
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(woken.load(), 2);
