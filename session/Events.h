@@ -1,0 +1,48 @@
+// Kinds of the events that ParseFrame reports to the receive thread.
+#pragma once
+
+#include <windef.h>
+
+constexpr WORD EVENT_NONE = 0;
+constexpr WORD EVENT_SESSION_KEY = 1;
+constexpr WORD EVENT_LOGIN_OK = 2;
+constexpr WORD EVENT_LOGIN_ERROR = 3;
+constexpr WORD EVENT_REDIRECT = 4;
+constexpr WORD EVENT_LOGIN_ERROR_3 = 5;
+constexpr WORD EVENT_LOGIN_ERROR_4 = 6;
+constexpr WORD EVENT_FRIEND_LIST = 7;
+constexpr WORD EVENT_TEAM_LIST = 8;
+constexpr WORD EVENT_STATUS_LIST = 9;
+constexpr WORD EVENT_FRIEND_INFO = 10;
+constexpr WORD EVENT_FRIEND_STATUS = 11;
+constexpr WORD EVENT_ADDED_BY = 12;
+constexpr WORD EVENT_FRIEND_REQUEST = 13;
+constexpr WORD EVENT_REQUEST_ACCEPTED = 14;
+constexpr WORD EVENT_REQUEST_REJECTED = 15;
+constexpr WORD EVENT_SYSTEM_5 = 16;
+constexpr WORD EVENT_SYSTEM_TEXT = 17;
+constexpr WORD EVENT_BUDDY_MESSAGE = 18;
+constexpr WORD EVENT_BUDDY_MESSAGE_10 = 19;
+constexpr WORD EVENT_SERVICE_MENU = 20;
+constexpr WORD EVENT_USER_INFO = 21;
+constexpr WORD EVENT_USER_PROFILE = 22;
+constexpr WORD EVENT_SEARCH_RESULT = 23;
+constexpr WORD EVENT_USER_LIST = 24;
+constexpr WORD EVENT_ADD_FRIEND_OK = 26;
+constexpr WORD EVENT_ADD_FRIEND_NEED_AUTH = 27;
+constexpr WORD EVENT_ADD_FRIEND_REFUSED = 28;
+constexpr WORD EVENT_DELETE_FRIEND_OK = 29;
+constexpr WORD EVENT_SIGNATURES = 30;
+constexpr WORD EVENT_MEMO = 31;
+constexpr WORD EVENT_MEMO_LIST = 32;
+constexpr WORD EVENT_REMARK_OK = 33;
+constexpr WORD EVENT_REMARK_FAILED = 34;
+constexpr WORD EVENT_FORCED_OFFLINE = 35;
+constexpr WORD EVENT_VERIFY_OK = 36;
+constexpr WORD EVENT_VERIFY_PICTURE = 37;
+constexpr WORD EVENT_GROUP_INFO = 38;
+constexpr WORD EVENT_GROUP_MESSAGE = 39;
+constexpr WORD EVENT_GROUP_MEMBERS = 40;
+constexpr WORD EVENT_GROUP_LIST = 41;
+constexpr WORD EVENT_SERVER_EMPTY = 42;
+constexpr WORD EVENT_PUSH_TEXT = 43;
