@@ -32,6 +32,12 @@ bool EnvSet(const char* name)
     return value != nullptr && value[0] != '\0';
 }
 
+bool OnRealDisplay()
+{
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
+}
+
 int Clamp(int v, int lo, int hi)
 {
     return v < lo ? lo : (v > hi ? hi : v);
@@ -84,8 +90,15 @@ bool CSdlDisplay::OpenWindow()
     // The screen is small; the software renderer is exact and needs no GPU (an environment
     // variable SDL_RENDER_DRIVER still chooses another).
     SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    // Only a real display counts: SDL would otherwise fall back to its invisible drivers.
+    if (!EnvSet("SDL_VIDEODRIVER"))
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, EnvSet("DISPLAY") ? "x11,wayland" : "wayland,x11");
     if (SDL_Init(SDL_INIT_VIDEO) != 0)
         return false;
+    if (!EnvSet("SDL_VIDEODRIVER") && !OnRealDisplay()) {
+        SDL_Quit();
+        return false;
+    }
     // Sound plays only when the audio device opens; a failure leaves the display working.
     SDL_InitSubSystem(SDL_INIT_AUDIO);
     const ScreenSurface& surface = CScreen::Get().Surface();

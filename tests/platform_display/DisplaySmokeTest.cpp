@@ -1,0 +1,229 @@
+// Runs under Xvfb (see CMakeLists.txt): the screen opens in an SDL window, shows what was drawn,
+// turns SDL's mouse, key and text events into touches, keys and characters, and plays a sound.
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "jxplat/device.h"
+#include "jxplat/display.h"
+#include "jxplat/screen.h"
+#include "jxplat/sound.h"
+#include "mmsystem.h"
+#include "winuser.h"
+
+namespace {
+
+using jxplat::PointerAction;
+
+struct InputEvent
+{
+    char kind;  // 'P' pointer, 'K' key, 'C' character
+    int a;      // action / virtual key / character
+    int x;      // x / down
+    int y;
+
+    bool operator==(const InputEvent&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const InputEvent& e)
+{
+    return os << e.kind << "(" << e.a << "," << e.x << "," << e.y << ")";
+}
+
+class CRecordingSink : public jxplat::CDisplayInputSink
+{
+public:
+    void OnPointer(PointerAction action, int x, int y) override { Add({'P', static_cast<int>(action), x, y}); }
+    void OnKey(UINT virtualKey, bool down) override { Add({'K', static_cast<int>(virtualKey), down ? 1 : 0, 0}); }
+    void OnChar(WCHAR ch) override { Add({'C', static_cast<int>(ch), 0, 0}); }
+
+    // Waits (real time) until n events arrived, and returns them.
+    std::vector<InputEvent> Wait(size_t n)
+    {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        for (;;) {
+            {
+                std::lock_guard<std::mutex> guard(m_lock);
+                if (m_events.size() >= n || std::chrono::steady_clock::now() > deadline)
+                    return m_events;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    }
+
+private:
+    void Add(const InputEvent& e)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_events.push_back(e);
+    }
+    std::mutex m_lock;
+    std::vector<InputEvent> m_events;
+};
+
+void Fill(uint32_t background, int x, int y, uint32_t dot)
+{
+    {
+        std::lock_guard<std::mutex> guard(jxplat::ScreenLock());
+        jxplat::ScreenSurface& screen = jxplat::Screen();
+        for (int i = 0; i < screen.height; ++i)
+            std::fill_n(screen.pixels + static_cast<size_t>(i) * screen.stride, screen.width, background);
+        screen.pixels[static_cast<size_t>(y) * screen.stride + x] = dot;
+    }
+    jxplat::ScreenDamaged(RECT{0, 0, jxplat::Screen().width, jxplat::Screen().height});
+}
+
+void PushMouse(Uint32 type, int x, int y)
+{
+    SDL_Event ev = {};
+    ev.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        ev.motion.x = x;
+        ev.motion.y = y;
+        ev.motion.state = SDL_BUTTON_LMASK;
+    } else {
+        ev.button.button = SDL_BUTTON_LEFT;
+        ev.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+        ev.button.clicks = 1;
+        ev.button.x = x;
+        ev.button.y = y;
+    }
+    ASSERT_EQ(SDL_PushEvent(&ev), 1);
+}
+
+void PushKey(Uint32 type, SDL_Keycode key)
+{
+    SDL_Event ev = {};
+    ev.type = type;
+    ev.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    ev.key.keysym.sym = key;
+    ASSERT_EQ(SDL_PushEvent(&ev), 1);
+}
+
+class DisplaySmoke : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+        jxplat::SetDisplayInputSink(&s_sink);
+        Fill(0x00336699u, 10, 20, 0x00FF8000u);
+    }
+
+    static CRecordingSink s_sink;
+};
+
+CRecordingSink DisplaySmoke::s_sink;
+
+TEST_F(DisplaySmoke, FirstDamageOpensAWindowOfTheScreensSizeShowingThePixels)
+{
+    ASSERT_TRUE(jxplat::DisplayIsInteractive());
+    EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
+    SDL_Window* window = SDL_GetWindowFromID(1);
+    ASSERT_NE(window, nullptr);
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    EXPECT_EQ(w, jxplat::Screen().width);
+    EXPECT_EQ(h, jxplat::Screen().height);
+
+    uint32_t pixel = 0;
+    ASSERT_TRUE(jxplat::DisplayReadPresentedPixel(10, 20, &pixel, 5000));
+    EXPECT_EQ(pixel, 0x00FF8000u);
+    ASSERT_TRUE(jxplat::DisplayReadPresentedPixel(200, 300, &pixel, 5000));
+    EXPECT_EQ(pixel, 0x00336699u);
+
+    // Later drawing reaches the window too.
+    Fill(0x00102030u, 5, 6, 0x00ABCDEFu);
+    ASSERT_TRUE(jxplat::DisplayReadPresentedPixel(5, 6, &pixel, 5000));
+    EXPECT_EQ(pixel, 0x00ABCDEFu);
+    ASSERT_TRUE(jxplat::DisplayReadPresentedPixel(10, 20, &pixel, 5000));
+    EXPECT_EQ(pixel, 0x00102030u);
+}
+
+TEST_F(DisplaySmoke, MouseBecomesTouchesAndKeyboardBecomesKeysAndCharacters)
+{
+    ASSERT_TRUE(jxplat::DisplayIsInteractive());
+    PushMouse(SDL_MOUSEMOTION, 1, 1);  // hover: no touch
+    PushMouse(SDL_MOUSEBUTTONDOWN, 40, 50);
+    PushMouse(SDL_MOUSEMOTION, 60, 70);
+    PushMouse(SDL_MOUSEMOTION, 60, 70);  // no movement: no message
+    PushMouse(SDL_MOUSEMOTION, 5000, -3);  // beyond the screen: held at its edge
+    PushMouse(SDL_MOUSEBUTTONUP, 5000, -3);
+    PushKey(SDL_KEYDOWN, SDLK_RETURN);
+    PushKey(SDL_KEYUP, SDLK_RETURN);
+    PushKey(SDL_KEYDOWN, SDLK_CAPSLOCK);  // no such key on the handset
+    SDL_Event text = {};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "\xE4\xBD\xA0" "a");
+    ASSERT_EQ(SDL_PushEvent(&text), 1);
+
+    int right = jxplat::Screen().width - 1;
+    std::vector<InputEvent> expected = {
+        {'P', static_cast<int>(PointerAction::Down), 40, 50},
+        {'P', static_cast<int>(PointerAction::Move), 60, 70},
+        {'P', static_cast<int>(PointerAction::Move), right, 0},
+        {'P', static_cast<int>(PointerAction::Up), right, 0},
+        {'K', VK_RETURN, 1, 0},
+        {'C', u'\r', 0, 0},
+        {'K', VK_RETURN, 0, 0},
+        {'C', 0x4F60, 0, 0},
+        {'C', u'a', 0, 0},
+    };
+    EXPECT_EQ(s_sink.Wait(expected.size()), expected);
+}
+
+TEST_F(DisplaySmoke, ClosingTheWindowCallsTheCloseHandler)
+{
+    std::atomic<int> closed{0};
+    jxplat::SetDisplayCloseHandler([&] { ++closed; });
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    ASSERT_EQ(SDL_PushEvent(&quit), 1);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (closed == 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(closed, 1);
+    jxplat::SetDisplayCloseHandler(nullptr);
+}
+
+TEST_F(DisplaySmoke, SoundsPlayThroughTheAudioDeviceSynchronouslyAndInALoopUntilStopped)
+{
+    // 60 ms of a 16-bit mono tone at 8 kHz, written into the device root.
+    std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
+                                1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a'};
+    const uint32_t dataBytes = 960;
+    for (int i = 0; i < 4; ++i)
+        wav.push_back(static_cast<uint8_t>(dataBytes >> (8 * i)));
+    for (uint32_t i = 0; i < dataBytes / 2; ++i) {
+        int16_t s = (i / 8) % 2 ? 8000 : -8000;
+        wav.push_back(static_cast<uint8_t>(s));
+        wav.push_back(static_cast<uint8_t>(s >> 8));
+    }
+    uint32_t riff = static_cast<uint32_t>(wav.size() - 8);
+    for (int i = 0; i < 4; ++i)
+        wav[4 + i] = static_cast<uint8_t>(riff >> (8 * i));
+    std::filesystem::create_directories(jxplat::DeviceRoot() + "/Windows");
+    std::ofstream(jxplat::DeviceRoot() + "/Windows/tone.wav", std::ios::binary)
+        .write(reinterpret_cast<const char*>(wav.data()), static_cast<std::streamsize>(wav.size()));
+
+    jxplat::ClearPlayedSounds();
+    EXPECT_TRUE(PlaySoundW(u"\\Windows\\tone.wav", nullptr, SND_SYNC | SND_FILENAME));
+    EXPECT_TRUE(PlaySoundW(u"\\Windows\\tone.wav", nullptr, SND_ASYNC | SND_LOOP));
+    EXPECT_TRUE(PlaySoundW(nullptr, nullptr, 0));
+    std::vector<jxplat::PlayedSoundRecord> played = jxplat::LastPlayedSounds();
+    ASSERT_EQ(played.size(), 3u);
+    EXPECT_TRUE(played[0].bPlayable);
+    EXPECT_TRUE(played[2].strName.empty());
+}
+
+} // namespace
