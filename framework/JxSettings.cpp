@@ -36,8 +36,8 @@ CWideString ReadThemeString(const WCHAR* pszValueName)
         // One more character than the value holds, so the text ends in 0 even if the value does not.
         WCHAR* p = result.AllocBuffer(nChars + 1);
         DWORD cbRead = cbData;
-        if (p && RegQueryValueExW(hKey, pszValueName, nullptr, &dwType, reinterpret_cast<BYTE*>(p), &cbRead) !=
-                     ERROR_SUCCESS)
+        if (p && RegQueryValueExW(hKey, pszValueName, nullptr, &dwType, reinterpret_cast<BYTE*>(p),
+                                  &cbRead) != ERROR_SUCCESS)
             result.Empty();
     }
     RegCloseKey(hKey);
@@ -97,7 +97,8 @@ BOOL ReadRegDword(HKEY hRoot, const WCHAR* pszSubKey, const WCHAR* pszValueName,
     DWORD dwType = 0;
     DWORD dwValue = 0;
     DWORD cbData = sizeof(dwValue);
-    LONG lResult = RegQueryValueExW(hKey, pszValueName, nullptr, &dwType, reinterpret_cast<BYTE*>(&dwValue), &cbData);
+    LONG lResult =
+        RegQueryValueExW(hKey, pszValueName, nullptr, &dwType, reinterpret_cast<BYTE*>(&dwValue), &cbData);
     RegCloseKey(hKey);
     if (lResult != ERROR_SUCCESS || cbData != sizeof(dwValue))
         return FALSE;
@@ -113,7 +114,8 @@ BOOL QueryRegDword(DWORD* pdwOut, const WCHAR* pszValueName, const WCHAR* pszSub
     DWORD dwType = 0;
     DWORD dwValue = 0;
     DWORD cbData = sizeof(dwValue);
-    LONG lResult = RegQueryValueExW(hKey, pszValueName, nullptr, &dwType, reinterpret_cast<BYTE*>(&dwValue), &cbData);
+    LONG lResult =
+        RegQueryValueExW(hKey, pszValueName, nullptr, &dwType, reinterpret_cast<BYTE*>(&dwValue), &cbData);
     RegCloseKey(hKey);
     if (lResult != ERROR_SUCCESS || cbData != sizeof(dwValue))
         return FALSE;

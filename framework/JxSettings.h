@@ -27,7 +27,8 @@ void PlaySwitchSound();
 
 // The string resource id of module; empty when it does not exist.
 CWideString LoadResString(UINT nId, HMODULE hModule);
-// "\Windows\JxStrRes.XXXX.mui" for the user-interface language; NULL (and tried again next time) when missing.
+// "\Windows\JxStrRes.XXXX.mui" for the user-interface language; NULL (and tried again next time) when
+// missing.
 HMODULE GetSystemStringModule();
 
 // The theme's folder name; empty when unset or when it is not a plain folder name.

@@ -102,7 +102,8 @@ LRESULT CALLBACK JxWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg != WM_GETTEXT)
         JxTraceZone(ZONE_JXWND_MESSAGE,
-                    u"**ZONE_JXWND_MESSAGE** JxWndProc: hWnd(0x%08X), Messge(0x%08X), wParam(0x%08X), lParam(0x%08X)\n",
+                    u"**ZONE_JXWND_MESSAGE** JxWndProc: hWnd(0x%08X), Messge(0x%08X), wParam(0x%08X), "
+                    u"lParam(0x%08X)\n",
                     HandleValue(hWnd), msg, static_cast<UINT>(wParam), static_cast<UINT>(lParam));
     if (msg == WM_GETTEXT || msg == WM_GETTEXTLENGTH)
         return DefWindowProcW(hWnd, msg, wParam, lParam);
@@ -116,10 +117,11 @@ LRESULT CALLBACK JxWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 // Construction and creation
 
 CJxWnd::CJxWnd()
-    : m_hWnd(nullptr), m_crText(GetThemeColor(SYSCLR_WINDOW_TEXT)), m_crBackground(GetThemeColor(SYSCLR_WINDOW_BG)),
-      m_nHomeKeyBehavior(0), m_dwModalFlags(0), m_nModalResult(0), m_bEraseBackground(TRUE), m_nShowAnimation(0),
-      m_nHideAnimation(0), m_nMarginTop(0), m_nMarginBottom(0), m_nMarginLeft(0), m_nMarginRight(0),
-      m_bQuitOnSlideAway(1), m_bSlideOthers(1), m_ptTaskbarPress{0, 0}, m_ptTaskbarLast{0, 0}, m_bTaskbarDragging(0)
+    : m_hWnd(nullptr), m_crText(GetThemeColor(SYSCLR_WINDOW_TEXT)),
+      m_crBackground(GetThemeColor(SYSCLR_WINDOW_BG)), m_nHomeKeyBehavior(0), m_dwModalFlags(0),
+      m_nModalResult(0), m_bEraseBackground(TRUE), m_nShowAnimation(0), m_nHideAnimation(0), m_nMarginTop(0),
+      m_nMarginBottom(0), m_nMarginLeft(0), m_nMarginRight(0), m_bQuitOnSlideAway(1),
+      m_bSlideOthers(1), m_ptTaskbarPress{0, 0}, m_ptTaskbarLast{0, 0}, m_bTaskbarDragging(0)
 {
 }
 
@@ -143,7 +145,8 @@ BOOL CJxWnd::RegisterWindowClass()
     return RegisterClassW(&wc) != 0;
 }
 
-BOOL CJxWnd::Create(int x, int y, int nWidth, int nHeight, HWND hParent, UINT nId, DWORD dwStyle, DWORD dwExStyle)
+BOOL CJxWnd::Create(int x, int y, int nWidth, int nHeight, HWND hParent, UINT nId, DWORD dwStyle,
+                    DWORD dwExStyle)
 {
     if (m_hWnd)
         return FALSE;
@@ -441,7 +444,8 @@ HBITMAP CJxWnd::Snapshot()
         CMemDC child;
         if (child.Attach(hbmChild, hdcMem, TRUE)) {
             POINT pt = pChild->GetPosInParent();
-            child.BitBlt(hdcMem, pt.x, pt.y, pChild->GetClientWidth(), pChild->GetClientHeight(), 0, 0, SRCCOPY);
+            child.BitBlt(hdcMem, pt.x, pt.y, pChild->GetClientWidth(), pChild->GetClientHeight(), 0, 0,
+                         SRCCOPY);
         }
     }
     SelectObject(hdcMem, hOld);
@@ -554,7 +558,8 @@ int CJxWnd::DoModal(BOOL bDisableParent)
     ReleaseCapture();
     BeginTapFilter();
     if (m_nShowAnimation != 0) {
-        JxTraceZone(ZONE_JXWND, u"**ZONE_JXWND** CJxWnd::DoModal: m_hWnd=0x%X, AnimateWindow(nAnim=%d, true)...\n",
+        JxTraceZone(ZONE_JXWND,
+                    u"**ZONE_JXWND** CJxWnd::DoModal: m_hWnd=0x%X, AnimateWindow(nAnim=%d, true)...\n",
                     HandleValue(m_hWnd), m_nShowAnimation);
         AnimateWindow(m_nShowAnimation, TRUE);
     }
@@ -583,7 +588,8 @@ int CJxWnd::DoModal(BOOL bDisableParent)
     if (bParentDisabled)
         EnableWindow(hParent, TRUE);
     if (m_nHideAnimation != 0 && !pState->bQuit && GetForegroundWindow() == m_hWnd) {
-        JxTraceZone(ZONE_JXWND, u"**ZONE_JXWND** CJxWnd::DoModal: m_hWnd=0x%X, AnimateWindow(nAnim=%d, false)...\n",
+        JxTraceZone(ZONE_JXWND,
+                    u"**ZONE_JXWND** CJxWnd::DoModal: m_hWnd=0x%X, AnimateWindow(nAnim=%d, false)...\n",
                     HandleValue(m_hWnd), m_nHideAnimation);
         AnimateWindow(m_nHideAnimation, FALSE);
     }

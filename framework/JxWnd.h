@@ -16,8 +16,8 @@
 class CJxWnd;
 
 // m_dwModalFlags
-constexpr DWORD JXWND_MODAL_WANTED = 0x10;  // DoModal set it, EndModal clears it
-constexpr DWORD JXWND_MODAL_RUNNING = 0x8;  // the window's modal loop runs
+constexpr DWORD JXWND_MODAL_WANTED = 0x10; // DoModal set it, EndModal clears it
+constexpr DWORD JXWND_MODAL_RUNNING = 0x8; // the window's modal loop runs
 
 LRESULT CALLBACK JxWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 

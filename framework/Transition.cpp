@@ -9,7 +9,8 @@ void PlayTransition(HBITMAP hbmFrom, HBITMAP hbmTo, HDC hdcTarget, const RECT* p
     if (!hdcTo)
         return;
     HGDIOBJ hOld = SelectObject(hdcTo, hbmTo);
-    BitBlt(hdcTarget, prc->left, prc->top, prc->right - prc->left, prc->bottom - prc->top, hdcTo, 0, 0, SRCCOPY);
+    BitBlt(hdcTarget, prc->left, prc->top, prc->right - prc->left, prc->bottom - prc->top, hdcTo, 0, 0,
+           SRCCOPY);
     SelectObject(hdcTo, hOld);
     DeleteDC(hdcTo);
 }

@@ -34,12 +34,14 @@ CTarnwellState& State()
 DWORD ReadSetting(const WCHAR* pszName, DWORD dwDefault)
 {
     HKEY hKey = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\JxPlatform\\Tarnwell", 0, KEY_READ, &hKey) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\JxPlatform\\Tarnwell", 0, KEY_READ, &hKey) !=
+        ERROR_SUCCESS)
         return dwDefault;
     DWORD dwType = 0;
     DWORD dwValue = 0;
     DWORD cbData = sizeof(dwValue);
-    LONG lResult = RegQueryValueExW(hKey, pszName, nullptr, &dwType, reinterpret_cast<BYTE*>(&dwValue), &cbData);
+    LONG lResult =
+        RegQueryValueExW(hKey, pszName, nullptr, &dwType, reinterpret_cast<BYTE*>(&dwValue), &cbData);
     RegCloseKey(hKey);
     if (lResult != ERROR_SUCCESS || dwType != REG_DWORD || cbData != sizeof(dwValue))
         return dwDefault;

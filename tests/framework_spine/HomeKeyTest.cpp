@@ -136,12 +136,10 @@ TEST_P(HomeKey, AnswersTheShellAsTheWindowChooses)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Behaviours, HomeKey,
-                         ::testing::Values(HomeKeyCase{0, true, 1, 2, true, false},
-                                           HomeKeyCase{1, true, 1, 2, true, false},
-                                           HomeKeyCase{2, false, 1, 1, false, false},
-                                           HomeKeyCase{3, false, 1, 2, true, true},
-                                           HomeKeyCase{-1, false, 0, 0, false, false},
-                                           HomeKeyCase{4, false, 0, 0, false, false}));
+INSTANTIATE_TEST_SUITE_P(
+    Behaviours, HomeKey,
+    ::testing::Values(HomeKeyCase{0, true, 1, 2, true, false}, HomeKeyCase{1, true, 1, 2, true, false},
+                      HomeKeyCase{2, false, 1, 1, false, false}, HomeKeyCase{3, false, 1, 2, true, true},
+                      HomeKeyCase{-1, false, 0, 0, false, false}, HomeKeyCase{4, false, 0, 0, false, false}));
 
 } // namespace

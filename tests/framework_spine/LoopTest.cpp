@@ -258,26 +258,26 @@ TEST(TapFilter, DropsPointerMessagesOlderThanTheStampAcrossTheTickWrap)
             Stamp,
             Check
         } op;
-        DWORD dwClock;   // Stamp: the clock at the stamp; Check: the message's time
+        DWORD dwClock; // Stamp: the clock at the stamp; Check: the message's time
         UINT msg;
         BOOL bStale;
     };
     const DWORD kNearWrap = 0xFFFFFFF0u;
     const Step steps[] = {
-        {Step::Check, 100, WM_LBUTTONDOWN, FALSE},  // not armed
+        {Step::Check, 100, WM_LBUTTONDOWN, FALSE}, // not armed
         {Step::Begin, 0, 0, FALSE},
-        {Step::Check, 0xFFFFFFFFu, WM_LBUTTONDOWN, TRUE},  // between begin and stamp: every tap
-        {Step::Check, 5, WM_KEYDOWN, FALSE},               // other messages always pass
+        {Step::Check, 0xFFFFFFFFu, WM_LBUTTONDOWN, TRUE}, // between begin and stamp: every tap
+        {Step::Check, 5, WM_KEYDOWN, FALSE},              // other messages always pass
         {Step::Stamp, 5000, 0, FALSE},
         {Step::Check, 4999, WM_LBUTTONUP, TRUE},
         {Step::Check, 4000, WM_MOUSEMOVE, TRUE},
-        {Step::Check, 5000, WM_LBUTTONDOWN, FALSE},  // the first newer one passes and disarms
+        {Step::Check, 5000, WM_LBUTTONDOWN, FALSE}, // the first newer one passes and disarms
         {Step::Check, 10, WM_LBUTTONDOWN, FALSE},
         {Step::Begin, 0, 0, FALSE},
         {Step::Stamp, kNearWrap, 0, FALSE},
         {Step::Check, kNearWrap - 1, WM_LBUTTONDOWN, TRUE},
         {Step::Check, 0x7FFFFFF0u, WM_MOUSEMOVE, TRUE},
-        {Step::Check, 0x00000005u, WM_LBUTTONDOWN, FALSE},  // after the wrap: newer
+        {Step::Check, 0x00000005u, WM_LBUTTONDOWN, FALSE}, // after the wrap: newer
     };
     std::thread([&] {
         int i = 0;

@@ -14,7 +14,8 @@ namespace {
 void SetDword(HKEY hRoot, const WCHAR* pszKey, const WCHAR* pszName, DWORD dwValue)
 {
     HKEY hKey = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(hRoot, pszKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExW(hRoot, pszKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
+              ERROR_SUCCESS);
     RegSetValueExW(hKey, pszName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue), sizeof(dwValue));
     RegCloseKey(hKey);
 }
@@ -22,7 +23,8 @@ void SetDword(HKEY hRoot, const WCHAR* pszKey, const WCHAR* pszName, DWORD dwVal
 void SetString(HKEY hRoot, const WCHAR* pszKey, const WCHAR* pszName, const std::u16string& value)
 {
     HKEY hKey = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(hRoot, pszKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExW(hRoot, pszKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
+              ERROR_SUCCESS);
     RegSetValueExW(hKey, pszName, 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
                    static_cast<DWORD>((value.size() + 1) * sizeof(WCHAR)));
     RegCloseKey(hKey);

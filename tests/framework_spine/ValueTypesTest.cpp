@@ -33,7 +33,7 @@ TEST(WideString, DefaultStringIsEmptyWithValidTextAndNoHeap)
 
 TEST(WideString, AssignReusesTheBufferOnlyWhenTheTextLeavesRoom)
 {
-    const WCHAR* text = u"abcd";  // L = 4
+    const WCHAR* text = u"abcd"; // L = 4
     struct Case
     {
         int nCapacity;
@@ -74,7 +74,8 @@ TEST(WideString, MidConcatCompareTable)
     {
         int nIndex, nCount;
         const char16_t* expected;
-    } mids[] = {{2, 10, u"cd"}, {4, 1, u""}, {-1, 2, u""}, {0, 0, u""}, {1, 2, u"bc"}, {0, -3, u""}, {3, 1, u"d"}};
+    } mids[] = {{2, 10, u"cd"}, {4, 1, u""},  {-1, 2, u""}, {0, 0, u""},
+                {1, 2, u"bc"},  {0, -3, u""}, {3, 1, u"d"}};
     for (const MidCase& c : mids)
         EXPECT_EQ(Text(abcd.Mid(c.nIndex, c.nCount)), c.expected) << c.nIndex << "," << c.nCount;
     EXPECT_EQ(Text(CWideString().Mid(0, 1)), u"");
@@ -152,7 +153,7 @@ TEST(PtrArray, GrowsToOneThreeSevenAndInsertsAndRemoves)
         ASSERT_TRUE(a.Grow(2));
         EXPECT_EQ(a.GetCount(), 2u);
         EXPECT_EQ(a.GetAt(1), &items[3]);
-        a.Add(a[0]);  // an element of the array itself, while the array grows
+        a.Add(a[0]); // an element of the array itself, while the array grows
         EXPECT_EQ(a.GetAt(2), &items[7]);
     }
     EXPECT_GT(allocator.m_nAllocs, 0);
@@ -165,7 +166,12 @@ TEST(NumberText, IntToStringAndStringToIntTable)
     {
         int n;
         const char16_t* text;
-    } ints[] = {{0, u"0"}, {7, u"7"}, {-7, u"-7"}, {1200, u"1200"}, {INT_MAX, u"2147483647"}, {INT_MIN, u"-2147483648"}};
+    } ints[] = {{0, u"0"},
+                {7, u"7"},
+                {-7, u"-7"},
+                {1200, u"1200"},
+                {INT_MAX, u"2147483647"},
+                {INT_MIN, u"-2147483648"}};
     for (const Case& c : ints) {
         EXPECT_EQ(Text(IntToString(c.n)), c.text);
         EXPECT_EQ(StringToInt(c.text), c.n);
@@ -174,10 +180,19 @@ TEST(NumberText, IntToStringAndStringToIntTable)
     {
         const char16_t* text;
         int n;
-    } parses[] = {{u" 42abc", 42}, {u"\t\n 9", 9}, {u"+5", 5}, {u"-0", 0}, {u"abc", 0}, {u"", 0},
-                  {u"99999999999", INT_MAX}, {u"-99999999999", INT_MIN}, {u"12 34", 12}, {u"- 3", 0}};
+    } parses[] = {{u" 42abc", 42},
+                  {u"\t\n 9", 9},
+                  {u"+5", 5},
+                  {u"-0", 0},
+                  {u"abc", 0},
+                  {u"", 0},
+                  {u"99999999999", INT_MAX},
+                  {u"-99999999999", INT_MIN},
+                  {u"12 34", 12},
+                  {u"- 3", 0}};
     for (const Parse& p : parses)
-        EXPECT_EQ(StringToInt(p.text), p.n) << std::string(p.text, p.text + std::char_traits<char16_t>::length(p.text));
+        EXPECT_EQ(StringToInt(p.text), p.n)
+            << std::string(p.text, p.text + std::char_traits<char16_t>::length(p.text));
     EXPECT_EQ(StringToInt(nullptr), 0);
 }
 

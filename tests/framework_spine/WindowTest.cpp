@@ -101,7 +101,7 @@ TEST(Window, RepeatedMoveToTheSamePointReachesTheHandlerOnce)
 // Paints cells whose colour depends on their content coordinates, so every shift shows.
 struct ScrollContent
 {
-    RECT rcList;  // the scrolling part; the rest of the window is a fixed frame
+    RECT rcList; // the scrolling part; the rest of the window is a fixed frame
     int nOffsetX = 0;
     int nOffsetY = 0;
     long nPaintedArea = 0;
@@ -124,7 +124,8 @@ struct ScrollContent
                 int j = FloorDiv(y - nOffsetY, kCell);
                 RECT cell = {x, y, (i + 1) * kCell + nOffsetX, (j + 1) * kCell + nOffsetY};
                 IntersectRect(&cell, &cell, &rc);
-                HBRUSH h = CreateSolidBrush(RGB((i * 37 + j * 11) & 0xFF, (j * 53) & 0xFF, (i * 17 + 90) & 0xFF));
+                HBRUSH h =
+                    CreateSolidBrush(RGB((i * 37 + j * 11) & 0xFF, (j * 53) & 0xFF, (i * 17 + 90) & 0xFF));
                 FillRect(hdc, &cell, h);
                 DeleteObject(h);
             }
@@ -149,7 +150,7 @@ TEST(Window, ScrollBlitGivesTheSamePixelsAsAFullRepaint)
     struct Case
     {
         const char* name;
-        int dx, dy;  // how far the content moves
+        int dx, dy; // how far the content moves
     } cases[] = {{"down", 0, 17}, {"up", 0, -23}, {"right", 11, 0}, {"left", -9, 0}, {"down again", 0, 3}};
     for (const Case& c : cases) {
         content.nOffsetX += c.dx;
@@ -213,7 +214,8 @@ TEST(Window, PaintSnapshotDrawsTheWindowIntoTheGivenDC)
     CMemDC target;
     ASSERT_NE(target.Create(40, 30, hdcScreen), nullptr);
     ReleaseDC(nullptr, hdcScreen);
-    EXPECT_EQ(SendMessageW(wnd.GetHwnd(), JX_WM_PAINT_SNAPSHOT, reinterpret_cast<WPARAM>(target.GetDC()), 0), 100);
+    EXPECT_EQ(SendMessageW(wnd.GetHwnd(), JX_WM_PAINT_SNAPSHOT, reinterpret_cast<WPARAM>(target.GetDC()), 0),
+              100);
     EXPECT_EQ(GetPixel(target.GetDC(), 2, 2), RGB(200, 10, 10));
     EXPECT_EQ(GetPixel(target.GetDC(), 15, 15), RGB(0, 200, 0));
 }

@@ -14,7 +14,7 @@ struct TarnwellScript
 {
     int nNetworkStatus = 0;
     int nDialResult = 1;
-    DWORD dwDialDelayMs = 500;  // on the platform clock, so a manual clock makes it exact
+    DWORD dwDialDelayMs = 500; // on the platform clock, so a manual clock makes it exact
 };
 
 // A script replaces the registry values until ClearTarnwellScript.
@@ -24,9 +24,9 @@ void ClearTarnwellScript();
 struct TarnwellStats
 {
     int nDialsStarted = 0;
-    int nCallbacks = 0;    // callbacks already made
+    int nCallbacks = 0; // callbacks already made
     int nStops = 0;
-    int nPending = 0;      // dial-ups whose callback has not come yet
+    int nPending = 0; // dial-ups whose callback has not come yet
     std::u16string strLastAccessPoint;
     HWND hLastStopWindow = nullptr;
 };
