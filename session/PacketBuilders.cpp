@@ -103,11 +103,9 @@ size_t BuildPreloginPacket(ProtocolContext* pContext, BYTE* pBuffer, size_t cbBu
 {
     if (!pContext)
         return 0;
+    // The request's leading zero is the header's status byte; the body is the client block alone (L 31).
     return BuildFrame(pContext, {CMD_PRELOGIN, Sequence::Counter, Body::Plain}, pBuffer, cbBuffer,
-                      [&](CFrameWriter& w) {
-                          w.U8(0);
-                          w.Bytes(pContext->m_abClientBlock, CLIENT_BLOCK_SIZE);
-                      });
+                      [&](CFrameWriter& w) { w.Bytes(pContext->m_abClientBlock, CLIENT_BLOCK_SIZE); });
 }
 
 size_t BuildLoginPacket(ProtocolContext* pContext, const char* pPassword, size_t cbPassword, BYTE nLoginStatus,
