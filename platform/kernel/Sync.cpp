@@ -34,15 +34,20 @@ void NotifyWaiters(CWaitableObject* obj)
         w->m_cv.notify_all();
 }
 
+void PulseWaiters(CWaitableObject* obj, bool all)
+{
+    for (CWaiter* w : obj->m_waiters) {
+        w->m_pulsed.push_back(obj);
+        w->m_cv.notify_all();
+        if (!all)
+            break;
+    }
+}
+
 void CEvent::Pulse()
 {
     // The threads waiting now are released (all, or one for auto reset); the event stays reset.
-    for (CWaiter* w : Waiters()) {
-        w->m_pulsed.push_back(this);
-        w->m_cv.notify_all();
-        if (!m_bManual)
-            break;
-    }
+    PulseWaiters(this, m_bManual);
     m_bSignaled = false;
 }
 

@@ -74,5 +74,11 @@ public:
 // Machine-wide objects (NamedObjects.cpp); they set the last error (ERROR_ALREADY_EXISTS or success).
 HANDLE CreateNamedEvent(bool bManual, bool bInitialState, const WCHAR* name);
 HANDLE CreateNamedMutex(bool bInitialOwner, const WCHAR* name);
+// ERROR_FILE_NOT_FOUND when no process holds the name.
+HANDLE OpenNamedEvent(const WCHAR* name);
+HANDLE OpenNamedMutex(const WCHAR* name);
+
+// Under WaitLock(): gives the threads waiting on obj now (all, or only the first) one satisfied wait each.
+void PulseWaiters(CWaitableObject* obj, bool all);
 
 } // namespace jxplat

@@ -31,12 +31,9 @@ public:
     // True for objects that other processes change: waits on them also re-check on a short period.
     virtual bool IsPolled() const { return false; }
 
-protected:
-    // Under WaitLock(): the threads waiting on this object now.
-    const std::vector<CWaiter*>& Waiters() const { return m_waiters; }
-
 private:
     friend void NotifyWaiters(CWaitableObject* obj);
+    friend void PulseWaiters(CWaitableObject* obj, bool all);
     friend DWORD WaitForObjects(const std::vector<std::shared_ptr<CWaitableObject>>&, bool, DWORD);
     std::vector<CWaiter*> m_waiters; // guarded by WaitLock()
 };

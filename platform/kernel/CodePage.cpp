@@ -1,0 +1,287 @@
+// Code page conversions: 936 through iconv, UTF-8 by hand, and the user-interface language.
+#include <iconv.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "winbase.h"
+#include "tchar.h"
+#include "winnls.h"
+
+namespace {
+
+constexpr UINT kSystemCodePage = 936;
+
+enum class Page
+{
+    Gbk,
+    Utf8,
+    Invalid
+};
+
+Page PageOf(UINT codePage)
+{
+    switch (codePage) {
+    case CP_ACP:
+    case CP_OEMCP:
+    case CP_THREAD_ACP:
+    case kSystemCodePage: return Page::Gbk;
+    case CP_UTF8: return Page::Utf8;
+    default: return Page::Invalid;
+    }
+}
+
+// One pair of conversion descriptors per thread (iconv descriptors must not be shared between threads).
+struct CGbkConverters
+{
+    iconv_t m_toWide = iconv_open("UTF-16LE", "CP936");
+    iconv_t m_toNarrow = iconv_open("CP936", "UTF-16LE");
+    ~CGbkConverters()
+    {
+        if (m_toWide != (iconv_t)-1)
+            iconv_close(m_toWide);
+        if (m_toNarrow != (iconv_t)-1)
+            iconv_close(m_toNarrow);
+    }
+};
+
+CGbkConverters& Converters()
+{
+    thread_local CGbkConverters converters;
+    return converters;
+}
+
+bool IsHigh(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
+bool IsLow(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
+
+void AppendCodePoint(std::u16string& out, uint32_t cp)
+{
+    if (cp >= 0x10000) {
+        cp -= 0x10000;
+        out.push_back((char16_t)(0xD800 + (cp >> 10)));
+        out.push_back((char16_t)(0xDC00 + (cp & 0x3FF)));
+    } else {
+        out.push_back((char16_t)cp);
+    }
+}
+
+// UTF-8 to UTF-16; malformed sequences (overlong, surrogates, beyond U+10FFFF, cut short) become
+// U+FFFD, or fail when strict.
+bool Utf8ToWide(const unsigned char* s, size_t n, bool strict, std::u16string& out)
+{
+    for (size_t i = 0; i < n;) {
+        unsigned char c = s[i];
+        if (c < 0x80) {
+            out.push_back(c);
+            ++i;
+            continue;
+        }
+        int len = c >= 0xF0 && c < 0xF5 ? 4 : c >= 0xE0 ? (c < 0xF0 ? 3 : 0) : c >= 0xC2 ? 2 : 0;
+        uint32_t cp = len == 4 ? (c & 0x07u) : len == 3 ? (c & 0x0Fu) : (c & 0x1Fu);
+        bool ok = len != 0 && i + (size_t)len <= n;
+        for (int k = 1; ok && k < len; ++k) {
+            if ((s[i + k] & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (s[i + k] & 0x3Fu);
+        }
+        if (ok && ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) ||
+                   (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))))
+            ok = false;
+        if (!ok) {
+            if (strict)
+                return false;
+            out.push_back(0xFFFD);
+            // Skip the lead byte and any continuation bytes that followed it.
+            ++i;
+            while (i < n && (s[i] & 0xC0) == 0x80 && len > 1) {
+                ++i;
+                --len;
+            }
+            continue;
+        }
+        AppendCodePoint(out, cp);
+        i += (size_t)len;
+    }
+    return true;
+}
+
+void WideToUtf8(const char16_t* s, size_t n, std::string& out)
+{
+    for (size_t i = 0; i < n; ++i) {
+        uint32_t c = s[i];
+        if (IsHigh(s[i]) && i + 1 < n && IsLow(s[i + 1]))
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00u);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;
+        if (c < 0x80) {
+            out.push_back((char)c);
+        } else if (c < 0x800) {
+            out.push_back((char)(0xC0 | (c >> 6)));
+            out.push_back((char)(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            out.push_back((char)(0xE0 | (c >> 12)));
+            out.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back((char)(0x80 | (c & 0x3F)));
+        } else {
+            out.push_back((char)(0xF0 | (c >> 18)));
+            out.push_back((char)(0x80 | ((c >> 12) & 0x3F)));
+            out.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
+            out.push_back((char)(0x80 | (c & 0x3F)));
+        }
+    }
+}
+
+// Code page 936 to UTF-16; a byte that starts no valid character becomes '?', or fails when strict.
+bool GbkToWide(const char* s, size_t n, bool strict, std::u16string& out)
+{
+    iconv_t cd = Converters().m_toWide;
+    if (cd == (iconv_t)-1)
+        return false;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* in = const_cast<char*>(s);
+    size_t inLeft = n;
+    char16_t buffer[256];
+    while (inLeft > 0) {
+        char* outPtr = reinterpret_cast<char*>(buffer);
+        size_t outLeft = sizeof(buffer);
+        size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, (size_t)(reinterpret_cast<char16_t*>(outPtr) - buffer));
+        if (r != (size_t)-1 || errno == E2BIG)
+            continue;
+        if (strict)
+            return false;
+        out.push_back(u'?');
+        ++in;
+        --inLeft;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    return true;
+}
+
+// UTF-16 to code page 936; characters outside it become defaultChar.
+bool WideToGbk(const char16_t* s, size_t n, const std::string& defaultChar, bool* usedDefault, std::string& out)
+{
+    iconv_t cd = Converters().m_toNarrow;
+    if (cd == (iconv_t)-1)
+        return false;
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    char* in = reinterpret_cast<char*>(const_cast<char16_t*>(s));
+    size_t inLeft = n * sizeof(char16_t);
+    char buffer[512];
+    while (inLeft > 0) {
+        char* outPtr = buffer;
+        size_t outLeft = sizeof(buffer);
+        size_t r = iconv(cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, (size_t)(outPtr - buffer));
+        if (r != (size_t)-1 || errno == E2BIG)
+            continue;
+        out += defaultChar;
+        *usedDefault = true;
+        auto* at = reinterpret_cast<const char16_t*>(in);
+        size_t skip = (inLeft >= 4 && IsHigh(at[0]) && IsLow(at[1])) ? 4 : 2;
+        skip = skip > inLeft ? inLeft : skip;
+        in += skip;
+        inLeft -= skip;
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+    }
+    return true;
+}
+
+} // namespace
+
+int WINAPI MultiByteToWideChar(UINT codePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
+                               LPWSTR lpWideCharStr, int cchWideChar)
+{
+    Page page = PageOf(codePage);
+    if (page == Page::Invalid || !lpMultiByteStr || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 ||
+        (cchWideChar > 0 && !lpWideCharStr)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    size_t n = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1 : (size_t)cbMultiByte;
+    bool strict = (dwFlags & MB_ERR_INVALID_CHARS) != 0;
+    std::u16string wide;
+    bool ok = page == Page::Utf8 ? Utf8ToWide(reinterpret_cast<const unsigned char*>(lpMultiByteStr), n, strict, wide)
+                                 : GbkToWide(lpMultiByteStr, n, strict, wide);
+    if (!ok) {
+        SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+        return 0;
+    }
+    if (cchWideChar == 0)
+        return (int)wide.size();
+    if (wide.size() > (size_t)cchWideChar) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(lpWideCharStr, wide.data(), wide.size() * sizeof(char16_t));
+    return (int)wide.size();
+}
+
+int WINAPI WideCharToMultiByte(UINT codePage, DWORD dwFlags, LPCWSTR lpWideCharStr, int cchWideChar,
+                               LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
+                               LPBOOL lpUsedDefaultChar)
+{
+    Page page = PageOf(codePage);
+    if (page == Page::Invalid || !lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 ||
+        (cbMultiByte > 0 && !lpMultiByteStr) ||
+        (page == Page::Utf8 && (lpDefaultChar || lpUsedDefaultChar))) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    size_t n = cchWideChar == -1 ? wcslen(lpWideCharStr) + 1 : (size_t)cchWideChar;
+    std::string narrow;
+    bool usedDefault = false;
+    if (page == Page::Utf8) {
+        WideToUtf8(lpWideCharStr, n, narrow);
+    } else {
+        // The default character is one character of the code page: one byte, or a lead and a trail byte.
+        std::string def = lpDefaultChar && *lpDefaultChar ? std::string(lpDefaultChar, strnlen(lpDefaultChar, 2)) : "?";
+        if (!WideToGbk(lpWideCharStr, n, def, &usedDefault, narrow)) {
+            SetLastError(ERROR_NO_UNICODE_TRANSLATION);
+            return 0;
+        }
+    }
+    if (lpUsedDefaultChar)
+        *lpUsedDefaultChar = usedDefault ? TRUE : FALSE;
+    if (cbMultiByte == 0)
+        return (int)narrow.size();
+    if (narrow.size() > (size_t)cbMultiByte) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return 0;
+    }
+    std::memcpy(lpMultiByteStr, narrow.data(), narrow.size());
+    return (int)narrow.size();
+}
+
+UINT WINAPI GetACP() { return kSystemCodePage; }
+UINT WINAPI GetOEMCP() { return kSystemCodePage; }
+BOOL WINAPI IsValidCodePage(UINT codePage) { return codePage == kSystemCodePage || codePage == CP_UTF8; }
+
+namespace {
+
+LANGID UiLanguage()
+{
+    static const LANGID language = [] {
+        const char* env = std::getenv("JXKIVO_UILANG");
+        if (env && *env) {
+            char* end = nullptr;
+            unsigned long v = std::strtoul(env, &end, 16);
+            if (end && *end == 0 && v > 0 && v <= 0xFFFF)
+                return (LANGID)v;
+        }
+        return (LANGID)MAKELANGID(LANG_CHINESE, SUBLANG_CHINESE_SIMPLIFIED);
+    }();
+    return language;
+}
+
+} // namespace
+
+LANGID WINAPI GetUserDefaultUILanguage() { return UiLanguage(); }
+LANGID WINAPI GetSystemDefaultUILanguage() { return UiLanguage(); }
+LANGID WINAPI GetUserDefaultLangID() { return UiLanguage(); }
+LANGID WINAPI GetSystemDefaultLangID() { return UiLanguage(); }
+LCID WINAPI GetUserDefaultLCID() { return MAKELCID(UiLanguage(), SORT_DEFAULT); }
+LCID WINAPI GetSystemDefaultLCID() { return MAKELCID(UiLanguage(), SORT_DEFAULT); }

@@ -1,0 +1,122 @@
+// The debug output: UTF-8 lines on stderr when JXKIVO_DEBUG is set, and the tests' sink.
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+
+#include "WideFormat.h"
+#include "jxplat/debug.h"
+#include "winbase.h"
+
+namespace jxplat {
+namespace {
+
+struct CDebugOutput
+{
+    std::mutex m_mutex;
+    std::function<void(const std::u16string&)> m_sink;
+    const bool m_bToStderr = std::getenv("JXKIVO_DEBUG") != nullptr;
+};
+
+CDebugOutput& Output()
+{
+    static CDebugOutput* output = new CDebugOutput;
+    return *output;
+}
+
+std::string ToUtf8(const std::u16string& text)
+{
+    std::string r;
+    for (size_t i = 0; i < text.size(); ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+        else if (c >= 0xD800 && c < 0xE000)
+            c = 0xFFFD;
+        if (c < 0x80) {
+            r.push_back((char)c);
+        } else if (c < 0x800) {
+            r.push_back((char)(0xC0 | (c >> 6)));
+            r.push_back((char)(0x80 | (c & 0x3F)));
+        } else if (c < 0x10000) {
+            r.push_back((char)(0xE0 | (c >> 12)));
+            r.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
+            r.push_back((char)(0x80 | (c & 0x3F)));
+        } else {
+            r.push_back((char)(0xF0 | (c >> 18)));
+            r.push_back((char)(0x80 | ((c >> 12) & 0x3F)));
+            r.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
+            r.push_back((char)(0x80 | (c & 0x3F)));
+        }
+    }
+    return r;
+}
+
+void Emit(const std::u16string& text)
+{
+    CDebugOutput& out = Output();
+    std::function<void(const std::u16string&)> sink;
+    {
+        std::lock_guard<std::mutex> lock(out.m_mutex);
+        sink = out.m_sink;
+    }
+    if (sink)
+        sink(text);
+    if (!out.m_bToStderr)
+        return;
+    std::string line = ToUtf8(text);
+    // Control characters other than line ends are shown escaped so a trace cannot drive the terminal.
+    std::string safe;
+    for (unsigned char c : line) {
+        if (c < 0x20 && c != '\n' && c != '\t') {
+            char buffer[8];
+            snprintf(buffer, sizeof(buffer), "\\x%02X", c);
+            safe += buffer;
+        } else {
+            safe.push_back((char)c);
+        }
+    }
+    if (safe.empty() || safe.back() != '\n')
+        safe.push_back('\n');
+    std::lock_guard<std::mutex> lock(out.m_mutex);
+    fputs(safe.c_str(), stderr);
+}
+
+} // namespace
+
+void SetDebugOutputSink(std::function<void(const std::u16string&)> sink)
+{
+    CDebugOutput& out = Output();
+    std::lock_guard<std::mutex> lock(out.m_mutex);
+    out.m_sink = std::move(sink);
+}
+
+} // namespace jxplat
+
+void WINAPI OutputDebugStringW(LPCWSTR lpOutputString)
+{
+    if (lpOutputString)
+        jxplat::Emit(lpOutputString);
+}
+
+void WINAPI OutputDebugStringA(LPCSTR lpOutputString)
+{
+    if (!lpOutputString)
+        return;
+    std::u16string text;
+    for (const char* p = lpOutputString; *p; ++p)
+        text.push_back((char16_t)(unsigned char)*p);
+    jxplat::Emit(text);
+}
+
+void NKDbgPrintfW(LPCWSTR lpszFmt, ...)
+{
+    if (!lpszFmt)
+        return;
+    std::u16string text;
+    va_list args;
+    va_start(args, lpszFmt);
+    jxplat::FormatWide(text, lpszFmt, args);
+    va_end(args);
+    jxplat::Emit(text);
+}
