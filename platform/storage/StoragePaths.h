@@ -1,0 +1,22 @@
+// Device paths of the storage area: the mapping behind MapDevicePath with its Win32 error, the way back
+// from a host path, and the error codes of host failures.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "windef.h"
+
+namespace jxplat {
+
+// ERROR_SUCCESS, ERROR_ACCESS_DENIED (the path leaves the root or passes a symbolic link),
+// ERROR_INVALID_NAME (a character no device name may hold) or ERROR_FILENAME_EXCED_RANGE.
+DWORD MapDevicePathEx(std::u16string_view devicePath, std::string* hostPath);
+// The device path of a host path at or below the root ("\" for the root itself).
+bool HostToDevicePath(const std::string& hostPath, std::u16string* devicePath);
+// Splits a device path at its last separator; the folder part keeps a leading "\" ("\" for the root).
+void SplitDevicePath(std::u16string_view devicePath, std::u16string* folder, std::u16string* name);
+// The Win32 error code that stands for a host errno.
+DWORD ErrorFromErrno(int err);
+
+} // namespace jxplat
