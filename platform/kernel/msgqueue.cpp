@@ -1,0 +1,769 @@
+// Message queues over shared memory: one file per named queue under the objects folder, mapped by
+// every process that holds a handle, guarded by a robust process-shared mutex. Waiters sleep on a
+// futex word in the mapping, so a write wakes a reader of any process without a kernel queue's limits.
+#include "msgqueue.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include <fcntl.h>
+#include <linux/futex.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "jxplat/clock.h"
+#include "jxplat/device.h"
+#include "jxplat/handles.h"
+#include "winbase.h"
+#include "winerror.h"
+
+namespace {
+
+constexpr uint32_t kMagic = 0x5158534Au; // "JSXQ"
+constexpr uint32_t kVersion = 1;
+constexpr int kMaxOpeners = 128;
+constexpr uint64_t kRecordHeader = 8;      // length, flags
+constexpr uint64_t kUnlimitedRing = 16u << 20; // sparse: pages are only backed once used
+constexpr uint64_t kMaxRing = 64u << 20;
+constexpr DWORD kRealSliceMs = 100; // how often a waiter looks again for a peer that died
+constexpr DWORD kManualSliceMs = 2; // how often it looks at the manual test clock
+
+// One process's handles to a queue, so a process that dies without closing is recognised.
+struct OpenerSlot
+{
+    int32_t pid;
+    uint32_t readers;
+    uint32_t writers;
+};
+
+// The mapping's head; the ring of records follows it. Laid out once by the creator.
+struct QueueShared
+{
+    uint32_t magic;
+    uint32_t version;
+    uint32_t flags;
+    uint32_t maxMessages;
+    uint32_t cbMaxMessage;
+    uint32_t count;
+    uint32_t maxSeen;
+    uint32_t waiters;
+    uint64_t capacity;
+    uint64_t head; // byte positions, growing without end; position % capacity in the ring
+    uint64_t tail;
+    uint32_t generation; // futex word: bumped on every change a waiter may care about
+    uint32_t pad;
+    pthread_mutex_t mutex;
+    OpenerSlot slots[kMaxOpeners];
+};
+
+constexpr uint64_t kHeadSize = (sizeof(QueueShared) + 63) & ~uint64_t(63);
+
+uint64_t RoundUp8(uint64_t n)
+{
+    return (n + 7) & ~uint64_t(7);
+}
+
+uint8_t* Ring(QueueShared* q)
+{
+    return reinterpret_cast<uint8_t*>(q) + kHeadSize;
+}
+
+bool ProcessAlive(int32_t pid)
+{
+    if (pid <= 0)
+        return false;
+    if (pid == getpid())
+        return true;
+    if (kill(pid, 0) != 0 && errno != EPERM)
+        return false;
+    // A killed child that its parent has not reaped yet still answers kill(); it is gone all the same.
+    char path[64];
+    std::snprintf(path, sizeof(path), "/proc/%d/stat", pid);
+    FILE* f = std::fopen(path, "re");
+    if (!f)
+        return false;
+    char buf[512];
+    size_t n = std::fread(buf, 1, sizeof(buf) - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    const char* close = std::strrchr(buf, ')');
+    if (!close || close[1] != ' ')
+        return true;
+    return close[2] != 'Z' && close[2] != 'X';
+}
+
+void FutexWake(uint32_t* word)
+{
+    syscall(SYS_futex, word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
+}
+
+void FutexWait(uint32_t* word, uint32_t expected, DWORD ms)
+{
+    timespec ts;
+    ts.tv_sec = ms / 1000;
+    ts.tv_nsec = long(ms % 1000) * 1000000L;
+    syscall(SYS_futex, word, FUTEX_WAIT, expected, &ts, nullptr, 0);
+}
+
+// Holds the queue's mutex; a holder that died leaves the queue consistent (every change is
+// published by one store after its data), so its lock is simply taken over.
+class CQueueLock
+{
+public:
+    explicit CQueueLock(QueueShared* q) : m_pQueue(q)
+    {
+        int r = pthread_mutex_lock(&q->mutex);
+        if (r == EOWNERDEAD) {
+            pthread_mutex_consistent(&q->mutex);
+            r = 0;
+        }
+        m_bHeld = r == 0;
+    }
+    ~CQueueLock()
+    {
+        if (m_bHeld)
+            pthread_mutex_unlock(&m_pQueue->mutex);
+    }
+    CQueueLock(const CQueueLock&) = delete;
+    CQueueLock& operator=(const CQueueLock&) = delete;
+    bool Held() const { return m_bHeld; }
+    void Unlock()
+    {
+        if (m_bHeld)
+            pthread_mutex_unlock(&m_pQueue->mutex);
+        m_bHeld = false;
+    }
+    void Relock()
+    {
+        int r = pthread_mutex_lock(&m_pQueue->mutex);
+        if (r == EOWNERDEAD) {
+            pthread_mutex_consistent(&m_pQueue->mutex);
+            r = 0;
+        }
+        m_bHeld = r == 0;
+    }
+
+private:
+    QueueShared* m_pQueue;
+    bool m_bHeld = false;
+};
+
+// Serialises creating, opening and removing queue files between processes; released by the
+// kernel when a process dies.
+class CNamespaceLock
+{
+public:
+    CNamespaceLock() : m_guard(ThreadGuard())
+    {
+        static int s_fd = OpenLockFile();
+        m_fd = s_fd;
+        if (m_fd >= 0)
+            while (flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~CNamespaceLock()
+    {
+        if (m_fd >= 0)
+            flock(m_fd, LOCK_UN);
+    }
+    CNamespaceLock(const CNamespaceLock&) = delete;
+    CNamespaceLock& operator=(const CNamespaceLock&) = delete;
+    bool Held() const { return m_fd >= 0; }
+
+private:
+    // flock does not exclude threads sharing one descriptor; this does.
+    static std::mutex& ThreadGuard()
+    {
+        static std::mutex* s_pMutex = new std::mutex;
+        return *s_pMutex;
+    }
+    static int OpenLockFile()
+    {
+        std::string path = jxplat::ObjectsDir() + "/msgqueues.lock";
+        return open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    }
+    std::lock_guard<std::mutex> m_guard;
+    int m_fd = -1;
+};
+
+void AppendUtf8(std::string& out, uint32_t cp)
+{
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xF0 | (cp >> 18));
+        out += char(0x80 | ((cp >> 12) & 0x3F));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+// The queue's file: names keep their case; anything but letters, digits, '-' and '_' is escaped,
+// so no name can reach outside the objects folder.
+bool QueuePath(LPCWSTR name, std::string* path)
+{
+    std::string utf8;
+    for (const WCHAR* p = name; *p; ++p) {
+        uint32_t cp = *p;
+        if (cp >= 0xD800 && cp < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (p[1] - 0xDC00);
+            ++p;
+        }
+        AppendUtf8(utf8, cp);
+    }
+    std::string encoded = "msgq.";
+    static const char kHex[] = "0123456789ABCDEF";
+    for (unsigned char c : utf8) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_') {
+            encoded += char(c);
+        } else {
+            encoded += '%';
+            encoded += kHex[c >> 4];
+            encoded += kHex[c & 15];
+        }
+    }
+    if (utf8.empty() || encoded.size() > 250)
+        return false;
+    *path = jxplat::ObjectsDir() + "/" + encoded;
+    return true;
+}
+
+OpenerSlot* FindSlot(QueueShared* q, int32_t pid)
+{
+    for (OpenerSlot& s : q->slots)
+        if (s.pid == pid)
+            return &s;
+    return nullptr;
+}
+
+// Forgets the handles of processes that ended without closing them.
+void PruneDead(QueueShared* q)
+{
+    for (OpenerSlot& s : q->slots)
+        if (s.pid != 0 && !ProcessAlive(s.pid))
+            s = OpenerSlot{0, 0, 0};
+}
+
+bool AnyOpener(QueueShared* q)
+{
+    for (const OpenerSlot& s : q->slots)
+        if (s.pid != 0)
+            return true;
+    return false;
+}
+
+// True when a live process other than the caller's side holds a handle of the given direction.
+bool PeerPresent(QueueShared* q, bool wantReaders)
+{
+    for (OpenerSlot& s : q->slots) {
+        if (s.pid == 0)
+            continue;
+        uint32_t n = wantReaders ? s.readers : s.writers;
+        if (n == 0)
+            continue;
+        if (ProcessAlive(s.pid))
+            return true;
+        s = OpenerSlot{0, 0, 0};
+    }
+    return false;
+}
+
+bool Register(QueueShared* q, bool reader)
+{
+    int32_t pid = getpid();
+    OpenerSlot* s = FindSlot(q, pid);
+    if (!s)
+        s = FindSlot(q, 0);
+    if (!s)
+        return false;
+    s->pid = pid;
+    if (reader)
+        ++s->readers;
+    else
+        ++s->writers;
+    return true;
+}
+
+void Unregister(QueueShared* q, bool reader)
+{
+    OpenerSlot* s = FindSlot(q, getpid());
+    if (!s)
+        return;
+    if (reader && s->readers)
+        --s->readers;
+    else if (!reader && s->writers)
+        --s->writers;
+    if (s->readers == 0 && s->writers == 0)
+        *s = OpenerSlot{0, 0, 0};
+}
+
+void Bump(QueueShared* q)
+{
+    __atomic_add_fetch(&q->generation, 1, __ATOMIC_SEQ_CST);
+}
+
+bool InitShared(QueueShared* q, const MSGQUEUEOPTIONS& o, uint64_t capacity)
+{
+    std::memset(q, 0, sizeof(QueueShared));
+    q->magic = kMagic;
+    q->version = kVersion;
+    q->flags = o.dwFlags;
+    q->maxMessages = o.dwMaxMessages;
+    q->cbMaxMessage = o.cbMaxMessage;
+    q->capacity = capacity;
+    pthread_mutexattr_t attr;
+    pthread_mutexattr_init(&attr);
+    pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
+    pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
+    bool ok = pthread_mutex_init(&q->mutex, &attr) == 0;
+    pthread_mutexattr_destroy(&attr);
+    return ok;
+}
+
+uint64_t RingCapacity(const MSGQUEUEOPTIONS& o)
+{
+    uint64_t record = RoundUp8(kRecordHeader + o.cbMaxMessage);
+    if (o.dwMaxMessages == 0)
+        return kUnlimitedRing;
+    uint64_t want = uint64_t(o.dwMaxMessages) * record;
+    return want < kMaxRing ? want : kMaxRing;
+}
+
+bool ValidShared(const QueueShared* q, uint64_t mapped)
+{
+    return q->magic == kMagic && q->version == kVersion && q->cbMaxMessage >= 1 &&
+           q->cbMaxMessage <= MSGQUEUE_MAX_MESSAGE_SIZE && q->capacity % 8 == 0 &&
+           q->capacity >= RoundUp8(kRecordHeader + q->cbMaxMessage) && kHeadSize + q->capacity == mapped;
+}
+
+void RingCopyOut(QueueShared* q, uint64_t pos, void* dst, uint64_t n)
+{
+    if (n == 0)
+        return;
+    uint64_t at = pos % q->capacity;
+    uint64_t first = n < q->capacity - at ? n : q->capacity - at;
+    std::memcpy(dst, Ring(q) + at, first);
+    std::memcpy(static_cast<uint8_t*>(dst) + first, Ring(q), n - first);
+}
+
+void RingCopyIn(QueueShared* q, uint64_t pos, const void* src, uint64_t n)
+{
+    if (n == 0)
+        return;
+    uint64_t at = pos % q->capacity;
+    uint64_t first = n < q->capacity - at ? n : q->capacity - at;
+    std::memcpy(Ring(q) + at, src, first);
+    std::memcpy(Ring(q), static_cast<const uint8_t*>(src) + first, n - first);
+}
+
+class CMsgQueue : public jxplat::CKernelObject
+{
+public:
+    CMsgQueue(QueueShared* q, uint64_t mapped, std::string path, bool reader, DWORD flags)
+        : m_pShared(q), m_cbMapped(mapped), m_path(std::move(path)), m_bReader(reader),
+          m_bAllowBroken((flags & MSGQUEUE_ALLOW_BROKEN) != 0)
+    {
+    }
+
+    ~CMsgQueue() override
+    {
+        bool named = !m_path.empty();
+        {
+            std::unique_ptr<CNamespaceLock> ns;
+            if (named)
+                ns = std::make_unique<CNamespaceLock>();
+            bool last = false;
+            {
+                CQueueLock lock(m_pShared);
+                Unregister(m_pShared, m_bReader);
+                PruneDead(m_pShared);
+                last = !AnyOpener(m_pShared);
+                Bump(m_pShared);
+            }
+            FutexWake(&m_pShared->generation);
+            if (named && last)
+                unlink(m_path.c_str());
+        }
+        munmap(m_pShared, m_cbMapped);
+    }
+
+    void OnLastHandleClosed() override
+    {
+        m_bClosed.store(true);
+        {
+            CQueueLock lock(m_pShared);
+            Bump(m_pShared);
+        }
+        FutexWake(&m_pShared->generation);
+    }
+
+    BOOL Read(LPVOID buffer, DWORD size, LPDWORD bytesRead, DWORD timeout, DWORD* flags);
+    BOOL Write(LPVOID buffer, DWORD size, DWORD timeout, DWORD flags);
+    BOOL Info(LPMSGQUEUEINFO info);
+
+private:
+    // Sleeps (lock released) until something changes or the deadline's slice passes.
+    // Returns false when the deadline is reached.
+    bool WaitForChange(CQueueLock& lock, DWORD timeout, DWORD deadline);
+
+    QueueShared* m_pShared;
+    uint64_t m_cbMapped;
+    std::string m_path;
+    bool m_bReader;
+    bool m_bAllowBroken;
+    std::atomic<bool> m_bClosed{false};
+};
+
+bool CMsgQueue::WaitForChange(CQueueLock& lock, DWORD timeout, DWORD deadline)
+{
+    DWORD slice = jxplat::TickIsManual() ? kManualSliceMs : kRealSliceMs;
+    if (timeout != INFINITE) {
+        int32_t left = int32_t(deadline - jxplat::TickNow());
+        if (left <= 0)
+            return false;
+        if (!jxplat::TickIsManual() && DWORD(left) < slice)
+            slice = DWORD(left);
+    }
+    uint32_t seen = __atomic_load_n(&m_pShared->generation, __ATOMIC_SEQ_CST);
+    ++m_pShared->waiters;
+    lock.Unlock();
+    FutexWait(&m_pShared->generation, seen, slice);
+    lock.Relock();
+    if (m_pShared->waiters)
+        --m_pShared->waiters;
+    return true;
+}
+
+BOOL CMsgQueue::Read(LPVOID buffer, DWORD size, LPDWORD bytesRead, DWORD timeout, DWORD* flags)
+{
+    if (!m_bReader) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (!buffer && size) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    DWORD deadline = timeout == INFINITE ? jxplat::kNoDeadline : jxplat::TickNow() + timeout;
+    CQueueLock lock(m_pShared);
+    for (;;) {
+        if (!lock.Held()) {
+            SetLastError(ERROR_GEN_FAILURE);
+            return FALSE;
+        }
+        if (m_bClosed.load()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        if (m_pShared->count > 0) {
+            uint32_t record[2];
+            RingCopyOut(m_pShared, m_pShared->head, record, sizeof(record));
+            uint64_t used = m_pShared->tail - m_pShared->head;
+            if (record[0] > m_pShared->cbMaxMessage || RoundUp8(kRecordHeader + record[0]) > used) {
+                // Only a process writing over the mapping can get here; drop what cannot be trusted.
+                m_pShared->head = m_pShared->tail;
+                m_pShared->count = 0;
+                SetLastError(ERROR_INVALID_DATA);
+                return FALSE;
+            }
+            if (bytesRead)
+                *bytesRead = record[0];
+            if (record[0] > size) {
+                SetLastError(ERROR_INSUFFICIENT_BUFFER);
+                return FALSE;
+            }
+            RingCopyOut(m_pShared, m_pShared->head + kRecordHeader, buffer, record[0]);
+            if (flags)
+                *flags = record[1];
+            m_pShared->head += RoundUp8(kRecordHeader + record[0]);
+            --m_pShared->count;
+            Bump(m_pShared);
+            bool wake = m_pShared->waiters != 0;
+            lock.Unlock();
+            if (wake)
+                FutexWake(&m_pShared->generation);
+            return TRUE;
+        }
+        if (!m_bAllowBroken && !PeerPresent(m_pShared, false)) {
+            SetLastError(ERROR_PIPE_NOT_CONNECTED);
+            return FALSE;
+        }
+        if (timeout == 0 || !WaitForChange(lock, timeout, deadline)) {
+            SetLastError(ERROR_TIMEOUT);
+            return FALSE;
+        }
+    }
+}
+
+BOOL CMsgQueue::Write(LPVOID buffer, DWORD size, DWORD timeout, DWORD flags)
+{
+    if (m_bReader) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (!buffer && size) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    DWORD deadline = timeout == INFINITE ? jxplat::kNoDeadline : jxplat::TickNow() + timeout;
+    CQueueLock lock(m_pShared);
+    if (size > m_pShared->cbMaxMessage) {
+        SetLastError(ERROR_INSUFFICIENT_BUFFER);
+        return FALSE;
+    }
+    uint64_t need = RoundUp8(kRecordHeader + size);
+    for (;;) {
+        if (!lock.Held()) {
+            SetLastError(ERROR_GEN_FAILURE);
+            return FALSE;
+        }
+        if (m_bClosed.load()) {
+            SetLastError(ERROR_INVALID_HANDLE);
+            return FALSE;
+        }
+        if (!m_bAllowBroken && !PeerPresent(m_pShared, true)) {
+            SetLastError(ERROR_PIPE_NOT_CONNECTED);
+            return FALSE;
+        }
+        uint64_t used = m_pShared->tail - m_pShared->head;
+        bool countRoom = m_pShared->maxMessages == 0 || m_pShared->count < m_pShared->maxMessages;
+        if (countRoom && m_pShared->capacity - used >= need) {
+            uint32_t record[2] = {size, flags & MSGQUEUE_MSGALERT};
+            RingCopyIn(m_pShared, m_pShared->tail, record, sizeof(record));
+            RingCopyIn(m_pShared, m_pShared->tail + kRecordHeader, buffer, size);
+            m_pShared->tail += need;
+            ++m_pShared->count;
+            if (m_pShared->count > m_pShared->maxSeen)
+                m_pShared->maxSeen = m_pShared->count;
+            Bump(m_pShared);
+            bool wake = m_pShared->waiters != 0;
+            lock.Unlock();
+            if (wake)
+                FutexWake(&m_pShared->generation);
+            return TRUE;
+        }
+        if (timeout == 0 || !WaitForChange(lock, timeout, deadline)) {
+            SetLastError(ERROR_TIMEOUT);
+            return FALSE;
+        }
+    }
+}
+
+BOOL CMsgQueue::Info(LPMSGQUEUEINFO info)
+{
+    if (!info || info->dwSize < sizeof(MSGQUEUEINFO)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    CQueueLock lock(m_pShared);
+    PruneDead(m_pShared);
+    info->dwFlags = m_pShared->flags;
+    info->dwMaxMessages = m_pShared->maxMessages;
+    info->cbMaxMessage = m_pShared->cbMaxMessage;
+    info->dwCurrentMessages = m_pShared->count;
+    info->dwMaxQueueMessages = m_pShared->maxSeen;
+    DWORD readers = 0, writers = 0;
+    for (const OpenerSlot& s : m_pShared->slots) {
+        readers += s.readers;
+        writers += s.writers;
+    }
+    info->wNumReaders = WORD(readers);
+    info->wNumWriters = WORD(writers);
+    return TRUE;
+}
+
+struct OpenResult
+{
+    QueueShared* shared = nullptr;
+    uint64_t mapped = 0;
+    bool existed = false;
+    DWORD error = 0;
+};
+
+OpenResult MapNew(int fd, const MSGQUEUEOPTIONS& o, bool reader)
+{
+    OpenResult r;
+    uint64_t capacity = RingCapacity(o);
+    uint64_t mapped = kHeadSize + capacity;
+    if (fd >= 0 && ftruncate(fd, off_t(mapped)) != 0) {
+        r.error = ERROR_DISK_FULL;
+        return r;
+    }
+    int mapFlags = fd >= 0 ? MAP_SHARED : MAP_SHARED | MAP_ANONYMOUS;
+    void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, mapFlags, fd, 0);
+    if (p == MAP_FAILED) {
+        r.error = ERROR_OUTOFMEMORY;
+        return r;
+    }
+    auto* q = static_cast<QueueShared*>(p);
+    if (!InitShared(q, o, capacity) || !Register(q, reader)) {
+        munmap(p, mapped);
+        r.error = ERROR_GEN_FAILURE;
+        return r;
+    }
+    r.shared = q;
+    r.mapped = mapped;
+    return r;
+}
+
+// Maps an existing queue file; a queue whose every holder has died counts as gone (stale).
+OpenResult MapExisting(int fd, bool reader, bool* stale)
+{
+    OpenResult r;
+    *stale = false;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid() ||
+        uint64_t(st.st_size) < kHeadSize) {
+        *stale = true;
+        return r;
+    }
+    uint64_t mapped = uint64_t(st.st_size);
+    void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED) {
+        r.error = ERROR_OUTOFMEMORY;
+        return r;
+    }
+    auto* q = static_cast<QueueShared*>(p);
+    if (!ValidShared(q, mapped)) {
+        munmap(p, mapped);
+        *stale = true;
+        return r;
+    }
+    {
+        CQueueLock lock(q);
+        if (lock.Held()) {
+            PruneDead(q);
+            if (AnyOpener(q) && Register(q, reader)) {
+                r.shared = q;
+                r.mapped = mapped;
+                r.existed = true;
+                return r;
+            }
+            *stale = !AnyOpener(q);
+        }
+    }
+    munmap(p, mapped);
+    if (!*stale)
+        r.error = ERROR_TOO_MANY_OPEN_FILES;
+    return r;
+}
+
+OpenResult OpenNamed(const std::string& path, const MSGQUEUEOPTIONS& o)
+{
+    bool reader = o.bReadAccess != FALSE;
+    CNamespaceLock ns;
+    if (!ns.Held()) {
+        OpenResult r;
+        r.error = ERROR_PATH_NOT_FOUND;
+        return r;
+    }
+    int fd = open(path.c_str(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        bool stale = false;
+        OpenResult r = MapExisting(fd, reader, &stale);
+        close(fd);
+        if (!stale)
+            return r;
+        unlink(path.c_str());
+    }
+    fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        OpenResult r;
+        r.error = errno == EACCES ? ERROR_ACCESS_DENIED : ERROR_CANNOT_MAKE;
+        return r;
+    }
+    fchmod(fd, 0600);
+    OpenResult r = MapNew(fd, o, reader);
+    close(fd);
+    if (!r.shared)
+        unlink(path.c_str());
+    return r;
+}
+
+std::shared_ptr<CMsgQueue> LookupQueue(HANDLE h)
+{
+    auto q = jxplat::LookupHandleAs<CMsgQueue>(h);
+    if (!q)
+        SetLastError(ERROR_INVALID_HANDLE);
+    return q;
+}
+
+} // namespace
+
+HANDLE CreateMsgQueue(LPCWSTR lpszName, LPMSGQUEUEOPTIONS lpOptions)
+{
+    if (!lpOptions || lpOptions->dwSize < sizeof(MSGQUEUEOPTIONS) || lpOptions->cbMaxMessage == 0 ||
+        lpOptions->cbMaxMessage > MSGQUEUE_MAX_MESSAGE_SIZE) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    MSGQUEUEOPTIONS o = *lpOptions;
+    std::string path;
+    OpenResult r;
+    if (lpszName) {
+        if (!QueuePath(lpszName, &path)) {
+            SetLastError(ERROR_INVALID_NAME);
+            return nullptr;
+        }
+        r = OpenNamed(path, o);
+    } else {
+        r = MapNew(-1, o, o.bReadAccess != FALSE);
+    }
+    if (!r.shared) {
+        SetLastError(r.error ? r.error : DWORD(ERROR_GEN_FAILURE));
+        return nullptr;
+    }
+    auto obj = std::make_shared<CMsgQueue>(r.shared, r.mapped, path, o.bReadAccess != FALSE, o.dwFlags);
+    HANDLE h = jxplat::InsertHandle(obj);
+    SetLastError(r.existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return h;
+}
+
+BOOL ReadMsgQueue(HANDLE hMsgQ, LPVOID lpBuffer, DWORD cbBufferSize, LPDWORD lpNumberOfBytesRead, DWORD dwTimeout,
+                  DWORD* pdwFlags)
+{
+    auto q = LookupQueue(hMsgQ);
+    return q ? q->Read(lpBuffer, cbBufferSize, lpNumberOfBytesRead, dwTimeout, pdwFlags) : FALSE;
+}
+
+BOOL WriteMsgQueue(HANDLE hMsgQ, LPVOID lpBuffer, DWORD cbDataSize, DWORD dwTimeout, DWORD dwFlags)
+{
+    auto q = LookupQueue(hMsgQ);
+    return q ? q->Write(lpBuffer, cbDataSize, dwTimeout, dwFlags) : FALSE;
+}
+
+BOOL GetMsgQueueInfo(HANDLE hMsgQ, LPMSGQUEUEINFO lpInfo)
+{
+    auto q = LookupQueue(hMsgQ);
+    return q ? q->Info(lpInfo) : FALSE;
+}
+
+BOOL CloseMsgQueue(HANDLE hMsgQ)
+{
+    if (!LookupQueue(hMsgQ))
+        return FALSE;
+    if (!jxplat::RemoveHandle(hMsgQ)) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    return TRUE;
+}
