@@ -137,6 +137,13 @@ void TickAdvance(DWORD ms)
             w.cv->notify_all();
 }
 
+size_t TickTimedWaiters()
+{
+    CClockState& s = State();
+    std::lock_guard<std::mutex> lock(s.m_mutex);
+    return s.m_waiters.size();
+}
+
 DWORD TickDeadline(DWORD ms)
 {
     if (ms == INFINITE)

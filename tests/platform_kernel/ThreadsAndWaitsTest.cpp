@@ -17,8 +17,14 @@ protected:
     void SetUp() override { jxplat::TickSetManual(1000); }
     void TearDown() override { jxplat::TickSetReal(); }
 
-    // Waits (really) until another thread has entered a wait, so an advance cannot come too early.
-    static void LetWaiterBlock() { std::this_thread::sleep_for(std::chrono::milliseconds(30)); }
+    // Waits until another thread is blocked in a timed wait, so an advance cannot come too early.
+    static void LetWaiterBlock()
+    {
+        while (jxplat::TickTimedWaiters() == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    // Gives a thread that should stay blocked the chance to show that it did not.
+    static void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
 };
 
 DWORD WINAPI ReturnParam(LPVOID param) { return (DWORD)(uintptr_t)param; }
@@ -54,7 +60,8 @@ TEST(Threads, ThreadExitCodeIsStillActiveUntilItEndsAndWaitSeesTheEnd)
 
 TEST(Threads, SuspendedThreadRunsOnlyAfterResume)
 {
-    static std::atomic<int> ran{0};
+    static std::atomic<int> ran;
+    ran = 0;
     HANDLE h = CreateThread(
         nullptr, 0,
         [](LPVOID) -> DWORD {
@@ -210,7 +217,7 @@ TEST_F(ManualClock, ThirtySecondTimeOutFiresExactlyAtTheAdvance)
     });
     LetWaiterBlock();
     jxplat::TickAdvance(29999);
-    LetWaiterBlock();
+    Settle();
     EXPECT_EQ(result.load(), 0xDEADu);
     jxplat::TickAdvance(1);
     waiter.join();
@@ -236,7 +243,7 @@ TEST_F(ManualClock, WaitForMultipleAnyAndAllWithTimeOuts)
     LetWaiterBlock();
     SetEvent(a);
     jxplat::TickAdvance(4000);
-    LetWaiterBlock();
+    Settle();
     EXPECT_EQ(result.load(), 0xDEADu);
     SetEvent(b);
     waiter.join();
@@ -261,7 +268,7 @@ TEST_F(ManualClock, DeadlinesSurviveTheTickWrap)
     std::thread waiter([&] { result = WaitForSingleObject(ev, 0x200); });
     LetWaiterBlock();
     jxplat::TickAdvance(0x100); // now 0: past the wrap, before the deadline 0x100
-    LetWaiterBlock();
+    Settle();
     EXPECT_EQ(result.load(), 0xDEADu);
     EXPECT_EQ(GetTickCount(), 0u);
     jxplat::TickAdvance(0x100);
@@ -279,7 +286,7 @@ TEST_F(ManualClock, SleepReturnsWhenTheClockIsAdvanced)
     });
     LetWaiterBlock();
     jxplat::TickAdvance(999);
-    LetWaiterBlock();
+    Settle();
     EXPECT_FALSE(done.load());
     jxplat::TickAdvance(1);
     sleeper.join();

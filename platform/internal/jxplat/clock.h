@@ -43,6 +43,10 @@ bool TickWaitUntil(std::condition_variable_any& cv, std::unique_lock<std::mutex>
 bool TickWaitUntil(std::condition_variable_any& cv, std::unique_lock<std::mutex>& lock, DWORD deadline,
                    std::chrono::milliseconds realLimit);
 
+// How many threads are in a timed wait on the clock now (Sleep, waits with a time-out, TickWaitUntil with
+// a deadline). Lets tests and the harness advance the manual clock only once a waiter is really blocked.
+size_t TickTimedWaiters();
+
 // Wall clock (GetLocalTime, GetSystemTime): real, or for tests a fixed start that moves with TickAdvance
 // while the tick clock is manual. unixMs: milliseconds since 1970-01-01 UTC.
 void WallClockSetManual(int64_t unixMs);
