@@ -35,6 +35,7 @@ if(JX_FUZZ)
 endif()
 
 set(JX_DEVICE_ROOTS ${CMAKE_BINARY_DIR}/device)
+set(JX_FRESH_DEVICE ${CMAKE_SOURCE_DIR}/cmake/run-in-fresh-device.sh)
 
 # jx_add_gtest(NAME SOURCES ... LIBS ... [LABELS ...])
 # One ctest per test program, each with a device root of its own so tests never share files,
@@ -46,7 +47,7 @@ function(jx_add_gtest name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
-  add_test(NAME ${name} COMMAND ${name})
+  add_test(NAME ${name} COMMAND ${JX_FRESH_DEVICE} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "JXKIVO_DEVICE=${JX_DEVICE_ROOTS}/${name};JXKIVO_SOURCE=${CMAKE_SOURCE_DIR};JXKIVO_BUILD=${CMAKE_BINARY_DIR}"
     LABELS "${T_LABELS}"
@@ -67,7 +68,7 @@ function(jx_add_fuzzer name)
   if(F_CORPUS)
     set(args ${args} ${F_CORPUS})
   endif()
-  add_test(NAME ${name} COMMAND ${name} ${args})
+  add_test(NAME ${name} COMMAND ${JX_FRESH_DEVICE} $<TARGET_FILE:${name}> ${args})
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "JXKIVO_DEVICE=${JX_DEVICE_ROOTS}/${name}"
     LABELS "fuzz" TIMEOUT 600)
@@ -83,7 +84,7 @@ function(jx_add_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
-  add_test(NAME ${name} COMMAND ${name} --benchmark_min_time=0.01)
+  add_test(NAME ${name} COMMAND ${JX_FRESH_DEVICE} $<TARGET_FILE:${name}> --benchmark_min_time=0.01)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "JXKIVO_DEVICE=${JX_DEVICE_ROOTS}/${name};JXKIVO_SOURCE=${CMAKE_SOURCE_DIR};JXKIVO_BUILD=${CMAKE_BINARY_DIR}"
     LABELS "bench" TIMEOUT 900)

@@ -12,3 +12,4 @@
 #include "wingdi.h"
 #include "winuser.h"
 #include "mmsystem.h"
+#include "wincrypt.h"

@@ -1,0 +1,29 @@
+// The shared data behind CXmlNode handles (internal to the XML reader).
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "XmlNode.h"
+
+enum XmlItemKind
+{
+    XML_ITEM_ELEMENT,
+    XML_ITEM_TEXT,
+    XML_ITEM_CLEAR,
+    XML_ITEM_ATTRIBUTE
+};
+
+struct XmlNodeData
+{
+    std::u16string m_strName;
+    bool m_bDeclaration = false;
+    XmlNodeData* m_pParent = nullptr; // not a counted reference
+    std::vector<CXmlNode> m_vecChildren;
+    std::vector<std::u16string> m_vecTexts;
+    std::vector<std::u16string> m_vecClears;
+    std::vector<std::pair<std::u16string, std::u16string>> m_vecAttributes;
+    std::vector<XmlItemKind> m_vecOrder; // how the four kinds interleave
+    int m_nRefs = 0;
+};

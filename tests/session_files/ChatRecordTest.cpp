@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <expat.h>
+
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ChatRecord.h"
+#include "DeviceFiles.h"
+#include "TextConvert.h"
+#include "XmlNode.h"
+
+namespace {
+
+const char kHeader[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<R>\n";
+
+SYSTEMTIME Time()
+{
+    SYSTEMTIME st{};
+    st.wMonth = 3;
+    st.wDay = 9;
+    st.wHour = 8;
+    st.wMinute = 5;
+    st.wSecond = 7;
+    return st;
+}
+
+int CountOf(const std::string& strHay, const std::string& strNeedle)
+{
+    int n = 0;
+    for (size_t i = strHay.find(strNeedle); i != std::string::npos; i = strHay.find(strNeedle, i + 1))
+        ++n;
+    return n;
+}
+
+std::vector<std::u16string> ReadTexts(DWORD nOwn, DWORD nPeer, XmlParseResult* pResult)
+{
+    CXmlNode root = CXmlNode::OpenFile(ChatRecordPath(nOwn, nPeer).GetBuffer(), u"R", pResult);
+    std::vector<std::u16string> vecTexts;
+    for (int i = 0; i < root.GetChildCount(); ++i) {
+        const WCHAR* pszText = root.GetChildAt(i).GetChildNode(u"s", 0).GetText(0);
+        vecTexts.push_back(pszText != nullptr ? pszText : u"");
+    }
+    return vecTexts;
+}
+
+TEST(ChatRecord, FirstEntryMakesTheFileAndTheSecondKeepsOneClosingTag)
+{
+    CWideString strEntry = BuildChatRecordEntry(CHAT_RECORD_FROM_PEER, u"a<b&c", Time());
+    ASSERT_EQ(AppendChatRecord(10001, 20002, strEntry.GetBuffer()), 1);
+    std::string strFile = ReadDeviceFile(ChatRecordPath(10001, 20002).GetBuffer());
+    EXPECT_EQ(strFile, std::string(kHeader) + "<m>\n<i>f</i>\n<s>a&lt;b&amp;c</s>\n<t>3-9 8:05:07</t>\n</m>\n</R>\n");
+
+    ASSERT_EQ(AppendChatRecord(10001, 20002, BuildChatRecordEntry(CHAT_RECORD_SENT, u"  hi  ", Time()).GetBuffer()),
+              1);
+    strFile = ReadDeviceFile(ChatRecordPath(10001, 20002).GetBuffer());
+    EXPECT_EQ(CountOf(strFile, "</R>\n"), 1);
+    EXPECT_EQ(strFile.substr(strFile.size() - 5), "</R>\n");
+
+    XmlParseResult result;
+    std::vector<std::u16string> vecTexts = ReadTexts(10001, 20002, &result);
+    EXPECT_EQ(result.m_nError, XMLNODE_ERROR_NONE);
+    EXPECT_EQ(vecTexts, (std::vector<std::u16string>{u"a<b&c", u"hi"}));
+}
+
+TEST(ChatRecord, RecordCutShortIsRepairedAfterItsLastCompleteEntry)
+{
+    const WCHAR* pszFolder = u"\\Disk\\JxKivo\\7\\Record";
+    EnsureDeviceFolder(pszFolder);
+    std::string strGood = std::string(kHeader) + "<m>\n<i>f</i>\n<s>one</s>\n<t>1-1 1:00:00</t>\n</m>\n";
+    struct Case
+    {
+        std::string strBytes;
+        std::vector<std::u16string> vecExpected;
+    } cases[] = {
+        {strGood + "<m>\n<i>f</i>\n<s>half", {u"one", u"two"}}, // crash inside an entry
+        {strGood + "</R", {u"one", u"two"}},                    // crash inside the closing tag
+        {"<?x", {u"two"}},                                      // shorter than the closing tag
+        {std::string(kHeader), {u"two"}},                       // header only
+    };
+    DWORD nPeer = 1;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(WriteDeviceFile(ChatRecordPath(7, nPeer).GetBuffer(), c.strBytes));
+        ASSERT_EQ(AppendChatRecord(7, nPeer, BuildChatRecordEntry(u'f', u"two", Time()).GetBuffer()), 1);
+        XmlParseResult result;
+        EXPECT_EQ(ReadTexts(7, nPeer, &result), c.vecExpected) << c.strBytes;
+        EXPECT_EQ(result.m_nError, XMLNODE_ERROR_NONE) << c.strBytes;
+        ++nPeer;
+    }
+}
+
+TEST(ChatRecord, ConcurrentAppendsLoseNothing)
+{
+    const int kPerThread = 200;
+    auto writer = [](WCHAR chDirection) {
+        for (int i = 0; i < kPerThread; ++i) {
+            WCHAR szText[32];
+            swprintf(szText, 32, u"%c%d", chDirection, i);
+            AppendChatRecord(30001, 40001, BuildChatRecordEntry(chDirection, szText, Time()).GetBuffer());
+        }
+    };
+    std::thread first(writer, u'f');
+    std::thread second(writer, u's');
+    first.join();
+    second.join();
+    XmlParseResult result;
+    std::vector<std::u16string> vecTexts = ReadTexts(30001, 40001, &result);
+    EXPECT_EQ(result.m_nError, XMLNODE_ERROR_NONE);
+    EXPECT_EQ(vecTexts.size(), 2u * kPerThread);
+    EXPECT_EQ(CountOf(ReadDeviceFile(ChatRecordPath(30001, 40001).GetBuffer()), "</R>\n"), 1);
+}
+
+struct ExpatTexts
+{
+    std::vector<std::string> vecTexts;
+    std::string strCurrent;
+    bool bInText = false;
+};
+
+void XMLCALL OnStart(void* pUser, const XML_Char* pszName, const XML_Char**)
+{
+    auto* p = static_cast<ExpatTexts*>(pUser);
+    p->bInText = std::string(pszName) == "s";
+    p->strCurrent.clear();
+}
+
+void XMLCALL OnEnd(void* pUser, const XML_Char* pszName)
+{
+    auto* p = static_cast<ExpatTexts*>(pUser);
+    if (std::string(pszName) == "s")
+        p->vecTexts.push_back(p->strCurrent);
+    p->bInText = false;
+}
+
+void XMLCALL OnData(void* pUser, const XML_Char* pch, int cch)
+{
+    auto* p = static_cast<ExpatTexts*>(pUser);
+    if (p->bInText)
+        p->strCurrent.append(pch, static_cast<size_t>(cch));
+}
+
+// Generated records with every escape read the same through our reader as through expat.
+TEST(ChatRecord, ReaderAgreesWithExpatOnGeneratedRecords)
+{
+    const char16_t kAlphabet[] = u"ab &<>\"'xyz中文字😀\t01";
+    std::mt19937 random(1234);
+    const int kEntries = 300;
+    for (int i = 0; i < kEntries; ++i) {
+        std::u16string strText(1, u'k');
+        size_t nLength = random() % 24;
+        for (size_t j = 0; j < nLength; ++j)
+            strText += kAlphabet[random() % (std::char_traits<char16_t>::length(kAlphabet))];
+        strText += u'z';
+        ASSERT_EQ(AppendChatRecord(50001, 60001, BuildChatRecordEntry(u'f', strText.c_str(), Time()).GetBuffer()), 1);
+    }
+    std::string strFile = ReadDeviceFile(ChatRecordPath(50001, 60001).GetBuffer());
+    ExpatTexts expat;
+    XML_Parser parser = XML_ParserCreate("UTF-8");
+    XML_SetUserData(parser, &expat);
+    XML_SetElementHandler(parser, OnStart, OnEnd);
+    XML_SetCharacterDataHandler(parser, OnData);
+    ASSERT_EQ(XML_Parse(parser, strFile.data(), static_cast<int>(strFile.size()), 1), XML_STATUS_OK);
+    XML_ParserFree(parser);
+
+    XmlParseResult result;
+    std::vector<std::u16string> vecOurs = ReadTexts(50001, 60001, &result);
+    ASSERT_EQ(result.m_nError, XMLNODE_ERROR_NONE);
+    ASSERT_EQ(vecOurs.size(), expat.vecTexts.size());
+    ASSERT_EQ(vecOurs.size(), static_cast<size_t>(kEntries));
+    for (size_t i = 0; i < vecOurs.size(); ++i)
+        EXPECT_EQ(WideToNarrow(vecOurs[i], CP_UTF8), expat.vecTexts[i]) << i;
+}
+
+} // namespace
