@@ -16,6 +16,11 @@ enum class PointerAction
 void InjectPointer(PointerAction action, int x, int y);
 void InjectKey(UINT virtualKey, bool down);
 void InjectChar(WCHAR ch);
+// The input method, for the focus window: text (may be empty) becomes the composition being typed
+// (WM_IME_STARTCOMPOSITION first when none was open, then WM_IME_COMPOSITION with GCS_COMPSTR |
+// GCS_COMPATTR); with result it is the result string instead (WM_IME_COMPOSITION with GCS_RESULTSTR,
+// then WM_IME_ENDCOMPOSITION). ImmGetCompositionStringW reads both.
+void InjectImeComposition(const WCHAR* text, bool result);
 
 // True when the thread waits in GetMessage (or a nested loop) with nothing to do: no posted, sent or
 // input message, no due timer and no pending paint. Lets tests and the harness wait for quiet.

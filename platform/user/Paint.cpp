@@ -1,0 +1,298 @@
+// Update regions, WM_PAINT, window DCs and the visible area a window DC may draw on.
+#include <algorithm>
+
+#include "UserState.h"
+#include "jxplat/screen.h"
+#include "jxplat/thread.h"
+
+namespace jxuser {
+
+namespace {
+
+RECT ClientRectOf(const CWindow* win)
+{
+    return RECT{0, 0, win->m_rc.right - win->m_rc.left, win->m_rc.bottom - win->m_rc.top};
+}
+
+// rects minus cut, as up to four pieces per rectangle.
+void Subtract(std::vector<RECT>& rects, const RECT& cut)
+{
+    std::vector<RECT> out;
+    out.reserve(rects.size() + 4);
+    for (const RECT& r : rects) {
+        RECT overlap;
+        if (!IntersectRect(&overlap, &r, &cut)) {
+            out.push_back(r);
+            continue;
+        }
+        if (r.top < overlap.top)
+            out.push_back(RECT{r.left, r.top, r.right, overlap.top});
+        if (overlap.bottom < r.bottom)
+            out.push_back(RECT{r.left, overlap.bottom, r.right, r.bottom});
+        if (r.left < overlap.left)
+            out.push_back(RECT{r.left, overlap.top, overlap.left, overlap.bottom});
+        if (overlap.right < r.right)
+            out.push_back(RECT{overlap.right, overlap.top, r.right, overlap.bottom});
+    }
+    rects.swap(out);
+}
+
+void UpdateTree(HWND hWnd);
+
+} // namespace
+
+void InvalidateLocked(CWindow* win, const RECT* rcClient, bool erase, bool children)
+{
+    if (!IsShown(win))
+        return;
+    RECT client = ClientRectOf(win);
+    RECT rc = client;
+    if (rcClient && !IntersectRect(&rc, rcClient, &client))
+        return;
+    if (IsRectEmpty(&rc))
+        return;
+    if (!win->m_bUpdate) {
+        win->m_bUpdate = true;
+        win->m_rcUpdate = rc;
+        if (CThreadQueue* queue = QueueOf(win->m_dwThreadId, true)) {
+            queue->m_nPaintWindows++;
+            WakeQueue(queue);
+        }
+    } else {
+        UnionRect(&win->m_rcUpdate, &win->m_rcUpdate, &rc);
+    }
+    if (erase)
+        win->m_bErase = true;
+    if (!children)
+        return;
+    // A parent's painting covers its children, so they paint again after it.
+    for (CWindow* child : win->m_children) {
+        RECT part;
+        if (!(child->m_dwStyle & WS_VISIBLE) || !IntersectRect(&part, &rc, &child->m_rc))
+            continue;
+        OffsetRect(&part, -child->m_rc.left, -child->m_rc.top);
+        InvalidateLocked(child, &part, erase, true);
+    }
+}
+
+void ValidateLocked(CWindow* win)
+{
+    if (!win->m_bUpdate)
+        return;
+    win->m_bUpdate = false;
+    win->m_bErase = false;
+    if (CThreadQueue* queue = QueueOf(win->m_dwThreadId, false))
+        queue->m_nPaintWindows--;
+}
+
+namespace {
+
+void UpdateTree(HWND hWnd)
+{
+    bool pending;
+    std::vector<HWND> children;
+    {
+        Lock lock(State().m_lock);
+        CWindow* win = FindWindowObject(hWnd);
+        if (!win)
+            return;
+        pending = win->m_bUpdate && IsShown(win);
+    }
+    if (pending) {
+        bool ok;
+        SendCore(hWnd, WM_PAINT, 0, 0, SMTO_NORMAL, INFINITE, &ok);
+    }
+    {
+        Lock lock(State().m_lock);
+        CWindow* win = FindWindowObject(hWnd);
+        if (!win)
+            return;
+        for (CWindow* child : win->m_children)
+            children.push_back(child->m_hWnd);
+    }
+    for (auto it = children.rbegin(); it != children.rend(); ++it)
+        UpdateTree(*it);
+}
+
+} // namespace
+
+} // namespace jxuser
+
+using namespace jxuser;
+
+BOOL WINAPI InvalidateRect(HWND hWnd, const RECT* lpRect, BOOL bErase)
+{
+    Lock lock(State().m_lock);
+    if (!hWnd) {
+        for (CWindow* top : State().m_topLevels)
+            InvalidateLocked(top, nullptr, bErase != FALSE, true);
+        return TRUE;
+    }
+    CWindow* win = FindWindowObject(hWnd);
+    if (!win) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return FALSE;
+    }
+    InvalidateLocked(win, lpRect, bErase != FALSE, true);
+    return TRUE;
+}
+
+BOOL WINAPI ValidateRect(HWND hWnd, const RECT* lpRect)
+{
+    Lock lock(State().m_lock);
+    CWindow* win = FindWindowObject(hWnd);
+    if (!win)
+        return FALSE;
+    if (!win->m_bUpdate)
+        return TRUE;
+    RECT rest;
+    // The update region is kept as one rectangle: it goes when the validated part covers it.
+    if (!lpRect || (SubtractRect(&rest, &win->m_rcUpdate, lpRect) == FALSE))
+        ValidateLocked(win);
+    else
+        win->m_rcUpdate = rest;
+    return TRUE;
+}
+
+BOOL WINAPI GetUpdateRect(HWND hWnd, LPRECT lpRect, BOOL)
+{
+    Lock lock(State().m_lock);
+    CWindow* win = FindWindowObject(hWnd);
+    if (!win)
+        return FALSE;
+    bool pending = win->m_bUpdate;
+    if (lpRect)
+        *lpRect = pending ? win->m_rcUpdate : RECT{0, 0, 0, 0};
+    return pending ? TRUE : FALSE;
+}
+
+BOOL WINAPI UpdateWindow(HWND hWnd)
+{
+    if (!IsWindow(hWnd))
+        return FALSE;
+    UpdateTree(hWnd);
+    return TRUE;
+}
+
+HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
+{
+    if (!lpPaint)
+        return nullptr;
+    *lpPaint = PAINTSTRUCT{};
+    bool erase;
+    {
+        Lock lock(State().m_lock);
+        CWindow* win = FindWindowObject(hWnd);
+        if (!win) {
+            SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+            return nullptr;
+        }
+        erase = win->m_bErase;
+        if (win->m_bUpdate)
+            lpPaint->rcPaint = win->m_rcUpdate;
+        ValidateLocked(win);
+    }
+    CaretHideForPaint(hWnd);
+    HDC hdc = jxplat::CreateWindowSurfaceDC(hWnd, true);
+    lpPaint->hdc = hdc;
+    if (!hdc) {
+        CaretShowAfterPaint(hWnd);
+        return nullptr;
+    }
+    const RECT& rc = lpPaint->rcPaint;
+    IntersectClipRect(hdc, rc.left, rc.top, rc.right, rc.bottom);
+    lpPaint->fErase = TRUE;
+    if (erase) {
+        bool ok;
+        lpPaint->fErase = SendCore(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0, SMTO_NORMAL, INFINITE, &ok)
+                              ? FALSE
+                              : TRUE;
+    } else {
+        lpPaint->fErase = FALSE;
+    }
+    return hdc;
+}
+
+BOOL WINAPI EndPaint(HWND hWnd, const PAINTSTRUCT* lpPaint)
+{
+    if (lpPaint && lpPaint->hdc)
+        DeleteDC(lpPaint->hdc);
+    CaretShowAfterPaint(hWnd);
+    return TRUE;
+}
+
+HDC WINAPI GetDC(HWND hWnd)
+{
+    if (hWnd && hWnd != DesktopHandle() && !IsWindow(hWnd))
+        return nullptr;
+    return jxplat::CreateWindowSurfaceDC(hWnd == DesktopHandle() ? nullptr : hWnd, true);
+}
+
+HDC WINAPI GetWindowDC(HWND hWnd)
+{
+    if (hWnd && hWnd != DesktopHandle() && !IsWindow(hWnd))
+        return nullptr;
+    return jxplat::CreateWindowSurfaceDC(hWnd == DesktopHandle() ? nullptr : hWnd, false);
+}
+
+int WINAPI ReleaseDC(HWND, HDC hDC)
+{
+    if (!hDC)
+        return 0;
+    return DeleteDC(hDC) ? 1 : 0;
+}
+
+bool jxplat::GetWindowDrawArea(HWND hwnd, bool, POINT* origin, std::vector<RECT>* visible)
+{
+    const jxplat::ScreenSurface& screen = jxplat::Screen();
+    RECT rcScreen{0, 0, screen.width, screen.height};
+    if (visible)
+        visible->clear();
+    if (!hwnd || hwnd == DesktopHandle()) {
+        if (origin)
+            *origin = POINT{0, 0};
+        if (visible)
+            visible->push_back(rcScreen);
+        return true;
+    }
+    Lock lock(State().m_lock);
+    CWindow* win = FindWindowObject(hwnd);
+    if (!win)
+        return false;
+    POINT pt = ClientOriginOf(win);
+    if (origin)
+        *origin = pt;
+    if (!visible || !IsShown(win))
+        return true;
+    RECT area = ScreenRectOf(win);
+    for (CWindow* w = win->m_pParent; w; w = w->m_pParent) {
+        RECT rcParent = ScreenRectOf(w);
+        if (!IntersectRect(&area, &area, &rcParent))
+            return true;
+    }
+    if (!IntersectRect(&area, &area, &rcScreen))
+        return true;
+    visible->push_back(area);
+    // Windows in front of this window's top-level window hide it.
+    CWindow* top = TopLevelOf(win);
+    for (CWindow* other : State().m_topLevels) {
+        if (other == top)
+            break;
+        if (other->m_dwStyle & WS_VISIBLE)
+            Subtract(*visible, ScreenRectOf(other));
+    }
+    // Siblings in front of it (and, with WS_CLIPCHILDREN, its own children) hide it too.
+    for (CWindow* w = win; w->m_pParent; w = w->m_pParent) {
+        for (CWindow* sibling : w->m_pParent->m_children) {
+            if (sibling == w)
+                break;
+            if (sibling->m_dwStyle & WS_VISIBLE)
+                Subtract(*visible, ScreenRectOf(sibling));
+        }
+    }
+    if (win->m_dwStyle & WS_CLIPCHILDREN)
+        for (CWindow* child : win->m_children)
+            if (child->m_dwStyle & WS_VISIBLE)
+                Subtract(*visible, ScreenRectOf(child));
+    return true;
+}
