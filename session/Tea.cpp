@@ -32,28 +32,24 @@ struct TeaKey
     }
 };
 
-inline void EncipherBlock(const BYTE* in, const TeaKey& k, BYTE* out)
+inline void Encipher(DWORD& y, DWORD& z, const TeaKey& k)
 {
-    DWORD y = LoadBE(in), z = LoadBE(in + 4), sum = 0;
+    DWORD sum = 0;
     for (int i = 0; i < TEA_ROUNDS; ++i) {
         sum += TEA_DELTA;
         y += ((z << 4) + k.k0) ^ (z + sum) ^ ((z >> 5) + k.k1);
         z += ((y << 4) + k.k2) ^ (y + sum) ^ ((y >> 5) + k.k3);
     }
-    StoreBE(out, y);
-    StoreBE(out + 4, z);
 }
 
-inline void DecipherBlock(const BYTE* in, const TeaKey& k, BYTE* out)
+inline void Decipher(DWORD& y, DWORD& z, const TeaKey& k)
 {
-    DWORD y = LoadBE(in), z = LoadBE(in + 4), sum = TEA_DELTA * TEA_ROUNDS;
+    DWORD sum = TEA_DELTA * TEA_ROUNDS;
     for (int i = 0; i < TEA_ROUNDS; ++i) {
         z -= ((y << 4) + k.k2) ^ (y + sum) ^ ((y >> 5) + k.k3);
         y -= ((z << 4) + k.k0) ^ (z + sum) ^ ((z >> 5) + k.k1);
         sum -= TEA_DELTA;
     }
-    StoreBE(out, y);
-    StoreBE(out + 4, z);
 }
 
 BYTE DefaultRandom(void*)
@@ -72,12 +68,18 @@ BYTE RandomByte()
 
 void TeaEncryptBlock(const BYTE abIn[8], const BYTE abKey[16], BYTE abOut[8])
 {
-    EncipherBlock(abIn, TeaKey(abKey), abOut);
+    DWORD y = LoadBE(abIn), z = LoadBE(abIn + 4);
+    Encipher(y, z, TeaKey(abKey));
+    StoreBE(abOut, y);
+    StoreBE(abOut + 4, z);
 }
 
 void TeaDecryptBlock(const BYTE abIn[8], const BYTE abKey[16], BYTE abOut[8])
 {
-    DecipherBlock(abIn, TeaKey(abKey), abOut);
+    DWORD y = LoadBE(abIn), z = LoadBE(abIn + 4);
+    Decipher(y, z, TeaKey(abKey));
+    StoreBE(abOut, y);
+    StoreBE(abOut + 4, z);
 }
 
 size_t TeaEncryptedLength(size_t cbPlain)
@@ -97,36 +99,34 @@ void TeaEncrypt(const BYTE* pPlain, size_t cbPlain, BYTE* pOut, size_t* pcbOut, 
     const size_t cbOut = cbPlain + 10 + cbPad;
 
     // The stream: first byte with the pad count, pad and two random bytes, the plaintext, seven zeros.
-    // It is produced block by block so that no copy of the whole plaintext is made.
+    // It is taken block by block so that no copy of the whole plaintext is made.
     BYTE abPrefix[10];
-    size_t cbPrefix = 0;
-    abPrefix[cbPrefix++] = BYTE((source.m_pfnNext(source.m_pContext) & 0xF8) | cbPad);
-    for (size_t i = 0; i < cbPad + 2; ++i)
-        abPrefix[cbPrefix++] = source.m_pfnNext(source.m_pContext);
+    const size_t cbPrefix = cbPad + 3;
+    abPrefix[0] = BYTE((source.m_pfnNext(source.m_pContext) & 0xF8) | cbPad);
+    for (size_t i = 1; i < cbPrefix; ++i)
+        abPrefix[i] = source.m_pfnNext(source.m_pContext);
 
-    BYTE abPrevCipher[8] = {};
-    BYTE abPrevInput[8] = {};
-    for (size_t nBlock = 0; nBlock < cbOut; nBlock += 8) {
-        BYTE abInput[8];
-        for (size_t i = 0; i < 8; ++i) {
-            size_t s = nBlock + i;
-            BYTE b;
-            if (s < cbPrefix)
-                b = abPrefix[s];
-            else if (s - cbPrefix < cbPlain)
-                b = pPlain[s - cbPrefix];
-            else
-                b = 0;
-            abInput[i] = BYTE(b ^ abPrevCipher[i]);
+    DWORD c0 = 0, c1 = 0, x0 = 0, x1 = 0;
+    for (size_t s = 0; s < cbOut; s += 8) {
+        BYTE abStream[8];
+        if (s >= cbPrefix && s - cbPrefix + 8 <= cbPlain) {
+            std::memcpy(abStream, pPlain + (s - cbPrefix), 8);
+        } else {
+            for (size_t i = 0; i < 8; ++i) {
+                size_t n = s + i;
+                abStream[i] = n < cbPrefix ? abPrefix[n] : n - cbPrefix < cbPlain ? pPlain[n - cbPrefix] : 0;
+            }
         }
-        BYTE abCipher[8];
-        EncipherBlock(abInput, key, abCipher);
-        for (size_t i = 0; i < 8; ++i) {
-            abCipher[i] ^= abPrevInput[i];
-            pOut[nBlock + i] = abCipher[i];
-        }
-        std::memcpy(abPrevCipher, abCipher, 8);
-        std::memcpy(abPrevInput, abInput, 8);
+        // X' = P xor C(previous); cipher = E(X') xor X'(previous).
+        const DWORD p0 = LoadBE(abStream) ^ c0, p1 = LoadBE(abStream + 4) ^ c1;
+        DWORD y = p0, z = p1;
+        Encipher(y, z, key);
+        c0 = y ^ x0;
+        c1 = z ^ x1;
+        StoreBE(pOut + s, c0);
+        StoreBE(pOut + s + 4, c1);
+        x0 = p0;
+        x1 = p1;
     }
     *pcbOut = cbOut;
 }
@@ -136,38 +136,43 @@ int TeaDecrypt(const BYTE* pCipher, size_t cbCipher, BYTE* pOut, size_t* pcbOut,
     if (!pCipher || !pcbOut || cbCipher % 8 != 0 || cbCipher < 16)
         return 0;
     const TeaKey key(abKey);
-    BYTE abDecrypted[8];
-    DecipherBlock(pCipher, key, abDecrypted);
-    const size_t cbPad = abDecrypted[0] & 7;
+    DWORD d0 = LoadBE(pCipher), d1 = LoadBE(pCipher + 4);
+    Decipher(d0, d1, key);
+    const size_t cbPad = (d0 >> 24) & 7;
     if (cbCipher < cbPad + 10)
         return 0;
     const size_t cbPlain = cbCipher - cbPad - 10;
     if (cbPlain > *pcbOut || (cbPlain && !pOut))
         return 0;
 
-    // Stream byte s of block b is D[b][s % 8] XOR C[b - 1][s % 8]; D[b] deciphers C[b] XOR D[b - 1].
-    const BYTE abZero[8] = {};
-    const BYTE* pPrevCipher = abZero;
-    size_t nBlock = 0;
-    const size_t cbSkip = 1 + cbPad + 2;
-    for (size_t s = 0; s < cbCipher; ++s) {
-        size_t i = s % 8;
-        if (i == 0 && s > 0) {
-            // The length check above makes every block lie within the input.
-            BYTE abInput[8];
-            for (size_t j = 0; j < 8; ++j)
-                abInput[j] = BYTE(pCipher[s + j] ^ abDecrypted[j]);
-            DecipherBlock(abInput, key, abDecrypted);
-            pPrevCipher = pCipher + nBlock;
-            nBlock = s;
+    // D(k) deciphers C(k) xor D(k - 1); the stream block is D(k) xor C(k - 1). The length check above
+    // keeps every block within the input.
+    const size_t cbSkip = cbPad + 3;
+    DWORD prev0 = 0, prev1 = 0;
+    for (size_t s = 0; s < cbCipher; s += 8) {
+        if (s > 0) {
+            d0 ^= LoadBE(pCipher + s);
+            d1 ^= LoadBE(pCipher + s + 4);
+            Decipher(d0, d1, key);
         }
-        BYTE b = BYTE(abDecrypted[i] ^ pPrevCipher[i]);
-        if (s < cbSkip)
+        BYTE abStream[8];
+        StoreBE(abStream, d0 ^ prev0);
+        StoreBE(abStream + 4, d1 ^ prev1);
+        prev0 = LoadBE(pCipher + s);
+        prev1 = LoadBE(pCipher + s + 4);
+        if (s >= cbSkip && s - cbSkip + 8 <= cbPlain) {
+            std::memcpy(pOut + (s - cbSkip), abStream, 8);
             continue;
-        if (s - cbSkip < cbPlain)
-            pOut[s - cbSkip] = b;
-        else if (b != 0)
-            return 0;
+        }
+        for (size_t i = 0; i < 8; ++i) {
+            size_t n = s + i;
+            if (n < cbSkip)
+                continue;
+            if (n - cbSkip < cbPlain)
+                pOut[n - cbSkip] = abStream[i];
+            else if (abStream[i] != 0)
+                return 0;
+        }
     }
     *pcbOut = cbPlain;
     return 1;
