@@ -100,14 +100,23 @@ int wvsprintfW(char16_t* buffer, const char16_t* format, va_list args);
 // Scans %d %i %u %x %X %s %c %ld %lu %hd, widths and '*' (assignment suppressed); returns the fields assigned.
 int swscanf(const char16_t* buffer, const char16_t* format, ...);
 
-// ---- Files of the device root (the path is a device path; text is written as UTF-16) ----
+// ---- Files of the device root (the path is a device path) ----
+// _wfopen, _wremove and _wrename live with the files (storage); fileapi.h declares them as well.
 FILE* _wfopen(const char16_t* path, const char16_t* mode);
-errno_t _wfopen_s(FILE** file, const char16_t* path, const char16_t* mode);
+int _wremove(const char16_t* path);
+int _wrename(const char16_t* oldPath, const char16_t* newPath);
+inline errno_t _wfopen_s(FILE** file, const char16_t* path, const char16_t* mode)
+{
+    if (!file)
+        return 22; // EINVAL
+    *file = _wfopen(path, mode);
+    return *file ? 0 : 2; // ENOENT
+}
+// Wide text in a stream is UTF-16 (little-endian code units), in text and binary mode alike.
 int fputws(const char16_t* s, FILE* file);
 char16_t* fgetws(char16_t* buffer, int count, FILE* file);
 int fwprintf(FILE* file, const char16_t* format, ...);
-int _wremove(const char16_t* path);
-int _wrename(const char16_t* oldPath, const char16_t* newPath);
+int vfwprintf(FILE* file, const char16_t* format, va_list args);
 
 // ---- The generic-text names: TCHAR is WCHAR ----
 #define _tcslen wcslen

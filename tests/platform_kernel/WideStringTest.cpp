@@ -125,4 +125,22 @@ TEST(WideString, NumberConversions)
     EXPECT_EQ(std::u16string(_itow(0, buffer, 10)), u"0");
 }
 
+TEST(WideStdio, WideTextRoundTripsThroughAStream)
+{
+    FILE* f = tmpfile();
+    ASSERT_NE(f, nullptr);
+    EXPECT_GT(fwprintf(f, u"%s=%d\n", u"\u4e2d", 7), 0);
+    EXPECT_EQ(fputws(u"tail", f), 0);
+    rewind(f);
+    char16_t line[16];
+    ASSERT_NE(fgetws(line, 16, f), nullptr);
+    EXPECT_EQ(std::u16string(line), u"\u4e2d=7\n");
+    ASSERT_NE(fgetws(line, 3, f), nullptr);
+    EXPECT_EQ(std::u16string(line), u"ta");
+    ASSERT_NE(fgetws(line, 16, f), nullptr);
+    EXPECT_EQ(std::u16string(line), u"il");
+    EXPECT_EQ(fgetws(line, 16, f), nullptr);
+    fclose(f);
+}
+
 } // namespace
