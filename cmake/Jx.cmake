@@ -36,6 +36,7 @@ endif()
 
 set(JX_DEVICE_ROOTS ${CMAKE_BINARY_DIR}/device)
 set(JX_FRESH_DEVICE ${CMAKE_SOURCE_DIR}/cmake/run-in-fresh-device.sh)
+set(JX_LSAN_OPTIONS "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
 
 # jx_add_gtest(NAME SOURCES ... LIBS ... [LABELS ...])
 # One ctest per test program, each with a device root of its own so tests never share files,
@@ -49,7 +50,7 @@ function(jx_add_gtest name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   add_test(NAME ${name} COMMAND ${JX_FRESH_DEVICE} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "JXKIVO_DEVICE=${JX_DEVICE_ROOTS}/${name};JXKIVO_SOURCE=${CMAKE_SOURCE_DIR};JXKIVO_BUILD=${CMAKE_BINARY_DIR}"
+    ENVIRONMENT "JXKIVO_DEVICE=${JX_DEVICE_ROOTS}/${name};JXKIVO_SOURCE=${CMAKE_SOURCE_DIR};JXKIVO_BUILD=${CMAKE_BINARY_DIR};${JX_LSAN_OPTIONS}"
     LABELS "${T_LABELS}"
     TIMEOUT 600)
 endfunction()
@@ -70,7 +71,7 @@ function(jx_add_fuzzer name)
   endif()
   add_test(NAME ${name} COMMAND ${JX_FRESH_DEVICE} $<TARGET_FILE:${name}> ${args})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "JXKIVO_DEVICE=${JX_DEVICE_ROOTS}/${name}"
+    ENVIRONMENT "JXKIVO_DEVICE=${JX_DEVICE_ROOTS}/${name};${JX_LSAN_OPTIONS}"
     LABELS "fuzz" TIMEOUT 600)
 endfunction()
 
