@@ -237,6 +237,9 @@ bool Perform(UINT op, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
     case PEER_OP_BRINGTOTOP:
         *result = BringWindowToTop(hWnd);
         return true;
+    case PEER_OP_ISVISIBLE:
+        *result = IsWindowVisible(hWnd);
+        return true;
     case PEER_OP_POST:
         if (!PeerPostAllowed(msg))
             return false;

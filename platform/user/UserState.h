@@ -178,6 +178,7 @@ enum : UINT
     PEER_OP_FOREGROUND = 2,
     PEER_OP_BRINGTOTOP = 3,
     PEER_OP_POST = 4,
+    PEER_OP_ISVISIBLE = 5,
 };
 
 // Case-insensitive comparison of class names, as the window manager matches them.

@@ -435,9 +435,16 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
 
 BOOL WINAPI IsWindowVisible(HWND hWnd)
 {
-    Lock lock(State().m_lock);
-    CWindow* win = FindWindowObject(hWnd);
-    return win && IsShown(win) ? TRUE : FALSE;
+    {
+        Lock lock(State().m_lock);
+        if (CWindow* win = FindWindowObject(hWnd))
+            return IsShown(win) ? TRUE : FALSE;
+    }
+    CPeerWindow peer;
+    LRESULT visible = 0;
+    if (FindPeerWindow(hWnd, &peer) && PeerRequest(peer, PEER_OP_ISVISIBLE, 0, 0, 0, &visible))
+        return visible ? TRUE : FALSE;
+    return FALSE;
 }
 
 HWND WINAPI GetParent(HWND hWnd)
