@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "windef.h"
+#include "winerror.h"
 
 // Defined in full by the kernel's header; the storage calls only pass the pointer through.
 struct SECURITY_ATTRIBUTES;
@@ -13,7 +14,7 @@ typedef SECURITY_ATTRIBUTES* LPSECURITY_ATTRIBUTES;
 struct OVERLAPPED;
 typedef OVERLAPPED* LPOVERLAPPED;
 
-// Error codes the file, registry and resource calls report (the same values as winerror.h).
+// Error codes the file, registry and resource calls report; winerror.h holds the common ones.
 #ifndef ERROR_SUCCESS
 #define ERROR_SUCCESS 0L
 #endif
