@@ -9,7 +9,7 @@
 #include "jxplat/input.h"
 #include "jxplat/thread.h"
 #include "jxtest/harness.h"
-#include "winuser.h"
+#include "windows.h"
 
 namespace jxtest {
 
@@ -119,6 +119,13 @@ bool CHarness::Start(std::function<int()> entry)
     program->changed.wait(lock, [&] { return program->dwThreadId != 0; });
     m_pProgram = program;
     return true;
+}
+
+bool CHarness::StartWinMain(WinMainProc winMain, std::u16string cmdLine)
+{
+    return Start([winMain, cmdLine = std::move(cmdLine)]() mutable {
+        return winMain(GetModuleHandleW(nullptr), nullptr, cmdLine.data(), SW_SHOW);
+    });
 }
 
 bool CHarness::IsRunning() const

@@ -98,6 +98,9 @@ public:
     // Runs entry (a WinMain wrapped in a lambda, or any function) on a thread of its own; returns
     // once the thread runs. False when a program runs already.
     bool Start(std::function<int()> entry);
+    // Runs a WinMain as the program's entry does: the program's module, no previous instance, SW_SHOW.
+    using WinMainProc = int (*)(HINSTANCE, HINSTANCE, LPWSTR, int);
+    bool StartWinMain(WinMainProc winMain, std::u16string cmdLine = u"");
     bool IsRunning() const;
     DWORD ProgramThreadId() const;
     // Waits (real time) for the program to end; its exit code goes to *exitCode.
