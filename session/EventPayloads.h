@@ -13,7 +13,7 @@
 // EVENT_REDIRECT
 struct RedirectPayload
 {
-    DWORD m_nIp;  // host order
+    DWORD m_nIp; // host order
     WORD m_nPort;
 };
 
@@ -30,7 +30,7 @@ struct LoginAcceptedPayload
 struct FriendListEntry
 {
     DWORD m_nId;
-    BYTE m_nType;  // 1 friend, 4 group
+    BYTE m_nType; // 1 friend, 4 group
     BYTE m_nTeamId;
 };
 struct FriendListPage
@@ -59,7 +59,7 @@ constexpr BYTE STATUS_PAGE_LAST = 255;
 struct StatusListEntry
 {
     DWORD m_nUin;
-    BYTE m_nStatus;  // 0 online, 1 away, 2 offline
+    BYTE m_nStatus; // 0 online, 1 away, 2 offline
 };
 struct StatusListPage
 {
@@ -95,14 +95,14 @@ struct MessagePayload
 {
     DWORD m_nSender;
     WORD m_cbText;
-    WCHAR* m_pText;  // null when the notice came without text
+    WCHAR* m_pText; // null when the notice came without text
 };
 
 // EVENT_USER_INFO
 struct UserInfoPayload
 {
     UserInfoRecord m_info;
-    BYTE m_nThirdByte;  // the reply's third word; the session does not keep it
+    BYTE m_nThirdByte; // the reply's third word; the session does not keep it
 };
 
 // EVENT_SEARCH_RESULT and EVENT_USER_LIST
@@ -161,10 +161,10 @@ struct GroupListPayload
 // EVENT_GROUP_MESSAGE
 struct GroupMessagePayload
 {
-    DWORD m_nGroupNumber;  // the external number
+    DWORD m_nGroupNumber; // the external number
     DWORD m_nSender;
     DWORD m_nWordC;
-    DWORD m_nTime;  // seconds since 1970
+    DWORD m_nTime; // seconds since 1970
     DWORD m_nWordE;
     BYTE m_nByteF;
     WORD m_cbText;

@@ -27,8 +27,8 @@ constexpr size_t FRAME_RECEIVE_CAPACITY = 2048;
 
 // Results of ParseFrame besides the positive frame length.
 constexpr int FRAME_NEED_MORE = 0;
-constexpr int FRAME_BAD_LENGTH = -1;  // length field not positive: the stream cannot be resynchronised
-constexpr int FRAME_TOO_LONG = -2;    // the frame can never fit the receive buffer: drop the connection
+constexpr int FRAME_BAD_LENGTH = -1; // length field not positive: the stream cannot be resynchronised
+constexpr int FRAME_TOO_LONG = -2;   // the frame can never fit the receive buffer: drop the connection
 
 // Position helpers: each returns the position behind what it read or wrote, or null when fewer bytes than
 // needed remain before `end` (or `pos` is already null), so that a chain of calls is checked once at its end.

@@ -13,7 +13,7 @@ struct GroupRecord
 {
     DWORD m_nGroupId;
     DWORD m_nGroupNumber;
-    BYTE m_nFlag;  // as the group-information reply gives it
+    BYTE m_nFlag; // as the group-information reply gives it
     DWORD m_nReserved;
     WORD m_cbName;
     WCHAR m_szName[31];

@@ -15,10 +15,22 @@ inline DWORD Rotl(DWORD x, int n)
 }
 
 // The four auxiliary functions, written so that compilers emit the short forms.
-inline DWORD F(DWORD x, DWORD y, DWORD z) { return z ^ (x & (y ^ z)); }
-inline DWORD G(DWORD x, DWORD y, DWORD z) { return y ^ (z & (x ^ y)); }
-inline DWORD H(DWORD x, DWORD y, DWORD z) { return x ^ y ^ z; }
-inline DWORD I(DWORD x, DWORD y, DWORD z) { return y ^ (x | ~z); }
+inline DWORD F(DWORD x, DWORD y, DWORD z)
+{
+    return z ^ (x & (y ^ z));
+}
+inline DWORD G(DWORD x, DWORD y, DWORD z)
+{
+    return y ^ (z & (x ^ y));
+}
+inline DWORD H(DWORD x, DWORD y, DWORD z)
+{
+    return x ^ y ^ z;
+}
+inline DWORD I(DWORD x, DWORD y, DWORD z)
+{
+    return y ^ (x | ~z);
+}
 
 #define MD5_STEP(f, a, b, c, d, x, s, t) a = b + Rotl(a + f(b, c, d) + x + t, s)
 

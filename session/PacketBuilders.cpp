@@ -17,9 +17,9 @@ namespace {
 
 enum class Sequence
 {
-    Counter,  // take the counter and advance it
-    Verify,   // the verification sequence; the counter stays
-    Pending,  // take the counter, advance it only once the frame is built, remember the request
+    Counter, // take the counter and advance it
+    Verify,  // the verification sequence; the counter stays
+    Pending, // take the counter, advance it only once the frame is built, remember the request
 };
 
 enum class Body
@@ -36,7 +36,8 @@ struct FrameSpec
     DWORD m_nPendingValue = 0;
 };
 
-void WriteHeader(const ProtocolContext* pContext, WORD nCommand, WORD nSequence, size_t cbFrame, BYTE* pBuffer)
+void WriteHeader(const ProtocolContext* pContext, WORD nCommand, WORD nSequence, size_t cbFrame,
+                 BYTE* pBuffer)
 {
     CFrameWriter writer(pBuffer, FRAME_OFFSET_BODY);
     writer.U8(FRAME_START_BYTE);
@@ -58,7 +59,8 @@ size_t FinishFrameLocked(ProtocolContext* pContext, const FrameSpec& spec, size_
     if (cbFrame > cbBuffer || cbFrame > FRAME_MAX_LENGTH)
         return 0;
 
-    WORD nSequence = spec.m_sequence == Sequence::Verify ? pContext->m_nVerifySequence : pContext->m_nSequence;
+    WORD nSequence =
+        spec.m_sequence == Sequence::Verify ? pContext->m_nVerifySequence : pContext->m_nSequence;
     if (spec.m_sequence == Sequence::Counter)
         ++pContext->m_nSequence;
     if (spec.m_body == Body::Enciphered && cbPlain > 0 &&
@@ -108,8 +110,8 @@ size_t BuildPreloginPacket(ProtocolContext* pContext, BYTE* pBuffer, size_t cbBu
                       [&](CFrameWriter& w) { w.Bytes(pContext->m_abClientBlock, CLIENT_BLOCK_SIZE); });
 }
 
-size_t BuildLoginPacket(ProtocolContext* pContext, const char* pPassword, size_t cbPassword, BYTE nLoginStatus,
-                        BYTE* pBuffer, size_t cbBuffer)
+size_t BuildLoginPacket(ProtocolContext* pContext, const char* pPassword, size_t cbPassword,
+                        BYTE nLoginStatus, BYTE* pBuffer, size_t cbBuffer)
 {
     if (!pContext || (!pPassword && cbPassword))
         return 0;
@@ -242,10 +244,11 @@ size_t BuildAcceptRequestPacket(ProtocolContext* pContext, DWORD nAccount, BYTE*
     return BuildFriendAuthPacket(pContext, nAccount, FRIEND_AUTH_ACCEPT, nullptr, 0, pBuffer, cbBuffer);
 }
 
-size_t BuildRejectRequestPacket(ProtocolContext* pContext, DWORD nAccount, const WCHAR* pReason, size_t cbReason,
-                                BYTE* pBuffer, size_t cbBuffer)
+size_t BuildRejectRequestPacket(ProtocolContext* pContext, DWORD nAccount, const WCHAR* pReason,
+                                size_t cbReason, BYTE* pBuffer, size_t cbBuffer)
 {
-    return BuildFriendAuthPacket(pContext, nAccount, FRIEND_AUTH_REJECT, pReason, cbReason, pBuffer, cbBuffer);
+    return BuildFriendAuthPacket(pContext, nAccount, FRIEND_AUTH_REJECT, pReason, cbReason, pBuffer,
+                                 cbBuffer);
 }
 
 size_t BuildAuthRequestPacket(ProtocolContext* pContext, DWORD nAccount, const WCHAR* pMessage,
@@ -261,8 +264,8 @@ size_t BuildDeleteFriendPacket(ProtocolContext* pContext, DWORD nAccount, BYTE* 
     return BuildFrame(pContext, spec, pBuffer, cbBuffer, [&](CFrameWriter& w) { w.U32(nAccount); });
 }
 
-size_t BuildSignatureRequest(ProtocolContext* pContext, const DWORD* pAccounts, size_t* pnCount, BYTE* pBuffer,
-                             size_t cbBuffer)
+size_t BuildSignatureRequest(ProtocolContext* pContext, const DWORD* pAccounts, size_t* pnCount,
+                             BYTE* pBuffer, size_t cbBuffer)
 {
     if (!pAccounts || !pnCount)
         return 0;
@@ -319,8 +322,8 @@ size_t BuildVerifyCodePacket(ProtocolContext* pContext, size_t cbText, const WCH
     });
 }
 
-size_t BuildGroupMaskPacket(ProtocolContext* pContext, size_t nCount, const GroupMaskPair* pPairs, BYTE* pBuffer,
-                            size_t cbBuffer)
+size_t BuildGroupMaskPacket(ProtocolContext* pContext, size_t nCount, const GroupMaskPair* pPairs,
+                            BYTE* pBuffer, size_t cbBuffer)
 {
     if (!pPairs || nCount > 0xFFFF)
         return 0;
@@ -341,8 +344,8 @@ size_t BuildGroupInfoRequest(ProtocolContext* pContext, DWORD nGroupId, BYTE* pB
     });
 }
 
-size_t BuildGroupMemberRequest(ProtocolContext* pContext, DWORD nGroupId, size_t nCount, const DWORD* pAccounts,
-                               BYTE* pBuffer, size_t cbBuffer)
+size_t BuildGroupMemberRequest(ProtocolContext* pContext, DWORD nGroupId, size_t nCount,
+                               const DWORD* pAccounts, BYTE* pBuffer, size_t cbBuffer)
 {
     if (!pAccounts)
         return 0;

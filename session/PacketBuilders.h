@@ -27,8 +27,8 @@ struct GroupMaskPair
 };
 
 size_t BuildPreloginPacket(ProtocolContext* pContext, BYTE* pBuffer, size_t cbBuffer);
-size_t BuildLoginPacket(ProtocolContext* pContext, const char* pPassword, size_t cbPassword, BYTE nLoginStatus,
-                        BYTE* pBuffer, size_t cbBuffer);
+size_t BuildLoginPacket(ProtocolContext* pContext, const char* pPassword, size_t cbPassword,
+                        BYTE nLoginStatus, BYTE* pBuffer, size_t cbBuffer);
 size_t BuildLogoutPacket(ProtocolContext* pContext, BYTE* pBuffer, size_t cbBuffer);
 size_t BuildFriendListRequest(ProtocolContext* pContext, DWORD nPosition, DWORD nSecondWord, BYTE* pBuffer,
                               size_t cbBuffer);
@@ -51,24 +51,24 @@ size_t BuildAddFriendPacket(ProtocolContext* pContext, DWORD nAccount, BYTE* pBu
 size_t BuildFriendAuthPacket(ProtocolContext* pContext, DWORD nAccount, WORD nType, const WCHAR* pText,
                              size_t cbText, BYTE* pBuffer, size_t cbBuffer);
 size_t BuildAcceptRequestPacket(ProtocolContext* pContext, DWORD nAccount, BYTE* pBuffer, size_t cbBuffer);
-size_t BuildRejectRequestPacket(ProtocolContext* pContext, DWORD nAccount, const WCHAR* pReason, size_t cbReason,
-                                BYTE* pBuffer, size_t cbBuffer);
+size_t BuildRejectRequestPacket(ProtocolContext* pContext, DWORD nAccount, const WCHAR* pReason,
+                                size_t cbReason, BYTE* pBuffer, size_t cbBuffer);
 size_t BuildAuthRequestPacket(ProtocolContext* pContext, DWORD nAccount, const WCHAR* pMessage,
                               size_t cbMessage, BYTE* pBuffer, size_t cbBuffer);
 size_t BuildDeleteFriendPacket(ProtocolContext* pContext, DWORD nAccount, BYTE* pBuffer, size_t cbBuffer);
 // Asks at most SIGNATURE_REQUEST_MAX accounts; *pnCount is cut to what was asked.
-size_t BuildSignatureRequest(ProtocolContext* pContext, const DWORD* pAccounts, size_t* pnCount, BYTE* pBuffer,
-                             size_t cbBuffer);
+size_t BuildSignatureRequest(ProtocolContext* pContext, const DWORD* pAccounts, size_t* pnCount,
+                             BYTE* pBuffer, size_t cbBuffer);
 size_t BuildMemoListRequest(ProtocolContext* pContext, BYTE nPage, BYTE* pBuffer, size_t cbBuffer);
 size_t BuildSetRemarkPacket(ProtocolContext* pContext, DWORD nAccount, const WCHAR* pText, size_t cbText,
                             BYTE* pBuffer, size_t cbBuffer);
 // Always carries the verification sequence number.
 size_t BuildVerifyCodePacket(ProtocolContext* pContext, size_t cbText, const WCHAR* pText, BYTE* pBuffer,
                              size_t cbBuffer);
-size_t BuildGroupMaskPacket(ProtocolContext* pContext, size_t nCount, const GroupMaskPair* pPairs, BYTE* pBuffer,
-                            size_t cbBuffer);
+size_t BuildGroupMaskPacket(ProtocolContext* pContext, size_t nCount, const GroupMaskPair* pPairs,
+                            BYTE* pBuffer, size_t cbBuffer);
 size_t BuildGroupInfoRequest(ProtocolContext* pContext, DWORD nGroupId, BYTE* pBuffer, size_t cbBuffer);
-size_t BuildGroupMemberRequest(ProtocolContext* pContext, DWORD nGroupId, size_t nCount, const DWORD* pAccounts,
-                               BYTE* pBuffer, size_t cbBuffer);
+size_t BuildGroupMemberRequest(ProtocolContext* pContext, DWORD nGroupId, size_t nCount,
+                               const DWORD* pAccounts, BYTE* pBuffer, size_t cbBuffer);
 size_t BuildGroupMessagePacket(ProtocolContext* pContext, DWORD nGroupId, const WCHAR* pText, size_t cbText,
                                bool bFontBlock, BYTE* pBuffer, size_t cbBuffer);

@@ -17,14 +17,12 @@ void ClearParsedEvent(ParsedEvent* pEvent)
 
 namespace {
 
-template <class Page>
-void FreeEntries(void* pPayload)
+template <class Page> void FreeEntries(void* pPayload)
 {
     CodecFree(static_cast<Page*>(pPayload)->m_pEntries);
 }
 
-template <class List>
-void FreePointers(void* pPayload, WORD nCapacity)
+template <class List> void FreePointers(void* pPayload, WORD nCapacity)
 {
     auto* pList = static_cast<List*>(pPayload);
     for (WORD i = 0; i < pList->m_nCount && i < nCapacity; ++i)
@@ -40,12 +38,22 @@ void FreeParsedEvent(ParsedEvent* pEvent)
     void* pPayload = pEvent->m_pPayload;
     if (pPayload) {
         switch (pEvent->m_nKind) {
-        case EVENT_FRIEND_LIST: FreeEntries<FriendListPage>(pPayload); break;
-        case EVENT_TEAM_LIST: FreeEntries<TeamListPage>(pPayload); break;
-        case EVENT_STATUS_LIST: FreeEntries<StatusListPage>(pPayload); break;
-        case EVENT_FRIEND_INFO: FreeEntries<FriendInfoPage>(pPayload); break;
+        case EVENT_FRIEND_LIST:
+            FreeEntries<FriendListPage>(pPayload);
+            break;
+        case EVENT_TEAM_LIST:
+            FreeEntries<TeamListPage>(pPayload);
+            break;
+        case EVENT_STATUS_LIST:
+            FreeEntries<StatusListPage>(pPayload);
+            break;
+        case EVENT_FRIEND_INFO:
+            FreeEntries<FriendInfoPage>(pPayload);
+            break;
         case EVENT_SEARCH_RESULT:
-        case EVENT_USER_LIST: FreeEntries<SearchResultPage>(pPayload); break;
+        case EVENT_USER_LIST:
+            FreeEntries<SearchResultPage>(pPayload);
+            break;
         case EVENT_ADDED_BY:
         case EVENT_FRIEND_REQUEST:
         case EVENT_REQUEST_ACCEPTED:
@@ -53,22 +61,33 @@ void FreeParsedEvent(ParsedEvent* pEvent)
         case EVENT_SYSTEM_5:
         case EVENT_SYSTEM_TEXT:
         case EVENT_BUDDY_MESSAGE:
-        case EVENT_BUDDY_MESSAGE_10: CodecFree(static_cast<MessagePayload*>(pPayload)->m_pText); break;
-        case EVENT_MEMO_LIST: FreePointers<RemarkList>(pPayload, REMARK_LIST_CAPACITY); break;
-        case EVENT_VERIFY_PICTURE: CodecFree(static_cast<VerifyPicturePayload*>(pPayload)->m_pPicture); break;
+        case EVENT_BUDDY_MESSAGE_10:
+            CodecFree(static_cast<MessagePayload*>(pPayload)->m_pText);
+            break;
+        case EVENT_MEMO_LIST:
+            FreePointers<RemarkList>(pPayload, REMARK_LIST_CAPACITY);
+            break;
+        case EVENT_VERIFY_PICTURE:
+            CodecFree(static_cast<VerifyPicturePayload*>(pPayload)->m_pPicture);
+            break;
         case EVENT_GROUP_MEMBERS: {
             auto* pPage = static_cast<MemberPageRecord*>(pPayload);
             for (WORD i = 0; i < pPage->m_nCount && i < MEMBER_PAGE_CAPACITY; ++i)
                 CodecFree(pPage->m_apMembers[i]);
             break;
         }
-        case EVENT_GROUP_MESSAGE: CodecFree(static_cast<GroupMessagePayload*>(pPayload)->m_pText); break;
-        case EVENT_PUSH_TEXT: CodecFree(static_cast<PushTextPayload*>(pPayload)->m_pText); break;
+        case EVENT_GROUP_MESSAGE:
+            CodecFree(static_cast<GroupMessagePayload*>(pPayload)->m_pText);
+            break;
+        case EVENT_PUSH_TEXT:
+            CodecFree(static_cast<PushTextPayload*>(pPayload)->m_pText);
+            break;
         case EVENT_SERVICE_MENU:
             FreeServiceMenu(static_cast<ServiceMenuRecord*>(pPayload));
             pPayload = nullptr;
             break;
-        default: break;
+        default:
+            break;
         }
         CodecFree(pPayload);
     }

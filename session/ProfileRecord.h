@@ -8,7 +8,7 @@ struct ProfileRecord
     DWORD m_nUin;
     BYTE m_nFace;
     BYTE m_nAge;
-    BYTE m_nGender;  // 0 or 1
+    BYTE m_nGender; // 0 or 1
     WCHAR m_szNick[13];
     WCHAR m_szAddress[112];
     WCHAR m_szDescription[256];

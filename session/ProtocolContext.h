@@ -21,8 +21,8 @@ constexpr size_t MOBILE_NUMBER_CHARS = 11;
 struct PendingRequest
 {
     WORD m_nCommand;
-    WORD m_nSequence;  // 0: slot free
-    DWORD m_nValue;    // the account the request concerns
+    WORD m_nSequence; // 0: slot free
+    DWORD m_nValue;   // the account the request concerns
 };
 
 struct ProtocolContext

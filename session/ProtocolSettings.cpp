@@ -19,8 +19,8 @@ constexpr char16_t DEFAULT_MOBILE_NUMBER[] = u"13800000000";
 void ReadVersion(HKEY hKey, ProtocolSettings* pSettings)
 {
     DWORD nType = 0, nValue = 0, cbValue = sizeof(nValue);
-    if (RegQueryValueEx(hKey, u"ClientVersion", nullptr, &nType, reinterpret_cast<BYTE*>(&nValue), &cbValue) ==
-            ERROR_SUCCESS &&
+    if (RegQueryValueEx(hKey, u"ClientVersion", nullptr, &nType, reinterpret_cast<BYTE*>(&nValue),
+                        &cbValue) == ERROR_SUCCESS &&
         nType == REG_DWORD && cbValue == sizeof(nValue))
         pSettings->m_nVersion = WORD(nValue);
 }

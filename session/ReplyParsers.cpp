@@ -16,14 +16,12 @@ constexpr size_t NICK_MAX_BYTES = 24;
 constexpr size_t SIGNATURE_MAX_BYTES = 200;
 constexpr size_t REMARK_MAX_BYTES = 40;
 
-template <class T>
-T* NewPayload()
+template <class T> T* NewPayload()
 {
     return static_cast<T*>(CodecAlloc(sizeof(T)));
 }
 
-template <class T>
-T* NewArray(size_t nCount)
+template <class T> T* NewArray(size_t nCount)
 {
     return nCount ? static_cast<T*>(CodecAlloc(nCount * sizeof(T))) : nullptr;
 }
@@ -158,9 +156,9 @@ bool ReadSearchEntry(CFrameReader& reader, SearchResultEntry* pEntry)
     return true;
 }
 
-int ParseGroupInfo(CFrameReader& reader, ParsedEvent* pEvent)
+int ParseGroupInfo(CFrameReader& reader, size_t cbBody, ParsedEvent* pEvent)
 {
-    if (reader.Remaining() + reader.Offset() < 32)
+    if (cbBody < 32)
         return 0;
     auto* pGroup = NewPayload<GroupRecord>();
     if (!pGroup)
@@ -187,9 +185,9 @@ int ParseGroupInfo(CFrameReader& reader, ParsedEvent* pEvent)
     return Report(pEvent, EVENT_GROUP_INFO, pGroup);
 }
 
-int ParseGroupList(CFrameReader& reader, ParsedEvent* pEvent)
+int ParseGroupList(CFrameReader& reader, size_t cbBody, ParsedEvent* pEvent)
 {
-    if (reader.Remaining() + reader.Offset() < 7)
+    if (cbBody < 7)
         return 0;
     auto* pList = NewPayload<GroupListPayload>();
     if (!pList)
@@ -209,9 +207,9 @@ void FreeMemberPage(MemberPageRecord* pPage)
     CodecFree(pPage);
 }
 
-int ParseGroupMembers(CFrameReader& reader, ParsedEvent* pEvent)
+int ParseGroupMembers(CFrameReader& reader, size_t cbBody, ParsedEvent* pEvent)
 {
-    if (reader.Remaining() + reader.Offset() <= 5)
+    if (cbBody <= 5)
         return 0;
     auto* pPage = NewPayload<MemberPageRecord>();
     if (!pPage)
@@ -311,7 +309,8 @@ int ParsePreloginReply(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEve
     return Report(pEvent, EVENT_SESSION_KEY);
 }
 
-int ParseLoginReply(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent* pEvent, ProtocolContext* pContext)
+int ParseLoginReply(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent* pEvent,
+                    ProtocolContext* pContext)
 {
     if (!pEvent || (!pBody && cbBody))
         return 0;
@@ -694,10 +693,14 @@ int ParseMemoReply(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent* 
         return 0;
     CFrameReader reader(pBody, cbBody);
     switch (reader.U8()) {
-    case 0: return ParseRemarkPage(reader, pEvent);
-    case 1: return Report(pEvent, pBody[1] == 0 ? EVENT_REMARK_OK : EVENT_REMARK_FAILED);
-    case 3: return ParseOneRemark(reader, cbBody, pEvent);
-    default: return 0;
+    case 0:
+        return ParseRemarkPage(reader, pEvent);
+    case 1:
+        return Report(pEvent, pBody[1] == 0 ? EVENT_REMARK_OK : EVENT_REMARK_FAILED);
+    case 3:
+        return ParseOneRemark(reader, cbBody, pEvent);
+    default:
+        return 0;
     }
 }
 
@@ -706,15 +709,20 @@ int ParseGroupReply(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent*
     if (!pEvent || !pBody || nStatus != 0 || cbBody <= 1)
         return 0;
     BYTE nSub = pBody[0];
-    bool bNeedsResultZero = nSub == CMD_GROUP_SUB_INFO || nSub == CMD_GROUP_SUB_LIST || nSub == CMD_GROUP_SUB_MEMBERS;
+    bool bNeedsResultZero =
+        nSub == CMD_GROUP_SUB_INFO || nSub == CMD_GROUP_SUB_LIST || nSub == CMD_GROUP_SUB_MEMBERS;
     if (bNeedsResultZero && pBody[1] != 0)
         return 0;
     CFrameReader reader(pBody, cbBody);
     switch (nSub) {
-    case CMD_GROUP_SUB_INFO: return ParseGroupInfo(reader, pEvent);
-    case CMD_GROUP_SUB_LIST: return ParseGroupList(reader, pEvent);
-    case CMD_GROUP_SUB_MEMBERS: return ParseGroupMembers(reader, pEvent);
-    default: return Report(pEvent, EVENT_NONE);
+    case CMD_GROUP_SUB_INFO:
+        return ParseGroupInfo(reader, cbBody, pEvent);
+    case CMD_GROUP_SUB_LIST:
+        return ParseGroupList(reader, cbBody, pEvent);
+    case CMD_GROUP_SUB_MEMBERS:
+        return ParseGroupMembers(reader, cbBody, pEvent);
+    default:
+        return Report(pEvent, EVENT_NONE);
     }
 }
 
@@ -733,7 +741,11 @@ int ParseRecvMessage(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent
 
     WORD nKind;
     switch (nSubType) {
-    case 1: case 2: case 3: case 4: case 5:
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5:
         nKind = WORD(EVENT_ADDED_BY + nSubType - 1);
         if (!bTextFits)
             cbText = 0;

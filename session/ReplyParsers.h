@@ -14,7 +14,8 @@ constexpr DWORD SERVICE_ACCOUNT = 10000;
 
 int ParsePreloginReply(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent* pEvent,
                        ProtocolContext* pContext);
-int ParseLoginReply(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent* pEvent, ProtocolContext* pContext);
+int ParseLoginReply(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent* pEvent,
+                    ProtocolContext* pContext);
 int ParseFriendListReply(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent* pEvent);
 int ParseTeamListReply(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent* pEvent);
 int ParseStatusListReply(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent* pEvent);

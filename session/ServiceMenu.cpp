@@ -66,23 +66,43 @@ int DecodeList(const ProtocolContext* pContext, const WCHAR* pValue, WCHAR* apIt
 int ContentTypeOf(WCHAR ch)
 {
     switch (ch) {
-    case u'W': case u'w': return SERVICE_MENU_CONTENT_W;
-    case u'A': case u'a': return SERVICE_MENU_CONTENT_A;
-    case u'U': case u'u': return SERVICE_MENU_CONTENT_U;
-    case u'Q': case u'q': return SERVICE_MENU_CONTENT_Q;
-    case u'H': case u'h': return SERVICE_MENU_CONTENT_H;
-    case u'V': case u'v': return SERVICE_MENU_CONTENT_V;
-    default: return -1;
+    case u'W':
+    case u'w':
+        return SERVICE_MENU_CONTENT_W;
+    case u'A':
+    case u'a':
+        return SERVICE_MENU_CONTENT_A;
+    case u'U':
+    case u'u':
+        return SERVICE_MENU_CONTENT_U;
+    case u'Q':
+    case u'q':
+        return SERVICE_MENU_CONTENT_Q;
+    case u'H':
+    case u'h':
+        return SERVICE_MENU_CONTENT_H;
+    case u'V':
+    case u'v':
+        return SERVICE_MENU_CONTENT_V;
+    default:
+        return -1;
     }
 }
 
 int ConditionOf(WCHAR ch)
 {
     switch (ch) {
-    case u'A': case u'a': return SERVICE_MENU_CONDITION_AUTO;
-    case u'M': case u'm': return SERVICE_MENU_CONDITION_MANUAL;
-    case u'S': case u's': return SERVICE_MENU_CONDITION_SILENT;
-    default: return -1;
+    case u'A':
+    case u'a':
+        return SERVICE_MENU_CONDITION_AUTO;
+    case u'M':
+    case u'm':
+        return SERVICE_MENU_CONDITION_MANUAL;
+    case u'S':
+    case u's':
+        return SERVICE_MENU_CONDITION_SILENT;
+    default:
+        return -1;
     }
 }
 
@@ -165,7 +185,7 @@ bool FillMenu(const ProtocolContext* pContext, const WCHAR* pText, ServiceMenuRe
 
 struct Placeholder
 {
-    const char* m_pszKey;  // the text behind the opening "||", closing "||" included
+    const char* m_pszKey; // the text behind the opening "||", closing "||" included
     int m_nId;
 };
 

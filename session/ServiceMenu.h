@@ -26,7 +26,7 @@ struct ServiceMenuItem
     WCHAR* m_pszDesc;
     BYTE m_nContentType;
     WCHAR* m_pszDest;
-    WCHAR* m_pszContent;  // null for an empty content
+    WCHAR* m_pszContent; // null for an empty content
 };
 
 struct ServiceMenuRecord

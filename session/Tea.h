@@ -9,7 +9,8 @@
 constexpr size_t TEA_KEY_SIZE = 16;
 constexpr size_t TEA_BLOCK_SIZE = 8;
 
-// A source of the random bytes that fill the padding, drawn in order: the first byte, the pad bytes, two more.
+// A source of the random bytes that fill the padding, drawn in order: the first byte, the pad bytes, two
+// more.
 typedef BYTE (*TeaRandomProc)(void* pContext);
 struct TeaRandomSource
 {

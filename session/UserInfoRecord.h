@@ -6,7 +6,7 @@
 struct UserInfoRecord
 {
     DWORD m_nUin;
-    BYTE m_nFace;        // face index
-    BYTE m_nSecondByte;  // the reply's second word, kept as a byte
+    BYTE m_nFace;       // face index
+    BYTE m_nSecondByte; // the reply's second word, kept as a byte
     WCHAR m_szNick[14];
 };

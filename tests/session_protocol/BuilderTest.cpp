@@ -39,7 +39,7 @@ struct BuilderCase
     Builder build;
     WORD command;
     size_t length;
-    const char* body;  // plaintext, hex
+    const char* body; // plaintext, hex
     Seq sequence = Seq::Counter;
     bool plainBody = false;
 };
@@ -52,57 +52,68 @@ const char* const CLIENT_BLOCK_HEX = "4142434445464748494a4b4c4d4e4f50";
 std::vector<BuilderCase> Cases()
 {
     const std::string block = CLIENT_BLOCK_HEX;
-    static const std::string login0 = "0001000100000000" + block + "5ebe2294ecd0e0f08eab7690d2a6ee69" + "0000000000000000";
-    static const std::string login3 = "0001000100000028" + block + "5ebe2294ecd0e0f08eab7690d2a6ee69" + "0000000000000000";
+    static const std::string login0 =
+        "0001000100000000" + block + "5ebe2294ecd0e0f08eab7690d2a6ee69" + "0000000000000000";
+    static const std::string login3 =
+        "0001000100000028" + block + "5ebe2294ecd0e0f08eab7690d2a6ee69" + "0000000000000000";
     static const std::string prelogin = block;
     static const std::string font = "00200000090000000086028b5b534f0d";
-    static const std::string buddyText = "05397fb10014" "0030003100320033003400350036003700380039";
+    static const std::string buddyText = "05397fb10014"
+                                         "0030003100320033003400350036003700380039";
     static const std::string buddyFont = buddyText + font;
-    static const std::string group = "1a0000000a000e000100000000" "00000000" "00680069";
+    static const std::string group = "1a0000000a000e000100000000"
+                                     "00000000"
+                                     "00680069";
     static const std::string groupFont = group + font;
     return {
         {"prelogin", [](auto c, auto b, auto n) { return BuildPreloginPacket(c, b, n); }, CMD_PRELOGIN, 31,
          prelogin.c_str(), Seq::Counter, true},
-        {"login", [](auto c, auto b, auto n) { return BuildLoginPacket(c, "secret", 6, 0, b, n); }, CMD_LOGIN, 79,
-         login0.c_str()},
+        {"login", [](auto c, auto b, auto n) { return BuildLoginPacket(c, "secret", 6, 0, b, n); }, CMD_LOGIN,
+         79, login0.c_str()},
         {"login invisible", [](auto c, auto b, auto n) { return BuildLoginPacket(c, "secret", 6, 3, b, n); },
          CMD_LOGIN, 79, login3.c_str()},
         {"logout", [](auto c, auto b, auto n) { return BuildLogoutPacket(c, b, n); }, CMD_LOGOUT, 15, ""},
         {"friend list", [](auto c, auto b, auto n) { return BuildFriendListRequest(c, 5, 7, b, n); },
          CMD_GET_FRIEND_LIST, 39, "0000000500000007"},
-        {"team list", [](auto c, auto b, auto n) { return BuildTeamListRequest(c, b, n); }, CMD_GET_TEAM_LIST, 31,
-         "010200000000"},
+        {"team list", [](auto c, auto b, auto n) { return BuildTeamListRequest(c, b, n); }, CMD_GET_TEAM_LIST,
+         31, "010200000000"},
         {"status list", [](auto c, auto b, auto n) { return BuildStatusListRequest(c, 0x01020304, b, n); },
          CMD_GET_STATUS_LIST, 31, "0201020304"},
         {"friend info", [](auto c, auto b, auto n) { return BuildFriendInfoRequest(c, 3, b, n); },
          CMD_GET_FRIEND_INFO, 31, "000300"},
-        {"status online", [](auto c, auto b, auto n) { return BuildSetStatusPacket(c, 0, b, n); }, CMD_SET_STATUS,
-         31, "000a"},
-        {"status away", [](auto c, auto b, auto n) { return BuildSetStatusPacket(c, 1, b, n); }, CMD_SET_STATUS,
-         31, "001e"},
+        {"status online", [](auto c, auto b, auto n) { return BuildSetStatusPacket(c, 0, b, n); },
+         CMD_SET_STATUS, 31, "000a"},
+        {"status away", [](auto c, auto b, auto n) { return BuildSetStatusPacket(c, 1, b, n); },
+         CMD_SET_STATUS, 31, "001e"},
         {"status choice 2", [](auto c, auto b, auto n) { return BuildSetStatusPacket(c, 2, b, n); },
          CMD_SET_STATUS, 31, "0014"},
         {"status choice 7", [](auto c, auto b, auto n) { return BuildSetStatusPacket(c, 7, b, n); },
          CMD_SET_STATUS, 31, "0028"},
         {"buddy message",
-         [](auto c, auto b, auto n) { return BuildBuddyMessagePacket(c, 87654321, u"0123456789", 20, false, b, n); },
+         [](auto c, auto b, auto n) {
+             return BuildBuddyMessagePacket(c, 87654321, u"0123456789", 20, false, b, n);
+         },
          CMD_SEND_MESSAGE, 55, buddyText.c_str()},
         {"buddy message with font",
-         [](auto c, auto b, auto n) { return BuildBuddyMessagePacket(c, 87654321, u"0123456789", 20, true, b, n); },
+         [](auto c, auto b, auto n) {
+             return BuildBuddyMessagePacket(c, 87654321, u"0123456789", 20, true, b, n);
+         },
          CMD_SEND_MESSAGE, 71, buddyFont.c_str()},
         {"brief info", [](auto c, auto b, auto n) { return BuildBriefInfoRequest(c, 55555, b, n); },
          CMD_GET_USER_INFO, 31, "00020000d903"},
-        {"profile", [](auto c, auto b, auto n) { return BuildProfileRequest(c, 55555, b, n); }, CMD_GET_USER_INFO,
-         31, "00030000d903"},
-        {"search", [](auto c, auto b, auto n) { return BuildSearchRequest(c, 1, 2, 3, b, n); }, CMD_SEARCH_USERS,
-         31, "000200010003"},
-        {"add friend", [](auto c, auto b, auto n) { return BuildAddFriendPacket(c, 55555, b, n); }, CMD_ADD_FRIEND,
-         31, "0000d903"},
+        {"profile", [](auto c, auto b, auto n) { return BuildProfileRequest(c, 55555, b, n); },
+         CMD_GET_USER_INFO, 31, "00030000d903"},
+        {"search", [](auto c, auto b, auto n) { return BuildSearchRequest(c, 1, 2, 3, b, n); },
+         CMD_SEARCH_USERS, 31, "000200010003"},
+        {"add friend", [](auto c, auto b, auto n) { return BuildAddFriendPacket(c, 55555, b, n); },
+         CMD_ADD_FRIEND, 31, "0000d903"},
         {"accept request", [](auto c, auto b, auto n) { return BuildAcceptRequestPacket(c, 55555, b, n); },
          CMD_ADD_FRIEND_AUTH, 31, "0000d9030000"},
-        {"reject request", [](auto c, auto b, auto n) { return BuildRejectRequestPacket(c, 55555, u"no", 4, b, n); },
+        {"reject request",
+         [](auto c, auto b, auto n) { return BuildRejectRequestPacket(c, 55555, u"no", 4, b, n); },
          CMD_ADD_FRIEND_AUTH, 39, "0000d90300010004006e006f"},
-        {"auth request", [](auto c, auto b, auto n) { return BuildAuthRequestPacket(c, 55555, u"hi", 4, b, n); },
+        {"auth request",
+         [](auto c, auto b, auto n) { return BuildAuthRequestPacket(c, 55555, u"hi", 4, b, n); },
          CMD_ADD_FRIEND_AUTH, 39, "0000d903000200040068006 9"},
         {"delete friend", [](auto c, auto b, auto n) { return BuildDeleteFriendPacket(c, 55555, b, n); },
          CMD_DELETE_FRIEND, 31, "0000d903"},
@@ -111,25 +122,32 @@ std::vector<BuilderCase> Cases()
              size_t count = 3;
              return BuildSignatureRequest(c, SIGNATURE_ACCOUNTS, &count, b, n);
          },
-         CMD_GET_SIGNATURES, 55, "030003" "0000271100000000" "0000271200000000" "0000271300000000"},
-        {"remark page", [](auto c, auto b, auto n) { return BuildMemoListRequest(c, 2, b, n); }, CMD_FRIEND_MEMO, 31,
-         "0002"},
+         CMD_GET_SIGNATURES, 55,
+         "030003"
+         "0000271100000000"
+         "0000271200000000"
+         "0000271300000000"},
+        {"remark page", [](auto c, auto b, auto n) { return BuildMemoListRequest(c, 2, b, n); },
+         CMD_FRIEND_MEMO, 31, "0002"},
         {"set remark", [](auto c, auto b, auto n) { return BuildSetRemarkPacket(c, 55555, u"ab", 4, b, n); },
          CMD_FRIEND_MEMO, 55, "01000000d9030000040061006 2000000000000000000000000"},
         {"verify code", [](auto c, auto b, auto n) { return BuildVerifyCodePacket(c, 4, u"ab", b, n); },
          CMD_VERIFY_CODE, 39, "02000400610062", Seq::Verify},
         {"group mask", [](auto c, auto b, auto n) { return BuildGroupMaskPacket(c, 2, MASK_PAIRS, b, n); },
-         CMD_SET_GROUP_MASK, 39, "00020100001111" "0000002222"},
-        {"group info", [](auto c, auto b, auto n) { return BuildGroupInfoRequest(c, 0x01020304, b, n); }, CMD_GROUP,
-         31, "0401020304"},
-        {"group members", [](auto c, auto b, auto n) { return BuildGroupMemberRequest(c, 10, 2, MEMBERS, b, n); },
-         CMD_GROUP, 39, "0c0000000a0000000100000002"},
+         CMD_SET_GROUP_MASK, 39,
+         "00020100001111"
+         "0000002222"},
+        {"group info", [](auto c, auto b, auto n) { return BuildGroupInfoRequest(c, 0x01020304, b, n); },
+         CMD_GROUP, 31, "0401020304"},
+        {"group members",
+         [](auto c, auto b, auto n) { return BuildGroupMemberRequest(c, 10, 2, MEMBERS, b, n); }, CMD_GROUP,
+         39, "0c0000000a0000000100000002"},
         {"group message",
-         [](auto c, auto b, auto n) { return BuildGroupMessagePacket(c, 10, u"hi", 4, false, b, n); }, CMD_GROUP, 47,
-         group.c_str()},
+         [](auto c, auto b, auto n) { return BuildGroupMessagePacket(c, 10, u"hi", 4, false, b, n); },
+         CMD_GROUP, 47, group.c_str()},
         {"group message with font",
-         [](auto c, auto b, auto n) { return BuildGroupMessagePacket(c, 10, u"hi", 4, true, b, n); }, CMD_GROUP, 63,
-         groupFont.c_str()},
+         [](auto c, auto b, auto n) { return BuildGroupMessagePacket(c, 10, u"hi", 4, true, b, n); },
+         CMD_GROUP, 63, groupFont.c_str()},
     };
 }
 
@@ -162,7 +180,8 @@ TEST(PacketBuilders, EachBuilderGivesItsLengthBodyAndSequence)
         EXPECT_EQ(ToHex(&frame[9], 4), "00bc614e") << c.name;
         EXPECT_EQ(frame[13], 0) << c.name;
         EXPECT_EQ(frame.back(), 0x03) << c.name;
-        Bytes body = c.plainBody ? Bytes(frame.begin() + 14, frame.end() - 1) : FrameBodyPlain(frame.data(), length);
+        Bytes body =
+            c.plainBody ? Bytes(frame.begin() + 14, frame.end() - 1) : FrameBodyPlain(frame.data(), length);
         EXPECT_EQ(ToHex(body), WithoutSpaces(c.body)) << c.name;
     }
 }
@@ -178,7 +197,8 @@ TEST(PacketBuilders, EveryBuilderFailsOnABufferOneByteShortWithoutWritingPastIt)
         size_t length = c.build(context.get(), probe.data(), probe.size());
         EXPECT_EQ(length, c.length) << c.name;
         if (c.sequence == Seq::Counter)
-            EXPECT_EQ(ReadWord(probe, 7), PROTOCOL_FIRST_SEQUENCE) << c.name << ": a refused frame takes no number";
+            EXPECT_EQ(ReadWord(probe, 7), PROTOCOL_FIRST_SEQUENCE)
+                << c.name << ": a refused frame takes no number";
     }
 }
 
@@ -187,7 +207,8 @@ TEST(PacketBuilders, LongTextsFitTheMessageBufferButNotTheSmallOne)
     ContextPtr context = NewTestContext();
     std::u16string text(1000, u'x');
     Bytes small(1024), large(2048);
-    EXPECT_EQ(BuildBuddyMessagePacket(context.get(), 1, text.data(), 2000, false, small.data(), small.size()), 0u);
+    EXPECT_EQ(BuildBuddyMessagePacket(context.get(), 1, text.data(), 2000, false, small.data(), small.size()),
+              0u);
     EXPECT_EQ(BuildSetRemarkPacket(context.get(), 1, text.data(), 2000, small.data(), small.size()), 0u);
     EXPECT_EQ(BuildRejectRequestPacket(context.get(), 1, text.data(), 2000, small.data(), small.size()), 0u);
     EXPECT_EQ(BuildVerifyCodePacket(context.get(), 2000, text.data(), small.data(), small.size()), 0u);

@@ -24,7 +24,7 @@ TEST(ProtocolContextThreads, BuildersOnTwoThreadsNeverShareASequenceNumber)
         Bytes frame(1024);
         for (int i = 0; i < PER_THREAD; ++i) {
             size_t length = (i % 2) ? BuildAddFriendPacket(pContext, DWORD(20000 + nThread * PER_THREAD + i),
-                                                          frame.data(), frame.size())
+                                                           frame.data(), frame.size())
                                     : BuildStatusListRequest(pContext, DWORD(i), frame.data(), frame.size());
             ASSERT_GT(length, 0u);
             sequences[nThread].push_back(WORD((frame[7] << 8) | frame[8]));

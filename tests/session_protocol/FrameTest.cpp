@@ -106,7 +106,7 @@ struct FramingCase
 {
     const char* name;
     Bytes bytes;
-    size_t available;  // 0: all bytes
+    size_t available; // 0: all bytes
     int expected;
     WORD kind;
 };
@@ -146,8 +146,8 @@ TEST_F(ParseFrameFraming, LengthEndByteAndUndecipheredCommands)
         {"longer than the receive buffer", tooLong, 0, FRAME_TOO_LONG, EVENT_NONE},
         {"wrong end byte", badEnd, 0, 15, EVENT_NONE},
         {"login with empty body reaches its parser", fifteen, 0, 15, EVENT_LOGIN_OK},
-        {"forced offline, body ignored", MakeFrame(CMD_FORCE_OFFLINE, 1, 0, Bytes(5, 9), TEST_KEY, true), 0, 20,
-         EVENT_FORCED_OFFLINE},
+        {"forced offline, body ignored", MakeFrame(CMD_FORCE_OFFLINE, 1, 0, Bytes(5, 9), TEST_KEY, true), 0,
+         20, EVENT_FORCED_OFFLINE},
         {"server empty", MakeFrame(CMD_SERVER_EMPTY, 1, 0, {}), 0, 15, EVENT_SERVER_EMPTY},
         {"body not a multiple of 8", notMultiple, 0, 28, EVENT_NONE},
         {"body under another key", wrongKey, 0, 39, EVENT_NONE},

@@ -31,8 +31,7 @@ ContextPtr NewTestContext()
     return context;
 }
 
-template <class T>
-const T& PayloadOf(const ParsedEvent& event)
+template <class T> const T& PayloadOf(const ParsedEvent& event)
 {
     return *static_cast<const T*>(event.m_pPayload);
 }
@@ -98,8 +97,8 @@ Bytes GroupInfoBody()
 {
     BodyBuilder b;
     b.U8(4).U8(0).U32(0x01020304).U32(777888).U8(9).Fill(13);
-    b.Counted(Repeat(u'G', 50));  // 100 bytes: keeps 60
-    b.Fill(2).Counted(u"memo text").Counted(Repeat(u'T', 81));  // 162 bytes: keeps 160
+    b.Counted(Repeat(u'G', 50));                               // 100 bytes: keeps 60
+    b.Fill(2).Counted(u"memo text").Counted(Repeat(u'T', 81)); // 162 bytes: keeps 160
     b.U32(40001).U8(0).U32(40002).U8(0).U32(40003).U8(1);
     return b;
 }
@@ -160,7 +159,10 @@ std::vector<ReplyCase> Cases()
          [](const ParsedEvent&, ProtocolContext* c) {
              BYTE key[16];
              GetSessionKey(c, key);
-             EXPECT_EQ(ToHex(key, 16), "101112131415" "57" "1718191a1b1c1d1e1f") << "byte 6 ORed with the block's";
+             EXPECT_EQ(ToHex(key, 16), "101112131415"
+                                       "57"
+                                       "1718191a1b1c1d1e1f")
+                 << "byte 6 ORed with the block's";
          }},
         {"prelogin too short for a key", CMD_PRELOGIN, 0, Bytes(15, 1), EVENT_NONE,
          [](const ParsedEvent&, ProtocolContext* c) {
@@ -179,7 +181,8 @@ std::vector<ReplyCase> Cases()
              EXPECT_EQ(PayloadOf<LoginAcceptedPayload>(e).m_nWordA, 0x1234);
              EXPECT_EQ(PayloadOf<LoginAcceptedPayload>(e).m_nWordB, 0x5678);
          }},
-        {"login refused with text", CMD_LOGIN, 1, BodyBuilder().Text(u"\u5bc6\u7801\u9519\u8bef"), EVENT_LOGIN_ERROR,
+        {"login refused with text", CMD_LOGIN, 1, BodyBuilder().Text(u"\u5bc6\u7801\u9519\u8bef"),
+         EVENT_LOGIN_ERROR,
          [](const ParsedEvent& e, ProtocolContext*) {
              EXPECT_EQ(e.m_cbText, 8);
              EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(e.m_pPayload)), u"\u5bc6\u7801\u9519\u8bef");
@@ -190,12 +193,14 @@ std::vector<ReplyCase> Cases()
              EXPECT_EQ(std::u16string(static_cast<const WCHAR*>(e.m_pPayload)), u"locked");
          }},
         {"login status 3 with an overlong count", CMD_LOGIN, 3, BodyBuilder().U16(40).Text(u"ab"),
-         EVENT_LOGIN_ERROR_3, [](const ParsedEvent& e, ProtocolContext*) { EXPECT_EQ(e.m_pPayload, nullptr); }},
+         EVENT_LOGIN_ERROR_3,
+         [](const ParsedEvent& e, ProtocolContext*) { EXPECT_EQ(e.m_pPayload, nullptr); }},
         {"login status 4 drops its text", CMD_LOGIN, 4, BodyBuilder().Counted(u"x"), EVENT_LOGIN_ERROR_4,
          [](const ParsedEvent& e, ProtocolContext*) { EXPECT_EQ(e.m_pPayload, nullptr); }},
         {"login unknown status", CMD_LOGIN, 9, Bytes(4), EVENT_NONE},
         {"friend list of 9 bytes is an empty page", CMD_GET_FRIEND_LIST, 0, BodyBuilder().U8(0).U32(7).U32(0),
-         EVENT_FRIEND_LIST, [](const ParsedEvent& e, ProtocolContext*) {
+         EVENT_FRIEND_LIST,
+         [](const ParsedEvent& e, ProtocolContext*) {
              EXPECT_EQ(PayloadOf<FriendListPage>(e).m_nCount, 0);
              EXPECT_EQ(PayloadOf<FriendListPage>(e).m_nSecondWord, 7u);
          }},
@@ -211,7 +216,8 @@ std::vector<ReplyCase> Cases()
          }},
         {"friend list with a bad first byte", CMD_GET_FRIEND_LIST, 0, BodyBuilder().U8(1).U32(7).U32(0),
          EVENT_NONE},
-        {"team list", CMD_GET_TEAM_LIST, 0, teams, EVENT_TEAM_LIST, [](const ParsedEvent& e, ProtocolContext*) {
+        {"team list", CMD_GET_TEAM_LIST, 0, teams, EVENT_TEAM_LIST,
+         [](const ParsedEvent& e, ProtocolContext*) {
              const TeamListPage& page = PayloadOf<TeamListPage>(e);
              ASSERT_EQ(page.m_nCount, 2);
              EXPECT_EQ(page.m_pEntries[0].m_nTeamId, 3);
@@ -226,7 +232,8 @@ std::vector<ReplyCase> Cases()
              EXPECT_EQ(page.m_pEntries[0].m_nStatus, 0);
              EXPECT_EQ(page.m_pEntries[1].m_nStatus, 1);
          }},
-        {"friend information keeps 24 nickname bytes", CMD_GET_FRIEND_INFO, 0, FriendInfoBody(), EVENT_FRIEND_INFO,
+        {"friend information keeps 24 nickname bytes", CMD_GET_FRIEND_INFO, 0, FriendInfoBody(),
+         EVENT_FRIEND_INFO,
          [](const ParsedEvent& e, ProtocolContext*) {
              const FriendInfoPage& page = PayloadOf<FriendInfoPage>(e);
              EXPECT_EQ(page.m_nNextIndex, 0xFFFF);
@@ -247,29 +254,36 @@ std::vector<ReplyCase> Cases()
              EXPECT_EQ(PayloadOf<MessagePayload>(e).m_pText, nullptr);
          }},
         {"friend request with text", CMD_RECV_MESSAGE, 0, BodyBuilder().U16(2).U32(55555).Counted(u"hello"),
-         EVENT_FRIEND_REQUEST, [](const ParsedEvent& e, ProtocolContext*) {
+         EVENT_FRIEND_REQUEST,
+         [](const ParsedEvent& e, ProtocolContext*) {
              EXPECT_EQ(std::u16string(PayloadOf<MessagePayload>(e).m_pText), u"hello");
              EXPECT_EQ(PayloadOf<MessagePayload>(e).m_cbText, 10);
          }},
         {"request rejected with an overlong count keeps no text", CMD_RECV_MESSAGE, 0,
          BodyBuilder().U16(4).U32(55555).U16(50).Text(u"ab"), EVENT_REQUEST_REJECTED,
-         [](const ParsedEvent& e, ProtocolContext*) { EXPECT_EQ(PayloadOf<MessagePayload>(e).m_pText, nullptr); }},
-        {"system text", CMD_RECV_MESSAGE, 0, BodyBuilder().U16(6).U32(10000).Counted(u"notice"), EVENT_SYSTEM_TEXT},
+         [](const ParsedEvent& e, ProtocolContext*) {
+             EXPECT_EQ(PayloadOf<MessagePayload>(e).m_pText, nullptr);
+         }},
+        {"system text", CMD_RECV_MESSAGE, 0, BodyBuilder().U16(6).U32(10000).Counted(u"notice"),
+         EVENT_SYSTEM_TEXT},
         {"buddy message from the service is a system text", CMD_RECV_MESSAGE, 0,
          BodyBuilder().U16(9).U32(10000).Counted(u"hi"), EVENT_SYSTEM_TEXT},
         {"buddy message", CMD_RECV_MESSAGE, 0, BodyBuilder().U16(9).U32(55555).Counted(u"\u4f60\u597d"),
-         EVENT_BUDDY_MESSAGE, [](const ParsedEvent& e, ProtocolContext*) {
+         EVENT_BUDDY_MESSAGE,
+         [](const ParsedEvent& e, ProtocolContext*) {
              EXPECT_EQ(std::u16string(PayloadOf<MessagePayload>(e).m_pText), u"\u4f60\u597d");
          }},
         {"buddy message 10", CMD_RECV_MESSAGE, 0, BodyBuilder().U16(10).U32(55555).Counted(u"x"),
          EVENT_BUDDY_MESSAGE_10},
-        {"buddy message longer than its body", CMD_RECV_MESSAGE, 0, BodyBuilder().U16(9).U32(55555).U16(9).Text(u"ab"),
+        {"buddy message longer than its body", CMD_RECV_MESSAGE, 0,
+         BodyBuilder().U16(9).U32(55555).U16(9).Text(u"ab"), EVENT_NONE},
+        {"buddy message without text", CMD_RECV_MESSAGE, 0, BodyBuilder().U16(9).U32(55555).U16(0),
          EVENT_NONE},
-        {"buddy message without text", CMD_RECV_MESSAGE, 0, BodyBuilder().U16(9).U32(55555).U16(0), EVENT_NONE},
         {"group message from the own account", CMD_RECV_MESSAGE, 0,
          GroupMessageBody(OWN_UIN, BodyBuilder().Text(u"hello"), 20), EVENT_NONE},
         {"group message ends at 20 00", CMD_RECV_MESSAGE, 0, GroupMessageBody(55555, sixChars, 30),
-         EVENT_GROUP_MESSAGE, [](const ParsedEvent& e, ProtocolContext*) {
+         EVENT_GROUP_MESSAGE,
+         [](const ParsedEvent& e, ProtocolContext*) {
              const GroupMessagePayload& m = PayloadOf<GroupMessagePayload>(e);
              EXPECT_EQ(std::u16string(m.m_pText), u"abcdef");
              EXPECT_EQ(m.m_cbText, 12);
@@ -294,14 +308,18 @@ std::vector<ReplyCase> Cases()
              EXPECT_EQ(menu.m_nItemCount, 2);
          }},
         {"service menu without destinations", CMD_RECV_MESSAGE, 0,
-         MenuMessage(u"SUBJECT=a&DESC=b&RESPCONDITION=A&RESPDESC=x&RESPCONTENTTYPES=W&RESPCONTENTS=c"), EVENT_NONE},
-        {"unknown message sub-type", CMD_RECV_MESSAGE, 0, BodyBuilder().U16(77).U32(1).Counted(u"x"), EVENT_NONE},
+         MenuMessage(u"SUBJECT=a&DESC=b&RESPCONDITION=A&RESPDESC=x&RESPCONTENTTYPES=W&RESPCONTENTS=c"),
+         EVENT_NONE},
+        {"unknown message sub-type", CMD_RECV_MESSAGE, 0, BodyBuilder().U16(77).U32(1).Counted(u"x"),
+         EVENT_NONE},
         {"message with a non-zero status", CMD_RECV_MESSAGE, 1, BodyBuilder().U16(9).U32(55555).Counted(u"x"),
          EVENT_NONE},
         {"own brief information renames the display text", CMD_GET_USER_INFO, 0,
-         BodyBuilder().U16(2).U32(OWN_UIN).U16(6).U16(1).U16(2).Counted(u"\u5c0f\u660e\u540c\u5b66\u4eec\u597d\u554a"
-                                                                            u"\u54c8\u54c8\u54c8\u54c8\u54c8\u54c8"),
-         EVENT_USER_INFO, [](const ParsedEvent& e, ProtocolContext* c) {
+         BodyBuilder().U16(2).U32(OWN_UIN).U16(6).U16(1).U16(2).Counted(
+             u"\u5c0f\u660e\u540c\u5b66\u4eec\u597d\u554a"
+             u"\u54c8\u54c8\u54c8\u54c8\u54c8\u54c8"),
+         EVENT_USER_INFO,
+         [](const ParsedEvent& e, ProtocolContext* c) {
              const UserInfoPayload& info = PayloadOf<UserInfoPayload>(e);
              EXPECT_EQ(info.m_info.m_nUin, OWN_UIN);
              EXPECT_EQ(info.m_info.m_nFace, 2);
@@ -310,7 +328,8 @@ std::vector<ReplyCase> Cases()
              EXPECT_EQ(TextLength16(info.m_info.m_szNick), 12u);
              WCHAR text[16];
              GetDisplayText(c, text, 16);
-             EXPECT_EQ(std::u16string(text), u"\u5c0f\u660e\u540c\u5b66\u4eec\u597d\u554a\u54c8\u54c8\u54c8\u54c8\u54c8");
+             EXPECT_EQ(std::u16string(text),
+                       u"\u5c0f\u660e\u540c\u5b66\u4eec\u597d\u554a\u54c8\u54c8\u54c8\u54c8\u54c8");
          }},
         {"another account's brief information leaves the display text", CMD_GET_USER_INFO, 0,
          BodyBuilder().U16(2).U32(55555).U16(6).U16(1).U16(2).Counted(u"Other"), EVENT_USER_INFO,
@@ -332,8 +351,10 @@ std::vector<ReplyCase> Cases()
              EXPECT_EQ(std::u16string(p.m_szDescription), u"About me");
              EXPECT_EQ(std::u16string(p.m_szCity), u"Hangzhou");
          }},
-        {"user information of an unknown type", CMD_GET_USER_INFO, 0, BodyBuilder().U16(7).Fill(20), EVENT_NONE},
-        {"search", CMD_SEARCH_USERS, 0, SearchBody(), EVENT_SEARCH_RESULT, [](const ParsedEvent& e, ProtocolContext*) {
+        {"user information of an unknown type", CMD_GET_USER_INFO, 0, BodyBuilder().U16(7).Fill(20),
+         EVENT_NONE},
+        {"search", CMD_SEARCH_USERS, 0, SearchBody(), EVENT_SEARCH_RESULT,
+         [](const ParsedEvent& e, ProtocolContext*) {
              const SearchResultPage& page = PayloadOf<SearchResultPage>(e);
              ASSERT_EQ(page.m_nCount, 2);
              EXPECT_EQ(page.m_pEntries[0].m_nUin, 30001u);
@@ -341,36 +362,76 @@ std::vector<ReplyCase> Cases()
              EXPECT_EQ(std::u16string(page.m_pEntries[0].m_szNick), u"Ann");
              EXPECT_EQ(std::u16string(page.m_pEntries[1].m_szNick), Repeat(u'B', 12));
          }},
-        {"search without results", CMD_SEARCH_USERS, 0, {}, EVENT_SEARCH_RESULT,
-         [](const ParsedEvent& e, ProtocolContext*) { EXPECT_EQ(PayloadOf<SearchResultPage>(e).m_nCount, 0); }},
+        {"search without results",
+         CMD_SEARCH_USERS,
+         0,
+         {},
+         EVENT_SEARCH_RESULT,
+         [](const ParsedEvent& e, ProtocolContext*) {
+             EXPECT_EQ(PayloadOf<SearchResultPage>(e).m_nCount, 0);
+         }},
         {"add friend accepted", CMD_ADD_FRIEND, 0, BodyBuilder().U32(0).U16(0), EVENT_ADD_FRIEND_OK,
          [](const ParsedEvent& e, ProtocolContext*) {
              EXPECT_EQ(e.m_nUin, 55555u);
              EXPECT_EQ(e.m_pPayload, nullptr) << "the account travels in the integer field";
          },
          100, pendingAdd},
-        {"add friend needs authorisation", CMD_ADD_FRIEND, 0, BodyBuilder().U32(0).U16(1), EVENT_ADD_FRIEND_NEED_AUTH,
+        {"add friend needs authorisation", CMD_ADD_FRIEND, 0, BodyBuilder().U32(0).U16(1),
+         EVENT_ADD_FRIEND_NEED_AUTH,
          [](const ParsedEvent& e, ProtocolContext*) { EXPECT_EQ(e.m_nUin, 55555u); }, 100, pendingAdd},
-        {"add friend refused", CMD_ADD_FRIEND, 0, BodyBuilder().U32(0).U16(4), EVENT_ADD_FRIEND_REFUSED, nullptr, 100,
-         pendingAdd},
-        {"add friend reply matching no request", CMD_ADD_FRIEND, 0, BodyBuilder().U32(0).U16(0), EVENT_NONE, nullptr,
-         101, pendingAdd},
-        {"delete friend", CMD_DELETE_FRIEND, 0, {}, EVENT_DELETE_FRIEND_OK,
-         [](const ParsedEvent& e, ProtocolContext*) { EXPECT_EQ(e.m_nUin, 66666u); }, 100,
+        {"add friend refused", CMD_ADD_FRIEND, 0, BodyBuilder().U32(0).U16(4), EVENT_ADD_FRIEND_REFUSED,
+         nullptr, 100, pendingAdd},
+        {"add friend reply matching no request", CMD_ADD_FRIEND, 0, BodyBuilder().U32(0).U16(0), EVENT_NONE,
+         nullptr, 101, pendingAdd},
+        {"delete friend",
+         CMD_DELETE_FRIEND,
+         0,
+         {},
+         EVENT_DELETE_FRIEND_OK,
+         [](const ParsedEvent& e, ProtocolContext*) { EXPECT_EQ(e.m_nUin, 66666u); },
+         100,
          [](ProtocolContext* c) { AddPendingRequest(c, CMD_DELETE_FRIEND, 100, 66666); }},
-        {"delete friend refused by the service", CMD_DELETE_FRIEND, 3, {}, EVENT_NONE, nullptr, 100,
+        {"delete friend refused by the service",
+         CMD_DELETE_FRIEND,
+         3,
+         {},
+         EVENT_NONE,
+         nullptr,
+         100,
          [](ProtocolContext* c) { AddPendingRequest(c, CMD_DELETE_FRIEND, 100, 66666); }},
         {"user list", CMD_USER_LIST, 0,
-         BodyBuilder().U16(2).U32(30001).Fill(2).U16(3).Counted(u"Al").U8(0).U32(30002).Fill(2).U16(6).Counted(u"Bo").U8(0),
-         EVENT_USER_LIST, [](const ParsedEvent& e, ProtocolContext*) {
+         BodyBuilder()
+             .U16(2)
+             .U32(30001)
+             .Fill(2)
+             .U16(3)
+             .Counted(u"Al")
+             .U8(0)
+             .U32(30002)
+             .Fill(2)
+             .U16(6)
+             .Counted(u"Bo")
+             .U8(0),
+         EVENT_USER_LIST,
+         [](const ParsedEvent& e, ProtocolContext*) {
              const SearchResultPage& page = PayloadOf<SearchResultPage>(e);
              ASSERT_EQ(page.m_nCount, 2);
              EXPECT_EQ(std::u16string(page.m_pEntries[1].m_szNick), u"Bo");
              EXPECT_EQ(page.m_pEntries[1].m_nFace, 2);
          }},
         {"signatures", CMD_GET_SIGNATURES, 0,
-         BodyBuilder().U8(3).U8(0).U32(0).U32(20001).U32(1).Counted(u"sig one").U32(20002).U32(2).Counted(Repeat(u'S', 110)),
-         EVENT_SIGNATURES, [](const ParsedEvent& e, ProtocolContext*) {
+         BodyBuilder()
+             .U8(3)
+             .U8(0)
+             .U32(0)
+             .U32(20001)
+             .U32(1)
+             .Counted(u"sig one")
+             .U32(20002)
+             .U32(2)
+             .Counted(Repeat(u'S', 110)),
+         EVENT_SIGNATURES,
+         [](const ParsedEvent& e, ProtocolContext*) {
              const SignaturePage& page = PayloadOf<SignaturePage>(e);
              ASSERT_EQ(page.m_nCount, 2);
              EXPECT_EQ(std::u16string(page.m_aEntries[0].m_szText), u"sig one");
@@ -378,16 +439,20 @@ std::vector<ReplyCase> Cases()
              EXPECT_EQ(std::u16string(page.m_aEntries[1].m_szText), Repeat(u'S', 100));
          }},
         {"verification accepted", CMD_VERIFY_CODE, 0, BodyBuilder().U8(2).U8(0), EVENT_VERIFY_OK},
-        {"verification picture after mode 2", CMD_VERIFY_CODE, 0, BodyBuilder().U8(2).U8(1).U16(3).U8(0x89).U8(0x50).U8(0x4E),
-         EVENT_VERIFY_PICTURE, [](const ParsedEvent& e, ProtocolContext*) {
+        {"verification picture after mode 2", CMD_VERIFY_CODE, 0,
+         BodyBuilder().U8(2).U8(1).U16(3).U8(0x89).U8(0x50).U8(0x4E), EVENT_VERIFY_PICTURE,
+         [](const ParsedEvent& e, ProtocolContext*) {
              const VerifyPicturePayload& p = PayloadOf<VerifyPicturePayload>(e);
              ASSERT_EQ(p.m_cbPicture, 3);
              EXPECT_EQ(ToHex(p.m_pPicture, 3), "89504e");
          }},
         {"verification picture after a skipped field", CMD_VERIFY_CODE, 0,
          BodyBuilder().U8(1).Counted(u"why").U16(2).U8(1).U8(2), EVENT_VERIFY_PICTURE,
-         [](const ParsedEvent& e, ProtocolContext*) { EXPECT_EQ(PayloadOf<VerifyPicturePayload>(e).m_cbPicture, 2); }},
-        {"verification picture that does not fit", CMD_VERIFY_CODE, 0, BodyBuilder().U8(5).U16(9).U8(1), EVENT_NONE},
+         [](const ParsedEvent& e, ProtocolContext*) {
+             EXPECT_EQ(PayloadOf<VerifyPicturePayload>(e).m_cbPicture, 2);
+         }},
+        {"verification picture that does not fit", CMD_VERIFY_CODE, 0, BodyBuilder().U8(5).U16(9).U8(1),
+         EVENT_NONE},
         {"remark page", CMD_FRIEND_MEMO, 0, RemarkPageBody(), EVENT_MEMO_LIST,
          [](const ParsedEvent& e, ProtocolContext*) {
              const RemarkList& list = PayloadOf<RemarkList>(e);
@@ -417,15 +482,30 @@ std::vector<ReplyCase> Cases()
              ASSERT_EQ(g.m_nMemberCount, 3) << "members are found behind the whole skipped texts";
              EXPECT_EQ(g.m_anMembers[2], 40003u);
          }},
-        {"group list", CMD_GROUP, 0, BodyBuilder().U8(11).U8(0).U32(5).U8(0).U32(900001).U32(900002), EVENT_GROUP_LIST,
+        {"group list", CMD_GROUP, 0, BodyBuilder().U8(11).U8(0).U32(5).U8(0).U32(900001).U32(900002),
+         EVENT_GROUP_LIST,
          [](const ParsedEvent& e, ProtocolContext*) {
              const GroupListPayload& list = PayloadOf<GroupListPayload>(e);
              ASSERT_EQ(list.m_nCount, 2);
              EXPECT_EQ(list.m_anValues[1], 900002u);
          }},
         {"group members", CMD_GROUP, 0,
-         BodyBuilder().U8(12).U8(0).U32(0x0A).U32(40001).U16(9).Fill(2).Counted(u"M1").Fill(4).U32(40002).U16(0).Fill(2).Counted(u"").Fill(4),
-         EVENT_GROUP_MEMBERS, [](const ParsedEvent& e, ProtocolContext*) {
+         BodyBuilder()
+             .U8(12)
+             .U8(0)
+             .U32(0x0A)
+             .U32(40001)
+             .U16(9)
+             .Fill(2)
+             .Counted(u"M1")
+             .Fill(4)
+             .U32(40002)
+             .U16(0)
+             .Fill(2)
+             .Counted(u"")
+             .Fill(4),
+         EVENT_GROUP_MEMBERS,
+         [](const ParsedEvent& e, ProtocolContext*) {
              const MemberPageRecord& page = PayloadOf<MemberPageRecord>(e);
              EXPECT_EQ(page.m_nGroupId, 0x0Au);
              ASSERT_EQ(page.m_nCount, 2);
@@ -433,14 +513,17 @@ std::vector<ReplyCase> Cases()
              EXPECT_EQ(page.m_apMembers[0]->m_nFace, 3);
          }},
         {"group reply of another sub-command", CMD_GROUP, 0, BodyBuilder().U8(26).U8(0), EVENT_NONE},
-        {"group information with a failure result", CMD_GROUP, 0, BodyBuilder().U8(4).U8(1).Fill(40), EVENT_NONE},
-        {"push text", CMD_PUSH_TEXT, 3, BodyBuilder().U32(42).Fill(4).U32(1).Fill(20).U16(11).Fill(17).Text(u"news").Fill(2),
-         EVENT_PUSH_TEXT, [](const ParsedEvent& e, ProtocolContext*) {
+        {"group information with a failure result", CMD_GROUP, 0, BodyBuilder().U8(4).U8(1).Fill(40),
+         EVENT_NONE},
+        {"push text", CMD_PUSH_TEXT, 3,
+         BodyBuilder().U32(42).Fill(4).U32(1).Fill(20).U16(11).Fill(17).Text(u"news").Fill(2),
+         EVENT_PUSH_TEXT,
+         [](const ParsedEvent& e, ProtocolContext*) {
              EXPECT_EQ(PayloadOf<PushTextPayload>(e).m_nWord, 42u);
              EXPECT_EQ(std::u16string(PayloadOf<PushTextPayload>(e).m_pText), u"news");
          }},
-        {"push text of another sub-type", CMD_PUSH_TEXT, 0, BodyBuilder().U32(42).Fill(4).U32(1).Fill(20).U16(12).Fill(30),
-         EVENT_NONE},
+        {"push text of another sub-type", CMD_PUSH_TEXT, 0,
+         BodyBuilder().U32(42).Fill(4).U32(1).Fill(20).U16(12).Fill(30), EVENT_NONE},
     };
 }
 
@@ -503,11 +586,13 @@ TEST(ReplyParsers, EveryCutOfAVariableLengthReplyIsRefusedOrPartial)
             // Each cut body in a heap block of its own size, so a read behind it is caught.
             Bytes body(c.body.begin(), c.body.begin() + cut);
             ParsedEvent event = Parse(context.get(), c.command, 1, 0, body);
-            ASSERT_TRUE(event.m_nKind == EVENT_NONE || event.m_nKind == c.kind) << c.name << " cut at " << cut;
+            ASSERT_TRUE(event.m_nKind == EVENT_NONE || event.m_nKind == c.kind)
+                << c.name << " cut at " << cut;
             if (event.m_nKind == c.kind && c.count) {
                 size_t n = c.count(event);
                 EXPECT_LE(n, full) << c.name << " cut at " << cut;
-                EXPECT_GE(n, previous) << c.name << ": a longer body never yields fewer entries, cut at " << cut;
+                EXPECT_GE(n, previous)
+                    << c.name << ": a longer body never yields fewer entries, cut at " << cut;
                 previous = n;
             }
             if (event.m_nKind == c.kind && !c.count)
@@ -519,11 +604,21 @@ TEST(ReplyParsers, EveryCutOfAVariableLengthReplyIsRefusedOrPartial)
             std::copy(body.begin(), body.end(), exact.get());
             ParsedEvent direct{};
             switch (c.command) {
-            case CMD_GET_FRIEND_INFO: ParseFriendInfoReply(exact.get(), cut, 0, &direct); break;
-            case CMD_SEARCH_USERS: ParseSearchReply(exact.get(), cut, 0, &direct); break;
-            case CMD_GET_USER_INFO: ParseUserInfoReply(exact.get(), cut, 0, &direct, context.get()); break;
-            case CMD_GROUP: ParseGroupReply(exact.get(), cut, 0, &direct); break;
-            case CMD_FRIEND_MEMO: ParseMemoReply(exact.get(), cut, 0, &direct); break;
+            case CMD_GET_FRIEND_INFO:
+                ParseFriendInfoReply(exact.get(), cut, 0, &direct);
+                break;
+            case CMD_SEARCH_USERS:
+                ParseSearchReply(exact.get(), cut, 0, &direct);
+                break;
+            case CMD_GET_USER_INFO:
+                ParseUserInfoReply(exact.get(), cut, 0, &direct, context.get());
+                break;
+            case CMD_GROUP:
+                ParseGroupReply(exact.get(), cut, 0, &direct);
+                break;
+            case CMD_FRIEND_MEMO:
+                ParseMemoReply(exact.get(), cut, 0, &direct);
+                break;
             }
             FreeParsedEvent(&direct);
         }

@@ -41,11 +41,23 @@ inline std::string ToHex(const Bytes& b)
 class BodyBuilder
 {
 public:
-    BodyBuilder& U8(unsigned v) { m_bytes.push_back(uint8_t(v)); return *this; }
+    BodyBuilder& U8(unsigned v)
+    {
+        m_bytes.push_back(uint8_t(v));
+        return *this;
+    }
     BodyBuilder& U16(unsigned v) { return U8(v >> 8).U8(v); }
     BodyBuilder& U32(uint32_t v) { return U16(v >> 16).U16(v & 0xFFFF); }
-    BodyBuilder& Fill(size_t n, unsigned v = 0) { m_bytes.insert(m_bytes.end(), n, uint8_t(v)); return *this; }
-    BodyBuilder& Raw(const Bytes& b) { m_bytes.insert(m_bytes.end(), b.begin(), b.end()); return *this; }
+    BodyBuilder& Fill(size_t n, unsigned v = 0)
+    {
+        m_bytes.insert(m_bytes.end(), n, uint8_t(v));
+        return *this;
+    }
+    BodyBuilder& Raw(const Bytes& b)
+    {
+        m_bytes.insert(m_bytes.end(), b.begin(), b.end());
+        return *this;
+    }
     BodyBuilder& Text(const std::u16string& s)
     {
         for (char16_t c : s)

@@ -87,9 +87,9 @@ TEST_F(ServiceMenuTest, AMenuGivesItsItemsDecodedAndExpanded)
 
 TEST_F(ServiceMenuTest, FewerTypesThanItemsGiveEveryItemTheFirst)
 {
-    ServiceMenuRecord* pMenu = ParseServiceMenu(
-        m_pContext.get(),
-        u"SUBJECT=s&DESC=d&RESPCONDITION=S&RESPDESC=a,b,c&RESPCONTENTTYPES=H&RESPDEST=1,2,3&RESPCONTENTS=x,y,z");
+    ServiceMenuRecord* pMenu =
+        ParseServiceMenu(m_pContext.get(), u"SUBJECT=s&DESC=d&RESPCONDITION=S&RESPDESC=a,b,c&"
+                                           u"RESPCONTENTTYPES=H&RESPDEST=1,2,3&RESPCONTENTS=x,y,z");
     ASSERT_NE(pMenu, nullptr);
     EXPECT_EQ(pMenu->m_nCondition, SERVICE_MENU_CONDITION_SILENT);
     for (int i = 0; i < 3; ++i)
@@ -109,7 +109,8 @@ TEST_F(ServiceMenuTest, MalformedMenusAreRefused)
         u"SUBJECT=s&DESC=d&RESPCONDITION=M&RESPDESC=a,b&RESPCONTENTTYPES=W&RESPDEST=1&RESPCONTENTS=x,y",
         u"SUBJECT=s&DESC=d&RESPCONDITION=M&RESPDESC=a&RESPCONTENTTYPES=W&RESPDEST=1",
         u"SUBJECT=s&DESC=d&RESPCONDITION=M&RESPDESC=a&RESPCONTENTTYPES=&RESPDEST=1&RESPCONTENTS=x",
-        u"SUBJECT=s&DESC=d&RESPCONDITION=M&RESPDESC=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17&RESPCONTENTTYPES=W&RESPDEST=1&RESPCONTENTS=x",
+        u"SUBJECT=s&DESC=d&RESPCONDITION=M&RESPDESC=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17&"
+        u"RESPCONTENTTYPES=W&RESPDEST=1&RESPCONTENTS=x",
         u"",
     };
     for (const char16_t* pText : cases) {

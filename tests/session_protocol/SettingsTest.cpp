@@ -13,8 +13,8 @@ HKEY OpenSettingsKey()
 {
     HKEY hKey = nullptr;
     DWORD nDisposition = 0;
-    EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, PROTOCOL_SETTINGS_KEY, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey,
-                             &nDisposition),
+    EXPECT_EQ(RegCreateKeyEx(HKEY_LOCAL_MACHINE, PROTOCOL_SETTINGS_KEY, 0, nullptr, 0, KEY_ALL_ACCESS,
+                             nullptr, &hKey, &nDisposition),
               ERROR_SUCCESS);
     return hKey;
 }
@@ -37,7 +37,8 @@ TEST(ProtocolSettings, RegistryValuesReplaceTheBuiltInOnesAndBadOnesAreIgnored)
     const BYTE abShortBlock[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     RegSetValueExW(hKey, u"ClientBlock", 0, REG_BINARY, abShortBlock, sizeof(abShortBlock));
     const WCHAR szMobile[] = u"139000011112222";
-    RegSetValueExW(hKey, u"MobileNumber", 0, REG_SZ, reinterpret_cast<const BYTE*>(szMobile), sizeof(szMobile));
+    RegSetValueExW(hKey, u"MobileNumber", 0, REG_SZ, reinterpret_cast<const BYTE*>(szMobile),
+                   sizeof(szMobile));
     RegCloseKey(hKey);
 
     ProtocolSettings settings = LoadProtocolSettings();
