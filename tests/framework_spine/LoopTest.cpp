@@ -91,7 +91,6 @@ TEST(ModalLoop, QuitInsideNestedDialogsEndsEveryLoopAndKeepsItsCode)
                 inner.CreateAt(20, 20, 50, 50, outer.GetHwnd());
                 inner.m_onApp = [&](UINT, WPARAM, LPARAM) -> LRESULT {
                     PostQuitMessage(42);
-                    PostMessageW(main->GetHwnd(), WM_APP + 5, 999, 0);
                     return 0;
                 };
                 PostMessageW(inner.GetHwnd(), WM_APP + 3, 0, 0);
@@ -103,6 +102,8 @@ TEST(ModalLoop, QuitInsideNestedDialogsEndsEveryLoopAndKeepsItsCode)
             r.nOuter = outer.DoModal(TRUE);
             r.bOuterHidden = !outer.IsWindowVisible();
             r.bParentEnabled = IsWindowEnabled(main->GetHwnd()) != FALSE;
+            // Queued after the quit was read: nothing may dispatch it, and its wParam is no exit code.
+            PostMessageW(main->GetHwnd(), WM_APP + 5, 999, 0);
             CProbeWnd late;
             late.CreateAt(30, 30, 40, 40, main->GetHwnd());
             r.nAfterQuit = late.DoModal(TRUE);
@@ -331,6 +332,7 @@ TEST(TapFilter, TapsQueuedWhileAWindowOpensAreDropped)
     EXPECT_EQ(pBack.load()->m_nDowns.load(), 0) << "the queued tap is stale";
     harness.AdvanceClock(100);
     harness.Tap(50, 150);
+    harness.AdvanceClock(1000);  // not a double tap
     harness.Tap(60, 150);
     EXPECT_EQ(pBack.load()->m_nDowns.load(), 2);
     EXPECT_TRUE(harness.Stop());
