@@ -1,5 +1,6 @@
 // Runs under Xvfb (see CMakeLists.txt): the screen opens in an SDL window, shows what was drawn,
-// turns SDL's mouse, key and text events into touches, keys and characters, and plays a sound.
+// turns SDL's mouse, key and text events into touches, keys and characters, quits the program when
+// closed, and plays a sound.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -17,6 +18,7 @@
 #include "jxplat/display.h"
 #include "jxplat/screen.h"
 #include "jxplat/sound.h"
+#include "jxtest/harness.h"
 #include "mmsystem.h"
 #include "winuser.h"
 
@@ -109,20 +111,61 @@ void PushKey(Uint32 type, SDL_Keycode key)
     ASSERT_EQ(SDL_PushEvent(&ev), 1);
 }
 
+// The program under the window: its first paint opens the display on its thread, then one
+// full-screen window records the pointer messages it gets.
+class CSmokeProgram
+{
+public:
+    static int Run()
+    {
+        Fill(0x00336699u, 10, 20, 0x00FF8000u);
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = &CSmokeProgram::WndProc;
+        wc.lpszClassName = u"JxSmokeWindow";
+        RegisterClassW(&wc);
+        HWND hwnd = CreateWindowExW(0, u"JxSmokeWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, jxplat::Screen().width,
+                                    jxplat::Screen().height, nullptr, nullptr, nullptr, nullptr);
+        if (hwnd == nullptr)
+            return -1;
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+            DispatchMessageW(&msg);
+        DestroyWindow(hwnd);
+        return 100 + static_cast<int>(msg.wParam);
+    }
+
+    static std::vector<InputEvent> Wait(size_t n) { return s_messages.Wait(n); }
+
+private:
+    static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP)
+            s_messages.OnPointer(msg == WM_LBUTTONDOWN ? PointerAction::Down : PointerAction::Up, GET_X_LPARAM(lParam),
+                                 GET_Y_LPARAM(lParam));
+        return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+
+    static inline CRecordingSink s_messages;
+};
+
 class DisplaySmoke : public ::testing::Test
 {
 protected:
     static void SetUpTestSuite()
     {
         ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
-        jxplat::SetDisplayInputSink(&s_sink);
-        Fill(0x00336699u, 10, 20, 0x00FF8000u);
+        s_pHarness = new jxtest::CHarness;
+        ASSERT_TRUE(s_pHarness->Start(&CSmokeProgram::Run));
+        ASSERT_TRUE(s_pHarness->WaitIdle());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_pHarness;
+        s_pHarness = nullptr;
     }
 
-    static CRecordingSink s_sink;
+    static inline jxtest::CHarness* s_pHarness = nullptr;
 };
-
-CRecordingSink DisplaySmoke::s_sink;
 
 TEST_F(DisplaySmoke, FirstDamageOpensAWindowOfTheScreensSizeShowingThePixels)
 {
@@ -150,9 +193,21 @@ TEST_F(DisplaySmoke, FirstDamageOpensAWindowOfTheScreensSizeShowingThePixels)
     EXPECT_EQ(pixel, 0x00102030u);
 }
 
+TEST_F(DisplaySmoke, AClickReachesTheWindowUnderIt)
+{
+    ASSERT_TRUE(jxplat::DisplayIsInteractive());
+    PushMouse(SDL_MOUSEBUTTONDOWN, 40, 50);
+    PushMouse(SDL_MOUSEBUTTONUP, 41, 52);
+    std::vector<InputEvent> expected = {{'P', static_cast<int>(PointerAction::Down), 40, 50},
+                                        {'P', static_cast<int>(PointerAction::Up), 41, 52}};
+    EXPECT_EQ(CSmokeProgram::Wait(expected.size()), expected);
+}
+
 TEST_F(DisplaySmoke, MouseBecomesTouchesAndKeyboardBecomesKeysAndCharacters)
 {
     ASSERT_TRUE(jxplat::DisplayIsInteractive());
+    CRecordingSink sink;
+    jxplat::SetDisplayInputSink(&sink);
     PushMouse(SDL_MOUSEMOTION, 1, 1);  // hover: no touch
     PushMouse(SDL_MOUSEBUTTONDOWN, 40, 50);
     PushMouse(SDL_MOUSEMOTION, 60, 70);
@@ -179,21 +234,30 @@ TEST_F(DisplaySmoke, MouseBecomesTouchesAndKeyboardBecomesKeysAndCharacters)
         {'C', 0x4F60, 0, 0},
         {'C', u'a', 0, 0},
     };
-    EXPECT_EQ(s_sink.Wait(expected.size()), expected);
+    EXPECT_EQ(sink.Wait(expected.size()), expected);
+    jxplat::SetDisplayInputSink(nullptr);
 }
 
-TEST_F(DisplaySmoke, ClosingTheWindowCallsTheCloseHandler)
+void PushQuit()
 {
-    std::atomic<int> closed{0};
-    jxplat::SetDisplayCloseHandler([&] { ++closed; });
     SDL_Event quit = {};
     quit.type = SDL_QUIT;
     ASSERT_EQ(SDL_PushEvent(&quit), 1);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (closed == 0 && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(DisplaySmoke, ClosingTheWindowQuitsTheThreadThatOpenedItUnlessAHandlerTakesIt)
+{
+    std::atomic<int> closed{0};
+    jxplat::SetDisplayCloseHandler([&] { ++closed; });
+    PushQuit();
+    EXPECT_TRUE(jxtest::CHarness::WaitUntil([&] { return closed == 1; }, 10000));
     jxplat::SetDisplayCloseHandler(nullptr);
+    EXPECT_TRUE(s_pHarness->IsRunning());
+
+    PushQuit();
+    int code = 0;
+    ASSERT_TRUE(s_pHarness->WaitExit(&code, 10000));
+    EXPECT_EQ(code, 100);
 }
 
 TEST_F(DisplaySmoke, SoundsPlayThroughTheAudioDeviceSynchronouslyAndInALoopUntilStopped)
