@@ -215,6 +215,23 @@ typedef WIN32_FIND_DATAW* LPWIN32_FIND_DATAW;
 typedef WIN32_FIND_DATAW* PWIN32_FIND_DATA;
 typedef WIN32_FIND_DATAW* LPWIN32_FIND_DATA;
 
+enum GET_FILEEX_INFO_LEVELS
+{
+    GetFileExInfoStandard,
+    GetFileExMaxInfoLevel
+};
+
+struct WIN32_FILE_ATTRIBUTE_DATA
+{
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+};
+typedef WIN32_FILE_ATTRIBUTE_DATA* LPWIN32_FILE_ATTRIBUTE_DATA;
+
 // Files: the handles are kernel handles, closed with CloseHandle.
 HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
                    LPSECURITY_ATTRIBUTES lpSecurityAttributes, DWORD dwCreationDisposition,
@@ -247,6 +264,8 @@ BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttrib
 BOOL RemoveDirectoryW(LPCWSTR lpPathName);
 DWORD GetFileAttributesW(LPCWSTR lpFileName);
 BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes);
+// The attributes, times and size of a file or folder from its folder entry (the file is not opened).
+BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation);
 
 // Folder search: the pattern's last component may hold '*' and '?' (matched without case).
 HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData);
@@ -262,6 +281,7 @@ BOOL FindClose(HANDLE hFindFile);
 #define RemoveDirectory RemoveDirectoryW
 #define GetFileAttributes GetFileAttributesW
 #define SetFileAttributes SetFileAttributesW
+#define GetFileAttributesEx GetFileAttributesExW
 #define FindFirstFile FindFirstFileW
 #define FindNextFile FindNextFileW
 

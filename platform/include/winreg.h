@@ -6,6 +6,10 @@
 #include "fileapi.h"
 #include "windef.h"
 
+#ifndef ERROR_CHILD_MUST_BE_VOLATILE
+#define ERROR_CHILD_MUST_BE_VOLATILE 1021L
+#endif
+
 typedef DWORD REGSAM;
 typedef LONG LSTATUS;
 
@@ -47,6 +51,8 @@ typedef LONG LSTATUS;
 // subKey NULL or "" opens a new handle to hKey itself.
 LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired, PHKEY phkResult);
 // Creates every missing key on the way; lpdwDisposition gets REG_CREATED_NEW_KEY or REG_OPENED_EXISTING_KEY.
+// REG_OPTION_VOLATILE makes the new keys forgotten at the next restart of the host; a lasting key cannot be
+// made below a volatile one (ERROR_CHILD_MUST_BE_VOLATILE).
 LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass, DWORD dwOptions,
                      REGSAM samDesired, LPSECURITY_ATTRIBUTES lpSecurityAttributes, PHKEY phkResult,
                      LPDWORD lpdwDisposition);

@@ -326,3 +326,30 @@ BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes)
         return FailFromErrno(host, errno);
     return TRUE;
 }
+
+BOOL GetFileAttributesExW(LPCWSTR lpFileName, GET_FILEEX_INFO_LEVELS fInfoLevelId, LPVOID lpFileInformation)
+{
+    if (fInfoLevelId != GetFileExInfoStandard || !lpFileInformation) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    std::string host;
+    if (!MapOrFail(lpFileName, &host))
+        return FALSE;
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0)
+        return FailFromErrno(host, errno);
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    auto* data = static_cast<WIN32_FILE_ATTRIBUTE_DATA*>(lpFileInformation);
+    data->dwFileAttributes = HostAttributes(host, st);
+    data->ftCreationTime = FileTimeFromTimespec(st.st_ctim);
+    data->ftLastAccessTime = FileTimeFromTimespec(st.st_atim);
+    data->ftLastWriteTime = FileTimeFromTimespec(st.st_mtim);
+    const uint64_t size = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+    data->nFileSizeHigh = DWORD(size >> 32);
+    data->nFileSizeLow = DWORD(size);
+    return TRUE;
+}

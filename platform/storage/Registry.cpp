@@ -19,6 +19,7 @@
 #include "StorageText.h"
 #include "jxplat/device.h"
 #include "winbase.h"
+#include "jxplat/registry.h"
 #include "winreg.h"
 
 using namespace jxplat;
@@ -53,6 +54,25 @@ std::string RootFile(const char* name)
     if (path.empty() || path.back() != '/')
         path.push_back('/');
     return path + name;
+}
+
+// The host's boot: volatile keys written under another boot are forgotten when the file is read.
+const std::string& BootId()
+{
+    static const std::string* id = [] {
+        std::string text;
+        FILE* file = fopen("/proc/sys/kernel/random/boot_id", "re");
+        if (file) {
+            char buffer[64] = {};
+            if (fgets(buffer, sizeof buffer, file))
+                text = buffer;
+            fclose(file);
+        }
+        while (!text.empty() && (text.back() == '\n' || text.back() == '\r'))
+            text.pop_back();
+        return new std::string(text);
+    }();
+    return *id;
 }
 
 void Report(const std::string& text)
@@ -156,11 +176,15 @@ void LoadTree(RegistryState& state, uint64_t generation)
         return;
     }
     std::string error;
-    if (!ParseRegistryText(content, &state.tree, &error)) {
+    std::string bootId;
+    if (!ParseRegistryText(content, &state.tree, &bootId, &error)) {
         Report("malformed registry file (" + error + "); it is taken as empty and kept as .registry.bad");
         KeepBadCopy(content);
         state.tree.Clear();
+        return;
     }
+    if (bootId != BootId())
+        state.tree.DropVolatile();
 }
 
 void Refresh(RegistryState& state)
@@ -189,7 +213,7 @@ LONG Mutate(RegistryState& state, const std::function<LONG(bool* changed)>& chan
     if (result == ERROR_SUCCESS && changed) {
         const std::string file = RootFile(".registry");
         const std::string temporary = file + ".tmp-" + std::to_string(getpid());
-        if (WriteWholeFile(temporary, FormatRegistryText(state.tree)) && rename(temporary.c_str(), file.c_str()) == 0 &&
+        if (WriteWholeFile(temporary, FormatRegistryText(state.tree, BootId())) && rename(temporary.c_str(), file.c_str()) == 0 &&
             WriteGeneration(fd, generation + 1)) {
             state.generation = generation + 1;
         } else {
@@ -352,14 +376,31 @@ LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass
         return err;
     if (ref.path.size() + parts.size() > kRegistryMaxDepth)
         return ERROR_INVALID_PARAMETER;
+    const bool makeVolatile = dwOptions & REG_OPTION_VOLATILE;
     bool createdAny = false;
     const LONG result = Mutate(state, [&](bool* changed) -> LONG {
         CRegistryKey* key = Resolve(state, ref);
         if (!key)
             return ERROR_KEY_DELETED;
+        // A key that lasts cannot live below one that a restart removes.
+        CRegistryKey* existing = key;
         for (const std::u16string& part : parts) {
+            CRegistryKey* next = existing->FindSubkey(part);
+            if (!next) {
+                if (existing->IsVolatile() && !makeVolatile)
+                    return ERROR_CHILD_MUST_BE_VOLATILE;
+                break;
+            }
+            existing = next;
+        }
+        // Only the named key takes the volatile option: folders made on the way last, so that a volatile
+        // key made first on an empty device does not turn "SOFTWARE" into a key a restart removes.
+        for (size_t i = 0; i < parts.size(); ++i) {
             bool created = false;
-            key = key->OpenSubkey(part, &created);
+            const bool parentVolatile = key->IsVolatile();
+            key = key->OpenSubkey(parts[i], &created);
+            if (created)
+                key->SetVolatile(parentVolatile || (makeVolatile && i + 1 == parts.size()));
             createdAny |= created;
             ref.path.push_back(key->Name());
         }
@@ -574,3 +615,18 @@ LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD lpR
         *lpftLastWriteTime = FILETIME{};
     return ERROR_SUCCESS;
 }
+
+namespace jxplat {
+
+void RegistryRestart()
+{
+    RegistryState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    Mutate(state, [&](bool* changed) -> LONG {
+        state.tree.DropVolatile();
+        *changed = true;
+        return ERROR_SUCCESS;
+    });
+}
+
+} // namespace jxplat

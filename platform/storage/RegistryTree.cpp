@@ -169,7 +169,7 @@ void AppendValue(const CRegistryValue& value, std::string* out)
 
 void AppendKey(const CRegistryKey& key, const std::string& path, std::string* out)
 {
-    *out += "[" + path + "]\n";
+    *out += "[" + path + (key.IsVolatile() ? "] volatile\n" : "]\n");
     for (const CRegistryValue& value : key.Values())
         AppendValue(value, out);
     for (const auto& subkey : key.Subkeys()) {
@@ -181,6 +181,10 @@ void AppendKey(const CRegistryKey& key, const std::string& path, std::string* ou
 
 bool ParseKeyLine(std::string_view line, CRegistryTree* tree, CRegistryKey** current, std::string* error)
 {
+    constexpr std::string_view kVolatile = " volatile";
+    const bool isVolatile = line.ends_with(kVolatile);
+    if (isVolatile)
+        line.remove_suffix(kVolatile.size());
     if (line.size() < 2 || line.back() != ']') {
         *error = "key line without ']'";
         return false;
@@ -212,6 +216,11 @@ bool ParseKeyLine(std::string_view line, CRegistryTree* tree, CRegistryKey** cur
         key = key->OpenSubkey(name, &created);
         pos = end;
     }
+    if (isVolatile && depth == 0) {
+        *error = "a root key cannot be volatile";
+        return false;
+    }
+    key->SetVolatile(isVolatile);
     *current = key;
     return true;
 }
@@ -357,9 +366,16 @@ bool CRegistryKey::RemoveValue(std::u16string_view name)
     return true;
 }
 
+void CRegistryKey::DropVolatile()
+{
+    std::erase_if(m_subkeys, [](const auto& key) { return key->m_bVolatile; });
+    for (const auto& key : m_subkeys)
+        key->DropVolatile();
+}
+
 bool CRegistryKey::operator==(const CRegistryKey& other) const
 {
-    if (m_strName != other.m_strName || m_values.size() != other.m_values.size() ||
+    if (m_strName != other.m_strName || m_bVolatile != other.m_bVolatile || m_values.size() != other.m_values.size() ||
         m_subkeys.size() != other.m_subkeys.size())
         return false;
     for (size_t i = 0; i < m_values.size(); ++i) {
@@ -387,6 +403,12 @@ void CRegistryTree::Clear()
         root = CRegistryKey();
 }
 
+void CRegistryTree::DropVolatile()
+{
+    for (CRegistryKey& root : m_roots)
+        root.DropVolatile();
+}
+
 bool CRegistryTree::operator==(const CRegistryTree& other) const
 {
     for (int i = 0; i < kRootCount; ++i)
@@ -395,9 +417,10 @@ bool CRegistryTree::operator==(const CRegistryTree& other) const
     return true;
 }
 
-bool ParseRegistryText(std::string_view text, CRegistryTree* tree, std::string* error)
+bool ParseRegistryText(std::string_view text, CRegistryTree* tree, std::string* bootId, std::string* error)
 {
     tree->Clear();
+    bootId->clear();
     if (text.empty())
         return true;
     CRegistryKey* current = nullptr;
@@ -419,6 +442,8 @@ bool ParseRegistryText(std::string_view text, CRegistryTree* tree, std::string* 
                 *error = "not a registry file";
         } else if (line.empty() || line[0] == '#') {
             continue;
+        } else if (line.starts_with("boot ") && lineNumber == 2) {
+            *bootId = line.substr(5);
         } else if (line[0] == '[') {
             ok = ParseKeyLine(line, tree, &current, error);
         } else if (line[0] == '"' || line[0] == '@') {
@@ -435,10 +460,12 @@ bool ParseRegistryText(std::string_view text, CRegistryTree* tree, std::string* 
     return true;
 }
 
-std::string FormatRegistryText(const CRegistryTree& tree)
+std::string FormatRegistryText(const CRegistryTree& tree, const std::string& bootId)
 {
     std::string out(kHeader);
     out.push_back('\n');
+    if (!bootId.empty() && bootId.find('\n') == std::string::npos)
+        out += "boot " + bootId + "\n";
     for (int i = 0; i < CRegistryTree::kRootCount; ++i) {
         std::string path;
         Utf16ToUtf8(CRegistryTree::RootName(i), &path);

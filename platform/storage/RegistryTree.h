@@ -2,7 +2,9 @@
 //
 // The file is UTF-8 text, one line per key or value, keys written before their subkeys:
 //   JXKIVO-REGISTRY 1
+//   boot 0f5c...                       the host's boot when the file was written
 //   [HKEY_LOCAL_MACHINE\Software\Corvane]
+//   [HKEY_LOCAL_MACHINE\Software\Corvane\Phone] volatile
 //   "AppStartAnimation"=dword:00000001
 //   "ThemeName"=sz:"Blue"
 //   @=expand:"%25ProgramFiles%25"
@@ -10,6 +12,8 @@
 // Names and texts are percent-encoded (control characters, '%', '"', '\', '[' and ']'); REG_SZ and
 // REG_EXPAND_SZ values are written as text only when they hold exactly one terminated UTF-16 string,
 // every other value as hex(type) of its bytes, so any value survives the round trip unchanged.
+// Volatile keys (REG_OPTION_VOLATILE) are written too, but dropped when the file is read after a restart
+// of the host (another boot identifier), as the handset forgets them when it restarts.
 #pragma once
 
 #include <memory>
@@ -34,6 +38,10 @@ public:
     explicit CRegistryKey(std::u16string name = {}) : m_strName(std::move(name)) {}
 
     const std::u16string& Name() const { return m_strName; }
+    bool IsVolatile() const { return m_bVolatile; }
+    void SetVolatile(bool value) { m_bVolatile = value; }
+    // Removes every volatile subkey (with its subtree) below this key.
+    void DropVolatile();
     CRegistryKey* FindSubkey(std::u16string_view name) const;
     // The subkey of that name, made when missing (*created tells which).
     CRegistryKey* OpenSubkey(std::u16string_view name, bool* created);
@@ -48,6 +56,7 @@ public:
 
 private:
     std::u16string m_strName;
+    bool m_bVolatile = false;
     std::vector<CRegistryValue> m_values;
     std::vector<std::unique_ptr<CRegistryKey>> m_subkeys;
 };
@@ -62,6 +71,7 @@ public:
     CRegistryKey& Root(int root) { return m_roots[root]; }
     const CRegistryKey& Root(int root) const { return m_roots[root]; }
     void Clear();
+    void DropVolatile();
     bool operator==(const CRegistryTree& other) const;
 
 private:
@@ -73,7 +83,8 @@ constexpr size_t kRegistryMaxValueName = 16383;
 constexpr size_t kRegistryMaxDepth = 256;
 
 // False (with a reason in *error) for a malformed file; the tree then holds what was read before.
-bool ParseRegistryText(std::string_view text, CRegistryTree* tree, std::string* error);
-std::string FormatRegistryText(const CRegistryTree& tree);
+// *bootId receives the boot line's identifier ("" when the file has none).
+bool ParseRegistryText(std::string_view text, CRegistryTree* tree, std::string* bootId, std::string* error);
+std::string FormatRegistryText(const CRegistryTree& tree, const std::string& bootId);
 
 } // namespace jxplat

@@ -51,6 +51,11 @@ TEST_F(FileTest, WritesAndReadsBackThroughAnyCase)
 {
     WriteAll(u"\\Files\\Account", "hello, device");
     EXPECT_EQ(ReadAll(u"\\FILES\\account"), "hello, device");
+    WIN32_FILE_ATTRIBUTE_DATA data = {};
+    ASSERT_TRUE(GetFileAttributesExW(u"\\files\\Account", GetFileExInfoStandard, &data));
+    EXPECT_EQ(data.nFileSizeLow, 13u);
+    EXPECT_FALSE(GetFileAttributesExW(u"\\files\\none", GetFileExInfoStandard, &data));
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_FILE_NOT_FOUND));
     EXPECT_TRUE(fs::exists(HostPath("Files/Account")));
     EXPECT_EQ(GetFileAttributesW(u"\\files\\ACCOUNT") & FILE_ATTRIBUTE_DIRECTORY, 0u);
 }

@@ -10,11 +10,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text(reinterpret_cast<const char*>(data), size);
     jxplat::CRegistryTree tree;
     std::string error;
-    if (!jxplat::ParseRegistryText(text, &tree, &error))
+    std::string boot;
+    if (!jxplat::ParseRegistryText(text, &tree, &boot, &error))
         return 0;
-    const std::string written = jxplat::FormatRegistryText(tree);
+    const std::string written = jxplat::FormatRegistryText(tree, boot);
     jxplat::CRegistryTree again;
-    if (!jxplat::ParseRegistryText(written, &again, &error) || !(again == tree))
+    std::string bootAgain;
+    if (!jxplat::ParseRegistryText(written, &again, &bootAgain, &error) || !(again == tree) || bootAgain != boot)
         abort();
     return 0;
 }

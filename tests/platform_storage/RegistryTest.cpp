@@ -11,6 +11,7 @@
 #include "RegistryTree.h"
 #include "StorageTestSupport.h"
 #include "jxplat/debug.h"
+#include "jxplat/registry.h"
 #include "windows.h"
 
 extern char** environ;
@@ -268,6 +269,35 @@ TEST(RegistryTest, AMalformedFileIsReportedKeptAndTakenAsEmpty)
     ASSERT_EQ(RunChild("FindsMalformedFile", "malformed"), 0);
 }
 
+TEST(RegistryTest, VolatileKeysAreForgottenAtARestart)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Corvane\\Volatile", 0, nullptr, REG_OPTION_VOLATILE,
+                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(key);
+    ASSERT_EQ(WriteDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Corvane\\Volatile", u"Calls", 3), ERROR_SUCCESS);
+    ASSERT_EQ(WriteDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Corvane\\Lasting", u"Calls", 4), ERROR_SUCCESS);
+    EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Corvane\\Volatile\\Child", 0, nullptr,
+                              REG_OPTION_NON_VOLATILE, 0, nullptr, &key, nullptr),
+              ERROR_CHILD_MUST_BE_VOLATILE);
+    // Until the restart the volatile key is there for every process.
+    ASSERT_EQ(RunChild("SeesVolatileKey", "volatile"), 0);
+
+    jxplat::RegistryRestart();
+    LONG status = 0;
+    ReadDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Corvane\\Volatile", u"Calls", &status);
+    EXPECT_EQ(status, ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Corvane\\Lasting", u"Calls"), 4u);
+}
+
+TEST(RegistryChild, SeesVolatileKey)
+{
+    if (!ChildRole())
+        GTEST_SKIP() << "run by VolatileKeysAreForgottenAtARestart";
+    EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, u"software\\corvane\\volatile", u"calls"), 3u);
+}
+
 TEST(RegistryChild, ReadsAndWrites)
 {
     if (!ChildRole())
@@ -326,13 +356,19 @@ TEST(RegistryFormat, EveryValueSurvivesTheRoundTrip)
     key->SetValue(u"line\nbreak\\\"", 7, {'a', 0, 0, 0, 0, 0});
     key->SetValue(std::u16string(1, char16_t(0xDC00)), 3, {});
     tree.Root(0).OpenSubkey(u"empty", &created);
+    tree.Root(1).OpenSubkey(u"gone at restart", &created)->SetVolatile(true);
 
-    const std::string text = jxplat::FormatRegistryText(tree);
+    const std::string text = jxplat::FormatRegistryText(tree, "boot-1");
     jxplat::CRegistryTree back;
+    std::string boot;
     std::string error;
-    ASSERT_TRUE(jxplat::ParseRegistryText(text, &back, &error)) << error << "\n" << text;
+    ASSERT_TRUE(jxplat::ParseRegistryText(text, &back, &boot, &error)) << error << "\n" << text;
     EXPECT_TRUE(back == tree) << text;
-    EXPECT_EQ(jxplat::FormatRegistryText(back), text);
+    EXPECT_EQ(boot, "boot-1");
+    EXPECT_EQ(jxplat::FormatRegistryText(back, boot), text);
+    back.DropVolatile();
+    EXPECT_EQ(back.Root(1).FindSubkey(u"GONE AT RESTART"), nullptr);
+    EXPECT_NE(back.Root(0).FindSubkey(u"empty"), nullptr);
 }
 
 TEST(RegistryFormat, MalformedTextIsRefused)
@@ -349,11 +385,14 @@ TEST(RegistryFormat, MalformedTextIsRefused)
         "JXKIVO-REGISTRY 1\n[HKEY_USERS\\x]\n\"v\"=sz:\"%G0\"\n", // bad escape
         "JXKIVO-REGISTRY 1\n[HKEY_USERS\\x]\n\"v\"=sz:\"\xC3\"\n", // bad UTF-8
         "JXKIVO-REGISTRY 1\n[HKEY_USERS\\x]\nv=dword:00000001\n",
+        "JXKIVO-REGISTRY 1\n[HKEY_USERS] volatile\n",            // a volatile root
+        "JXKIVO-REGISTRY 1\n[HKEY_USERS\\x]\nboot 1\n",          // boot line out of place
     };
     for (const char* text : bad) {
         jxplat::CRegistryTree tree;
+        std::string boot;
         std::string error;
-        EXPECT_FALSE(jxplat::ParseRegistryText(text, &tree, &error)) << text;
+        EXPECT_FALSE(jxplat::ParseRegistryText(text, &tree, &boot, &error)) << text;
         EXPECT_FALSE(error.empty());
     }
 }
