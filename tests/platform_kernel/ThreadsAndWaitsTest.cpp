@@ -321,3 +321,113 @@ TEST(LastError, IsKeptPerThread)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Threads, ClosingTheHandleOfARunningThreadDetachesIt)
+{
+    static std::atomic<int> finished;
+    finished = 0;
+    HANDLE gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE h = CreateThread(
+        nullptr, 0,
+        [](LPVOID p) -> DWORD {
+            WaitForSingleObject((HANDLE)p, INFINITE);
+            finished = 1;
+            return 0;
+        },
+        gate, 0, nullptr);
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(WaitForSingleObject(h, 0), WAIT_FAILED);
+    SetEvent(gate);
+    while (finished.load() == 0)
+        std::this_thread::yield();
+    CloseHandle(gate);
+}
+
+TEST(Threads, ExitThreadEndsWithItsCode)
+{
+    HANDLE h = CreateThread(
+        nullptr, 0,
+        [](LPVOID) -> DWORD {
+            ExitThread(99);
+        },
+        nullptr, 0, nullptr);
+    HANDLE dup = nullptr;
+    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &dup, 0, FALSE, DUPLICATE_SAME_ACCESS));
+    CloseHandle(h);
+    EXPECT_EQ(WaitForSingleObject(dup, INFINITE), WAIT_OBJECT_0);
+    DWORD code = 0;
+    EXPECT_TRUE(GetExitCodeThread(dup, &code));
+    EXPECT_EQ(code, 99u);
+    CloseHandle(dup);
+}
+
+TEST(Events, PulseReleasesOnlyTheWaitersOfTheMomentAndLeavesTheEventReset)
+{
+    for (BOOL manual : {TRUE, FALSE}) {
+        HANDLE ev = CreateEventW(nullptr, manual, FALSE, nullptr);
+        std::atomic<int> woken{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 3; ++i)
+            threads.emplace_back([&] {
+                if (WaitForSingleObject(ev, 300) == WAIT_OBJECT_0)
+                    ++woken;
+            });
+        while (jxplat::TickTimedWaiters() < 3)
+            std::this_thread::yield();
+        EXPECT_TRUE(PulseEvent(ev));
+        for (auto& t : threads)
+            t.join();
+        EXPECT_EQ(woken.load(), manual ? 3 : 1);
+        EXPECT_EQ(WaitForSingleObject(ev, 0), WAIT_TIMEOUT);
+        CloseHandle(ev);
+    }
+}
+
+TEST(Semaphores, CountsAreTakenAndGivenBackUpToTheMaximum)
+{
+    HANDLE s = CreateSemaphoreW(nullptr, 1, 2, nullptr);
+    EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_TIMEOUT);
+    LONG previous = -1;
+    EXPECT_TRUE(ReleaseSemaphore(s, 2, &previous));
+    EXPECT_EQ(previous, 0);
+    EXPECT_FALSE(ReleaseSemaphore(s, 1, nullptr));
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_TOO_MANY_POSTS);
+    EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(s, 0), WAIT_OBJECT_0);
+    CloseHandle(s);
+}
+
+TEST(Waits, BadHandlesAndCountsFail)
+{
+    EXPECT_EQ(WaitForSingleObject((HANDLE)(uintptr_t)0x7777770, 0), WAIT_FAILED);
+    EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_HANDLE);
+    EXPECT_EQ(WaitForSingleObject(nullptr, 0), WAIT_FAILED);
+    HANDLE ev = CreateEventW(nullptr, TRUE, TRUE, nullptr);
+    HANDLE many[MAXIMUM_WAIT_OBJECTS + 1];
+    for (auto& h : many)
+        h = ev;
+    EXPECT_EQ(WaitForMultipleObjects(MAXIMUM_WAIT_OBJECTS + 1, many, FALSE, 0), WAIT_FAILED);
+    EXPECT_EQ(WaitForMultipleObjects(0, many, FALSE, 0), WAIT_FAILED);
+    EXPECT_EQ(WaitForMultipleObjects(MAXIMUM_WAIT_OBJECTS, many, TRUE, 0), WAIT_OBJECT_0);
+    // A file mapping is a handle but not something to wait on.
+    HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 16, nullptr);
+    EXPECT_EQ(WaitForSingleObject(mapping, 0), WAIT_FAILED);
+    EXPECT_FALSE(SetEvent(mapping));
+    CloseHandle(mapping);
+    CloseHandle(ev);
+}
+
+TEST(Waits, ThreadAndEventTogetherReportWhichEnded)
+{
+    HANDLE stop = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE worker = CreateThread(nullptr, 0, ReturnParam, (LPVOID)3, 0, nullptr);
+    HANDLE both[2] = {stop, worker};
+    EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, INFINITE), WAIT_OBJECT_0 + 1);
+    CloseHandle(worker);
+    CloseHandle(stop);
+}
+
+} // namespace

@@ -14,7 +14,8 @@ bool IsThreadAlive(DWORD threadId);
 
 // Called (from the exiting thread, after it stopped counting as alive and before waits on its handle
 // end) when a thread ends, so per-thread state kept elsewhere can go. Hooks run in the order added.
-// A thread not made by CreateThread runs them from its thread-local destructors.
+// A thread not made by CreateThread runs them from its thread-local destructors, so a hook must keep its
+// per-thread state in its own table (by id), not in thread_local objects, which may already be gone.
 using ThreadExitHook = void (*)(DWORD threadId);
 void AddThreadExitHook(ThreadExitHook hook);
 
