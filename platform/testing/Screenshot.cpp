@@ -84,6 +84,17 @@ bool EnsureParent(const std::string& path)
 
 } // namespace
 
+void ClearScreen(uint32_t rgb)
+{
+    {
+        std::lock_guard<std::mutex> guard(jxplat::ScreenLock());
+        const jxplat::ScreenSurface& screen = jxplat::Screen();
+        for (int y = 0; y < screen.height; ++y)
+            std::fill_n(screen.pixels + static_cast<size_t>(y) * screen.stride, screen.width, rgb);
+    }
+    jxplat::ScreenDamaged(RECT{0, 0, jxplat::Screen().width, jxplat::Screen().height});
+}
+
 ScreenImage CaptureScreen(const RECT* rc)
 {
     std::lock_guard<std::mutex> guard(jxplat::ScreenLock());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -173,6 +174,15 @@ TEST_F(ScratchReferences, AMalformedReferenceFailsWithoutCrashing)
         ScreenImage image;
         EXPECT_FALSE(jxtest::LoadPng((m_root / "src/tests/area/refs/cut.png").string(), &image));
     }
+}
+
+TEST(Screenshot, ClearScreenPaintsEveryPixel)
+{
+    DrawPattern();
+    jxtest::ClearScreen(0x00123456u);
+    ScreenImage image = CaptureScreen();
+    EXPECT_EQ(std::count(image.pixels.begin(), image.pixels.end(), 0x00123456u),
+              static_cast<std::ptrdiff_t>(image.pixels.size()));
 }
 
 TEST(Screenshot, CaptureOfARectangleIsClippedToTheScreenAndDropsTheAlphaByte)

@@ -26,6 +26,8 @@ struct ScreenImage
     uint32_t At(int x, int y) const { return pixels[static_cast<size_t>(y) * nWidth + x]; }
 };
 
+// Paints the whole screen one colour (0x00RRGGBB), so a test starts from a known picture.
+void ClearScreen(uint32_t rgb = 0);
 // Copies the screen, or the part of rc inside it (all of it when rc is null).
 ScreenImage CaptureScreen(const RECT* rc = nullptr);
 // 8-bit RGB PNG; false when the file cannot be written.
