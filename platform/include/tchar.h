@@ -109,7 +109,8 @@ int wsprintfW(char16_t* buffer, const char16_t* format, ...);
 int wvsprintfW(char16_t* buffer, const char16_t* format, va_list args);
 #define wsprintf wsprintfW
 #define wvsprintf wvsprintfW
-// Scans %d %i %u %x %X %s %c %ld %lu %hd, widths and '*' (assignment suppressed); returns the fields assigned.
+// Scans %d %i %u %x %X %o %s %c %n with widths, the sizes h, l, ll, I64 and '*' (assignment suppressed);
+// %s and %c fill wide text. Returns the fields assigned, or -1 when the input ended before the first.
 int swscanf(const char16_t* buffer, const char16_t* format, ...);
 
 // ---- Files of the device root (the path is a device path) ----

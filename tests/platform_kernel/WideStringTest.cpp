@@ -125,6 +125,25 @@ TEST(WideString, NumberConversions)
     EXPECT_EQ(std::u16string(_itow(0, buffer, 10)), u"0");
 }
 
+TEST(WideScan, ReadsNumbersTextAndStopsAtAMismatch)
+{
+    int a = 0, b = 0, c = 0, d = 0;
+    EXPECT_EQ(swscanf(u"192.168.0.12", u"%d.%d.%d.%d", &a, &b, &c, &d), 4);
+    EXPECT_EQ(a * 1000 + d, 192012);
+    unsigned x = 0;
+    char16_t word[16];
+    EXPECT_EQ(swscanf(u"  ff  name rest", u"%x %s", &x, word), 2);
+    EXPECT_EQ(x, 0xFFu);
+    EXPECT_EQ(std::u16string(word), u"name");
+    EXPECT_EQ(swscanf(u"12:ab", u"%d:%d", &a, &b), 1);
+    EXPECT_EQ(swscanf(u"", u"%d", &a), -1);
+    EXPECT_EQ(swscanf(u"-7 8", u"%*d %d", &a), 1);
+    EXPECT_EQ(a, 8);
+    short s = 0;
+    EXPECT_EQ(swscanf(u"123456", u"%3hd", &s), 1);
+    EXPECT_EQ(s, 123);
+}
+
 TEST(WideStdio, WideTextRoundTripsThroughAStream)
 {
     FILE* f = tmpfile();
