@@ -62,6 +62,8 @@ std::shared_ptr<CFileMapping> OpenNamed(const WCHAR* name, bool create, uint64_t
 {
     CMappingNames& names = MappingNames();
     std::lock_guard<std::mutex> lock(names.m_mutex);
+    for (auto it = names.m_mappings.begin(); it != names.m_mappings.end();)
+        it = it->second.expired() ? names.m_mappings.erase(it) : std::next(it);
     auto& slot = names.m_mappings[name];
     if (auto mapping = slot.lock()) {
         *existed = true;

@@ -104,6 +104,17 @@ protected:
 class CNamedMutex : public CMutexBase, public CSharedObject
 {
 public:
+    // The last handle went while a thread still owned it: other processes must not wait for ever.
+    ~CNamedMutex() override
+    {
+        if (m_dwOwner != 0 && m_pState) {
+            CStateGuard guard(*this);
+            m_pState->m_nOwnerPid = 0;
+            m_pState->m_nOwnerStart = 0;
+            m_pState->m_bAbandoned = 1;
+        }
+    }
+
     bool IsPolled() const override { return true; }
 
     bool IsSignaled(DWORD tid) override
@@ -234,6 +245,17 @@ public:
     }
 };
 
+// Drops the entries of objects that are gone, once the table has grown by half since the last sweep.
+template <class Map> void SweepExpired(Map& map)
+{
+    static size_t s_nSwept = 16;
+    if (map.size() < s_nSwept + s_nSwept / 2)
+        return;
+    for (auto it = map.begin(); it != map.end();)
+        it = it->second.expired() ? map.erase(it) : std::next(it);
+    s_nSwept = map.size() > 16 ? map.size() : 16;
+}
+
 // This process's objects by file, so that every handle of one name shares one local object.
 struct CNameTable
 {
@@ -255,6 +277,7 @@ std::shared_ptr<T> FindOrOpen(const char* kind, const WCHAR* name, bool create, 
     CNameTable& names = Names();
     std::lock_guard<std::mutex> lock(names.m_mutex);
     std::u16string key = std::u16string(kind, kind + strlen(kind)) + u":" + name;
+    SweepExpired(names.m_objects);
     if (auto obj = names.m_objects[key].lock()) {
         auto typed = std::dynamic_pointer_cast<T>(obj);
         if (!typed)
