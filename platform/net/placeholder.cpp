@@ -1,1 +1,0 @@
-// Empty until this area has sources of its own.
