@@ -25,7 +25,9 @@ public:
             m_onPaint(hdc, prc);
     }
     void OnMouseMove(UINT nKeys, int x, int y) override { ++m_nMoves; }
+    // Presses, whether the platform saw them as single or double taps.
     void OnLButtonDown(UINT nKeys, int x, int y) override { ++m_nDowns; }
+    void OnLButtonDblClk(UINT nKeys, int x, int y) override { ++m_nDowns; }
     void OnTimer(UINT nId) override
     {
         ++m_nTimers;
