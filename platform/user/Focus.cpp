@@ -40,10 +40,10 @@ HWND ActivateWindow(HWND hWnd, WORD how, bool forceQueue)
         }
         hWnd = active;
     }
-    if (lostFocus)
-        NotifyCore(lostFocus, WM_KILLFOCUS, 0, 0, forceQueue);
     if (old)
         NotifyCore(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(hWnd), forceQueue);
+    if (lostFocus)
+        NotifyCore(lostFocus, WM_KILLFOCUS, reinterpret_cast<WPARAM>(hWnd), 0, forceQueue);
     if (hWnd)
         NotifyCore(hWnd, WM_ACTIVATE, MAKEWPARAM(how, 0), reinterpret_cast<LPARAM>(old), forceQueue);
     return old;

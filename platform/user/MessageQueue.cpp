@@ -202,6 +202,7 @@ void WaitForWork(Lock& lock, CThreadQueue*& queue)
 
 bool RetrieveMessage(MSG* msg, HWND filter, UINT first, UINT last, UINT flags, bool wait)
 {
+    CaretService();
     Lock lock(State().m_lock);
     CThreadQueue* queue = CurrentQueue();
     for (;;) {

@@ -41,6 +41,60 @@ void UpdateTree(HWND hWnd);
 
 } // namespace
 
+std::vector<RECT> VisibleRectsLocked(const CWindow* win)
+{
+    std::vector<RECT> visible;
+    if (!IsShown(win))
+        return visible;
+    const jxplat::ScreenSurface& screen = jxplat::Screen();
+    RECT rcScreen{0, 0, screen.width, screen.height};
+    RECT area = ScreenRectOf(win);
+    for (const CWindow* w = win->m_pParent; w; w = w->m_pParent) {
+        RECT rcParent = ScreenRectOf(w);
+        if (!IntersectRect(&area, &area, &rcParent))
+            return visible;
+    }
+    if (!IntersectRect(&area, &area, &rcScreen))
+        return visible;
+    visible.push_back(area);
+    // Windows in front of this window's top-level window hide it.
+    const CWindow* top = win;
+    while (top->m_pParent)
+        top = top->m_pParent;
+    for (CWindow* other : State().m_topLevels) {
+        if (other == top)
+            break;
+        if (other->m_dwStyle & WS_VISIBLE)
+            Subtract(visible, ScreenRectOf(other));
+    }
+    // Siblings in front of it (and, with WS_CLIPCHILDREN, its own children) hide it too.
+    for (const CWindow* w = win; w->m_pParent; w = w->m_pParent) {
+        for (CWindow* sibling : w->m_pParent->m_children) {
+            if (sibling == w)
+                break;
+            if (sibling->m_dwStyle & WS_VISIBLE)
+                Subtract(visible, ScreenRectOf(sibling));
+        }
+    }
+    if (win->m_dwStyle & WS_CLIPCHILDREN)
+        for (CWindow* child : win->m_children)
+            if (child->m_dwStyle & WS_VISIBLE)
+                Subtract(visible, ScreenRectOf(child));
+    return visible;
+}
+
+void InvalidateNewlyVisible(CWindow* win, const std::vector<RECT>& before)
+{
+    std::vector<RECT> pieces = VisibleRectsLocked(win);
+    for (const RECT& r : before)
+        Subtract(pieces, r);
+    POINT origin = ClientOriginOf(win);
+    for (RECT piece : pieces) {
+        OffsetRect(&piece, -origin.x, -origin.y);
+        InvalidateLocked(win, &piece, true, true);
+    }
+}
+
 void InvalidateLocked(CWindow* win, const RECT* rcClient, bool erase, bool children)
 {
     if (!IsShown(win))
@@ -245,54 +299,22 @@ int WINAPI ReleaseDC(HWND, HDC hDC)
 bool jxplat::GetWindowDrawArea(HWND hwnd, bool, POINT* origin, std::vector<RECT>* visible)
 {
     const jxplat::ScreenSurface& screen = jxplat::Screen();
-    RECT rcScreen{0, 0, screen.width, screen.height};
     if (visible)
         visible->clear();
     if (!hwnd || hwnd == DesktopHandle()) {
         if (origin)
             *origin = POINT{0, 0};
         if (visible)
-            visible->push_back(rcScreen);
+            visible->push_back(RECT{0, 0, screen.width, screen.height});
         return true;
     }
     Lock lock(State().m_lock);
     CWindow* win = FindWindowObject(hwnd);
     if (!win)
         return false;
-    POINT pt = ClientOriginOf(win);
     if (origin)
-        *origin = pt;
-    if (!visible || !IsShown(win))
-        return true;
-    RECT area = ScreenRectOf(win);
-    for (CWindow* w = win->m_pParent; w; w = w->m_pParent) {
-        RECT rcParent = ScreenRectOf(w);
-        if (!IntersectRect(&area, &area, &rcParent))
-            return true;
-    }
-    if (!IntersectRect(&area, &area, &rcScreen))
-        return true;
-    visible->push_back(area);
-    // Windows in front of this window's top-level window hide it.
-    CWindow* top = TopLevelOf(win);
-    for (CWindow* other : State().m_topLevels) {
-        if (other == top)
-            break;
-        if (other->m_dwStyle & WS_VISIBLE)
-            Subtract(*visible, ScreenRectOf(other));
-    }
-    // Siblings in front of it (and, with WS_CLIPCHILDREN, its own children) hide it too.
-    for (CWindow* w = win; w->m_pParent; w = w->m_pParent) {
-        for (CWindow* sibling : w->m_pParent->m_children) {
-            if (sibling == w)
-                break;
-            if (sibling->m_dwStyle & WS_VISIBLE)
-                Subtract(*visible, ScreenRectOf(sibling));
-        }
-    }
-    if (win->m_dwStyle & WS_CLIPCHILDREN)
-        for (CWindow* child : win->m_children)
-            if (child->m_dwStyle & WS_VISIBLE)
-                Subtract(*visible, ScreenRectOf(child));
+        *origin = ClientOriginOf(win);
+    if (visible)
+        *visible = VisibleRectsLocked(win);
     return true;
 }

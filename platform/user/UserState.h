@@ -135,6 +135,10 @@ CWindow* TopLevelOf(CWindow* win);
 void InvalidateLocked(CWindow* win, const RECT* rcClient, bool erase, bool children);
 void ValidateLocked(CWindow* win);
 void ExposeScreenRect(const RECT& rcScreen, const CWindow* except);
+// The screen parts a window may paint: its rectangle within its ancestors, less what is in front of it.
+std::vector<RECT> VisibleRectsLocked(const CWindow* win);
+// After a change of z-order: invalidates what of the window was hidden before and shows now.
+void InvalidateNewlyVisible(CWindow* win, const std::vector<RECT>& before);
 
 // Sending. Same thread: a direct call. Another thread: queued to it and waited for (serving messages
 // sent to this thread meanwhile). ok is false when the window is gone or the time-out passed.

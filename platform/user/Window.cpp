@@ -233,8 +233,9 @@ void ExposeScreenRect(const RECT& rcScreen, const CWindow* except)
 
 void RaiseLocked(CWindow* win)
 {
+    std::vector<RECT> before = VisibleRectsLocked(win);
     if (Reorder(win, HWND_TOP))
-        InvalidateLocked(win, nullptr, true, true);
+        InvalidateNewlyVisible(win, before);
 }
 
 } // namespace jxuser
@@ -600,6 +601,7 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
         moved = rc.left != old.left || rc.top != old.top;
         sized = (rc.right - rc.left) != (old.right - old.left) || (rc.bottom - rc.top) != (old.bottom - old.top);
         win->m_rc = rc;
+        std::vector<RECT> visibleBefore = VisibleRectsLocked(win);
         bool reordered = !(uFlags & SWP_NOZORDER) && Reorder(win, hWndInsertAfter);
         bool shown = false;
         if ((uFlags & SWP_SHOWWINDOW) && !(win->m_dwStyle & WS_VISIBLE)) {
@@ -611,10 +613,13 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
             win->m_rc = rc;
             hidden = true;
         }
-        if (!(uFlags & SWP_NOREDRAW) && (moved || sized || reordered || shown)) {
-            if (wasShown && (moved || sized))
+        if (!(uFlags & SWP_NOREDRAW)) {
+            if (wasShown && (moved || sized || reordered))
                 ExposeScreenRect(oldScreen, win);
-            InvalidateLocked(win, nullptr, true, true);
+            if (moved || sized || shown)
+                InvalidateLocked(win, nullptr, true, true);
+            else if (reordered)
+                InvalidateNewlyVisible(win, visibleBefore);
         }
         activate = !(uFlags & SWP_NOACTIVATE) && !hidden && !win->m_pParent && IsShown(win) &&
                    !(win->m_dwExStyle & WS_EX_NOACTIVATE) && State().m_hWndActive != hWnd;
