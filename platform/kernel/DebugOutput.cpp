@@ -1,12 +1,14 @@
 // The debug output: UTF-8 lines on stderr when JXKIVO_DEBUG is set, and the tests' sink.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 
 #include "WideFormat.h"
 #include "jxplat/debug.h"
 #include "winbase.h"
+#include "winnls.h"
 
 namespace jxplat {
 namespace {
@@ -103,9 +105,11 @@ void WINAPI OutputDebugStringA(LPCSTR lpOutputString)
 {
     if (!lpOutputString)
         return;
-    std::u16string text;
-    for (const char* p = lpOutputString; *p; ++p)
-        text.push_back((char16_t)(unsigned char)*p);
+    // Narrow text is in the system's code page.
+    size_t n = strlen(lpOutputString);
+    std::u16string text(n, u'\0');
+    int got = n ? MultiByteToWideChar(CP_ACP, 0, lpOutputString, (int)n, text.data(), (int)n) : 0;
+    text.resize(got > 0 ? (size_t)got : 0);
     jxplat::Emit(text);
 }
 

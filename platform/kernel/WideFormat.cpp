@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "tchar.h"
+#include "winnls.h"
 
 namespace jxplat {
 namespace {
@@ -49,35 +50,17 @@ void AppendField(std::u16string& out, const CSpec& spec, const std::u16string& b
         Pad(out, padding, u' ');
 }
 
-// Narrow text (in the strings of traces: ASCII or UTF-8) as wide characters.
-std::u16string WidenUtf8(const char* s, int limit)
+// Narrow text is in the system's code page (936), as on the platform.
+std::u16string WidenAcp(const char* s, int limit)
 {
-    std::u16string r;
     if (!s)
-        s = "(null)";
+        return u"(null)";
     size_t n = limit < 0 ? std::strlen(s) : strnlen(s, (size_t)limit);
-    for (size_t i = 0; i < n;) {
-        unsigned char c = (unsigned char)s[i];
-        uint32_t cp = c;
-        size_t len = 1;
-        if (c >= 0xC0 && c < 0xE0 && i + 1 < n)
-            cp = ((c & 0x1Fu) << 6) | (s[i + 1] & 0x3Fu), len = 2;
-        else if (c >= 0xE0 && c < 0xF0 && i + 2 < n)
-            cp = ((c & 0x0Fu) << 12) | ((s[i + 1] & 0x3Fu) << 6) | (s[i + 2] & 0x3Fu), len = 3;
-        else if (c >= 0xF0 && c < 0xF8 && i + 3 < n)
-            cp = ((c & 0x07u) << 18) | ((s[i + 1] & 0x3Fu) << 12) | ((s[i + 2] & 0x3Fu) << 6) | (s[i + 3] & 0x3Fu),
-            len = 4;
-        else if (c >= 0x80)
-            cp = 0xFFFD;
-        i += len;
-        if (cp >= 0x10000 && cp <= 0x10FFFF) {
-            cp -= 0x10000;
-            r.push_back((char16_t)(0xD800 + (cp >> 10)));
-            r.push_back((char16_t)(0xDC00 + (cp & 0x3FF)));
-        } else {
-            r.push_back((char16_t)(cp > 0xFFFF ? 0xFFFD : cp));
-        }
-    }
+    if (n == 0)
+        return std::u16string();
+    std::u16string r(n, u'\0');
+    int got = MultiByteToWideChar(CP_ACP, 0, s, (int)n, r.data(), (int)n);
+    r.resize(got > 0 ? (size_t)got : 0);
     return r;
 }
 
@@ -203,7 +186,7 @@ void FormatString(std::u16string& out, const CSpec& spec, bool wide, va_list& ar
         size_t n = spec.m_nPrecision >= 0 ? wcsnlen(s, (size_t)spec.m_nPrecision) : wcslen(s);
         body.assign(s, n);
     } else {
-        body = WidenUtf8(va_arg(args, const char*), spec.m_nPrecision);
+        body = WidenAcp(va_arg(args, const char*), spec.m_nPrecision);
         if (spec.m_nPrecision >= 0 && (int)body.size() > spec.m_nPrecision)
             body.resize((size_t)spec.m_nPrecision);
     }

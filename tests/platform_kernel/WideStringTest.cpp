@@ -35,6 +35,7 @@ TEST(WideFormat, FormatsTable)
         {Format(u"%04lX", 0x804u), u"0804"},
         {Format(u"%s", u"\u4e2d\u6587"), u"\u4e2d\u6587"},
         {Format(u"%ls|%S|%hs", u"wide", "narrow", "h"), u"wide|narrow|h"},
+        {Format(u"%S", "\xD6\xD0"), u"\u4e2d"}, // narrow text is in code page 936
         {Format(u"[%6s][%-6s][%.2s]", u"ab", u"ab", u"abcd"), u"[    ab][ab    ][ab]"},
         {Format(u"%c%c", u'\u4e2d', u'A'), u"\u4e2dA"},
         {Format(u"100%%"), u"100%"},
