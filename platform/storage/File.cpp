@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "StorageDevices.h"
 #include "StorageFiles.h"
 #include "StoragePaths.h"
 #include "StorageText.h"
@@ -69,8 +70,17 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
         SetLastError(ERROR_INVALID_PARAMETER);
         return INVALID_HANDLE_VALUE;
     }
+    const std::u16string_view name(lpFileName, WideLength(lpFileName));
+    StreamDeviceOpener device;
+    if (FindStreamDevice(name, &device)) {
+        std::shared_ptr<CKernelObject> object = device(dwDesiredAccess, dwShareMode);
+        if (!object)
+            return INVALID_HANDLE_VALUE;
+        SetLastError(ERROR_SUCCESS);
+        return InsertHandle(std::move(object));
+    }
     std::string host;
-    if (DWORD err = MapDevicePathEx(std::u16string_view(lpFileName, WideLength(lpFileName)), &host)) {
+    if (DWORD err = MapDevicePathEx(name, &host)) {
         SetLastError(err);
         return INVALID_HANDLE_VALUE;
     }

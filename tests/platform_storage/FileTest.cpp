@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "StorageTestSupport.h"
+#include "jxplat/streamdevice.h"
 #include "windows.h"
 
 using namespace storagetest;
@@ -324,6 +325,40 @@ TEST_F(FileTest, FileTimesRoundTrip)
     EXPECT_EQ(got.dwHighDateTime, set.dwHighDateTime);
     EXPECT_EQ(got.dwLowDateTime, set.dwLowDateTime);
     CloseHandle(h);
+}
+
+} // namespace
+
+namespace {
+
+class CTestDevice : public jxplat::CKernelObject
+{
+public:
+    explicit CTestDevice(int* closed) : m_pClosed(closed) {}
+    void OnLastHandleClosed() override { ++*m_pClosed; }
+
+private:
+    int* m_pClosed;
+};
+
+TEST(StreamDeviceTest, CreateFileOpensARegisteredDeviceByItsName)
+{
+    int closed = 0;
+    DWORD seenAccess = 0;
+    jxplat::RegisterStreamDevice(u"TST1:", [&](DWORD access, DWORD share) -> std::shared_ptr<jxplat::CKernelObject> {
+        seenAccess = access;
+        return std::make_shared<CTestDevice>(&closed);
+    });
+    HANDLE h = CreateFileW(u"tst1:", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(seenAccess, GENERIC_READ);
+    EXPECT_TRUE(jxplat::LookupHandleAs<CTestDevice>(h) != nullptr);
+    EXPECT_TRUE(CloseHandle(h));
+    EXPECT_EQ(closed, 1);
+
+    jxplat::UnregisterStreamDevice(u"TST1:");
+    EXPECT_EQ(CreateFileW(u"TST1:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_NAME));
 }
 
 } // namespace
