@@ -2,6 +2,7 @@
 // sets the key: every frame gets its own number and no pending request is lost.
 #include "Commands.h"
 #include "PacketBuilders.h"
+#include "ParsedEvent.h"
 #include "ProtocolTestUtil.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@ namespace {
 TEST(ProtocolContextThreads, BuildersOnTwoThreadsNeverShareASequenceNumber)
 {
     ProtocolContext* pContext = NewProtocolContextWithSettings(12345678, nullptr, TestSettings());
-    SetSessionKey(pContext, TEST_KEY);
     constexpr int PER_THREAD = 400;
     std::vector<WORD> sequences[2];
     std::atomic<bool> bStop{false};
@@ -30,12 +30,15 @@ TEST(ProtocolContextThreads, BuildersOnTwoThreadsNeverShareASequenceNumber)
             sequences[nThread].push_back(WORD((frame[7] << 8) | frame[8]));
         }
     };
-    // The receive thread's side: takes replies' pending entries and renews the key meanwhile.
+    // The receive thread's side: takes replies' pending entries and renews the key from prelogin replies.
+    Bytes prelogin = MakeFrame(CMD_PRELOGIN, 1, 0, Bytes(TEST_KEY, TEST_KEY + 16), TEST_KEY, true);
     std::thread receiver([&] {
         WORD nSequence = 100;
         while (!bStop) {
             TakePendingRequest(pContext, CMD_ADD_FRIEND, nSequence++);
-            SetSessionKey(pContext, TEST_KEY);
+            ParsedEvent event{};
+            ParseFrame(pContext, prelogin.data(), prelogin.size(), &event);
+            FreeParsedEvent(&event);
         }
     });
     std::thread window(build, 0), worker(build, 1);

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -174,6 +175,18 @@ TEST_F(ParseFrameFraming, CallerBytesStayAsTheyCame)
     EXPECT_EQ(event.m_nKind, EVENT_FRIEND_STATUS);
     EXPECT_EQ(frame, copy);
     FreeParsedEvent(&event);
+}
+
+TEST_F(ParseFrameFraming, AFrameCutAnywhereWaitsForTheRest)
+{
+    Bytes frame = MakeFrame(CMD_FRIEND_STATUS, 1, 0, BodyBuilder().U32(55555).U16(10).U8(0));
+    for (size_t cut = 0; cut < frame.size(); ++cut) {
+        std::unique_ptr<BYTE[]> part(new BYTE[cut ? cut : 1]);
+        std::copy(frame.begin(), frame.begin() + cut, part.get());
+        ParsedEvent event{};
+        EXPECT_EQ(ParseFrame(m_pContext.get(), part.get(), cut, &event), FRAME_NEED_MORE) << "cut at " << cut;
+        EXPECT_EQ(event.m_nKind, EVENT_NONE);
+    }
 }
 
 TEST_F(ParseFrameFraming, TwoFramesInOneReadAreTakenInOrder)

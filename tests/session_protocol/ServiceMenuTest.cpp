@@ -97,6 +97,10 @@ TEST_F(ServiceMenuTest, FewerTypesThanItemsGiveEveryItemTheFirst)
     FreeServiceMenu(pMenu);
 }
 
+const char16_t* const SEVENTEEN_ITEMS =
+    u"SUBJECT=s&DESC=d&RESPCONDITION=M&RESPDESC=1,2,3,4,5,6,7,8,9,10,11,12,"
+    u"13,14,15,16,17&RESPCONTENTTYPES=W&RESPDEST=1&RESPCONTENTS=x";
+
 TEST_F(ServiceMenuTest, MalformedMenusAreRefused)
 {
     const char16_t* const cases[] = {
@@ -109,8 +113,7 @@ TEST_F(ServiceMenuTest, MalformedMenusAreRefused)
         u"SUBJECT=s&DESC=d&RESPCONDITION=M&RESPDESC=a,b&RESPCONTENTTYPES=W&RESPDEST=1&RESPCONTENTS=x,y",
         u"SUBJECT=s&DESC=d&RESPCONDITION=M&RESPDESC=a&RESPCONTENTTYPES=W&RESPDEST=1",
         u"SUBJECT=s&DESC=d&RESPCONDITION=M&RESPDESC=a&RESPCONTENTTYPES=&RESPDEST=1&RESPCONTENTS=x",
-        u"SUBJECT=s&DESC=d&RESPCONDITION=M&RESPDESC=1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17&"
-        u"RESPCONTENTTYPES=W&RESPDEST=1&RESPCONTENTS=x",
+        SEVENTEEN_ITEMS,
         u"",
     };
     for (const char16_t* pText : cases) {
