@@ -350,12 +350,28 @@ bool DisplayReadPresentedPixel(int x, int y, uint32_t* pixel, DWORD timeoutMs)
     return CSdlDisplay::Get().ReadPresentedPixel(x, y, pixel, timeoutMs);
 }
 
+namespace {
+
+std::mutex g_observerLock;
+std::function<void(const RECT&)>* g_pObserver = new std::function<void(const RECT&)>;
+
+} // namespace
+
+void SetScreenDamageObserver(std::function<void(const RECT&)> observer)
+{
+    std::lock_guard<std::mutex> guard(g_observerLock);
+    *g_pObserver = std::move(observer);
+}
+
 void ScreenDamaged(const RECT& rc)
 {
     bool first = CScreen::Get().AddDamage(rc);
     CSdlDisplay& display = CSdlDisplay::Get();
     if (display.Start() && first)
         display.OnFirstDamage();
+    std::lock_guard<std::mutex> guard(g_observerLock);
+    if (*g_pObserver)
+        (*g_pObserver)(rc);
 }
 
 } // namespace jxplat

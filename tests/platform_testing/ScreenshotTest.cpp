@@ -185,6 +185,26 @@ TEST(Screenshot, ClearScreenPaintsEveryPixel)
               static_cast<std::ptrdiff_t>(image.pixels.size()));
 }
 
+TEST(Screenshot, FrameRecorderKeepsEveryDrawnFrameInOrderWhileItLives)
+{
+    {
+        RECT corner = {0, 0, 4, 3};
+        jxtest::CFrameRecorder recorder(&corner, 2);
+        for (uint32_t colour : {0x000001u, 0x000002u, 0x000003u})
+            jxtest::ClearScreen(colour);
+        EXPECT_EQ(recorder.Count(), 3u);
+        std::vector<ScreenImage> frames = recorder.Frames();
+        ASSERT_EQ(frames.size(), 2u);
+        EXPECT_EQ(frames[1].nWidth, 4);
+        EXPECT_EQ(frames[1].nHeight, 3);
+        EXPECT_EQ(frames[0].pixels, std::vector<uint32_t>(12, 0x000001u));
+        EXPECT_EQ(frames[1].pixels, std::vector<uint32_t>(12, 0x000002u));
+    }
+    jxtest::CFrameRecorder later;
+    jxtest::ClearScreen(0);
+    EXPECT_EQ(later.Count(), 1u);
+}
+
 TEST(Screenshot, CaptureOfARectangleIsClippedToTheScreenAndDropsTheAlphaByte)
 {
     DrawPattern();

@@ -34,6 +34,11 @@ public:
 // nullptr restores the default; the sink must outlive its use (called on the presenter thread).
 void SetDisplayInputSink(CDisplayInputSink* sink);
 
+// Called on the drawing thread after every ScreenDamaged, which callers make with ScreenLock released
+// (so the observer may take it). One observer at a time; nullptr removes it, waiting for a running call.
+// The harness records the frames of an animation with it.
+void SetScreenDamageObserver(std::function<void(const RECT&)> observer);
+
 // Interactive only: waits (real time) until every damage reported before the call is on the window,
 // then reads back the window's pixel at (x, y) as 0x00RRGGBB. False when headless or on time-out.
 bool DisplayReadPresentedPixel(int x, int y, uint32_t* pixel, DWORD timeoutMs);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,24 @@ ScreenImage CaptureScreen(const RECT* rc = nullptr);
 bool SavePng(const ScreenImage& image, const std::string& path);
 // Any PNG libpng reads, as RGB; false (with *image untouched) for a missing or malformed file.
 bool LoadPng(const std::string& path, ScreenImage* image);
+
+// While it lives, keeps a copy of the screen (or of rc) after every change drawn on it: the frames
+// of a transition or an animation, in order (at most nMaxFrames; later ones are counted, not kept).
+class CFrameRecorder
+{
+public:
+    explicit CFrameRecorder(const RECT* rc = nullptr, size_t nMaxFrames = 64);
+    ~CFrameRecorder();
+    CFrameRecorder(const CFrameRecorder&) = delete;
+    CFrameRecorder& operator=(const CFrameRecorder&) = delete;
+
+    std::vector<ScreenImage> Frames() const;
+    size_t Count() const;
+
+private:
+    struct CState;
+    std::shared_ptr<CState> m_pState;
+};
 
 struct CompareOptions
 {
