@@ -6,6 +6,9 @@
 #include <cstring>
 
 #include <pixman.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace jxgdi {
 
@@ -68,7 +71,34 @@ void AlphaSpan(const BLENDFUNCTION& bf, const uint32_t* s, uint32_t* d, int n)
         return;
     }
     if (sca == 255) {
-        for (int i = 0; i < n; ++i) {
+        int i = 0;
+#if defined(__SSE2__)
+        // Four pixels at a time, with the same rounding as BlendPixel.
+        const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+        const __m128i alphaBits = _mm_set1_epi32(int(0xFF000000u));
+        for (; i + 4 <= n; i += 4) {
+            __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            __m128i a = _mm_and_si128(sv, alphaBits);
+            int opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaBits));
+            if (opaque == 0xFFFF) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), sv);
+                continue;
+            }
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF)
+                continue;
+            __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            __m128i so = _mm_or_si128(sv, alphaBits);
+            auto blend = [&](__m128i s16, __m128i d16, __m128i raw16) {
+                __m128i al = _mm_shufflehi_epi16(_mm_shufflelo_epi16(raw16, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
+                __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s16, al), _mm_mullo_epi16(d16, _mm_sub_epi16(full, al))), half);
+                return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+            };
+            __m128i lo = blend(_mm_unpacklo_epi8(so, zero), _mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(sv, zero));
+            __m128i hi = blend(_mm_unpackhi_epi8(so, zero), _mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(sv, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+        }
+#endif
+        for (; i < n; ++i) {
             uint32_t px = s[i];
             uint32_t a = px >> 24;
             if (a == 0)

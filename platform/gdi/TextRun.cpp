@@ -110,6 +110,19 @@ void DrawRun(CGdiDC& dc, const CFontInstance& font, int x, int y, const CTextRun
                 RECT r = Intersect(c, box);
                 if (RectEmpty(r))
                     continue;
+                if (rot == 0 && direct) {
+                    for (int py = r.top; py < r.bottom; ++py) {
+                        const uint8_t* cov = g->m_cov.data() + size_t(py - box.top) * size_t(g->m_nWidth) - box.left;
+                        uint32_t* row = t.m_pSurf->Row32(py);
+                        for (int px = r.left; px < r.right; ++px) {
+                            uint32_t c = cov[px];
+                            if (c)
+                                row[px] = c == 255 ? fg : BlendPixel(fg, row[px], c);
+                        }
+                    }
+                    guard.Damage(r);
+                    continue;
+                }
                 for (int py = r.top; py < r.bottom; ++py) {
                     for (int px = r.left; px < r.right; ++px) {
                         int u, v;
