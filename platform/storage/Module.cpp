@@ -355,8 +355,12 @@ BOOL FreeResource(HGLOBAL hResData)
 
 int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax)
 {
-    HRSRC block = FindResourceW(hInstance, MAKEINTRESOURCEW((uID >> 4) + 1), RT_STRING);
-    if (!block || uID > 0xFFFF) {
+    if (cchBufferMax < 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return 0;
+    }
+    HRSRC block = uID <= 0xFFFF ? FindResourceW(hInstance, MAKEINTRESOURCEW((uID >> 4) + 1), RT_STRING) : nullptr;
+    if (!block) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return 0;
     }
@@ -369,7 +373,7 @@ int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax
     }
     if (!lpBuffer)
         return int(length);
-    if (cchBufferMax <= 0) {
+    if (cchBufferMax == 0) {
         memcpy(lpBuffer, &text, sizeof text);
         return int(length);
     }

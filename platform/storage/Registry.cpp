@@ -38,6 +38,7 @@ struct RegistryState
     CRegistryTree tree;
     bool loaded = false;
     uint64_t generation = 0;
+    std::string stamp; // the file's identity when read or written, to notice an edit by hand
     std::map<uintptr_t, KeyRef> handles;
     uintptr_t nextHandle = 0x10000;
 };
@@ -162,6 +163,15 @@ void KeepBadCopy(const std::string& content)
         Report("could not keep a copy of the malformed registry file");
 }
 
+std::string FileStamp(const std::string& path)
+{
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0)
+        return {};
+    return std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) +
+           "." + std::to_string(st.st_mtim.tv_nsec);
+}
+
 // Re-reads the file into the tree (with state.lock held).
 void LoadTree(RegistryState& state, uint64_t generation)
 {
@@ -170,6 +180,7 @@ void LoadTree(RegistryState& state, uint64_t generation)
     state.tree.Clear();
     state.loaded = true;
     state.generation = generation;
+    state.stamp = FileStamp(RootFile(".registry"));
     if (!ReadWholeFile(RootFile(".registry"), &content, &missing)) {
         if (!missing)
             Report("cannot read the registry file; it is taken as empty");
@@ -193,7 +204,7 @@ void Refresh(RegistryState& state)
     const uint64_t generation = fd >= 0 ? ReadGeneration(fd) : 0;
     if (fd >= 0)
         close(fd);
-    if (!state.loaded || fd < 0 || generation != state.generation)
+    if (!state.loaded || fd < 0 || generation != state.generation || FileStamp(RootFile(".registry")) != state.stamp)
         LoadTree(state, generation);
 }
 
@@ -206,7 +217,7 @@ LONG Mutate(RegistryState& state, const std::function<LONG(bool* changed)>& chan
     while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
     }
     const uint64_t generation = ReadGeneration(fd);
-    if (!state.loaded || generation != state.generation)
+    if (!state.loaded || generation != state.generation || FileStamp(RootFile(".registry")) != state.stamp)
         LoadTree(state, generation);
     bool changed = false;
     LONG result = change(&changed);
@@ -216,6 +227,7 @@ LONG Mutate(RegistryState& state, const std::function<LONG(bool* changed)>& chan
         if (WriteWholeFile(temporary, FormatRegistryText(state.tree, BootId())) && rename(temporary.c_str(), file.c_str()) == 0 &&
             WriteGeneration(fd, generation + 1)) {
             state.generation = generation + 1;
+            state.stamp = FileStamp(file);
         } else {
             unlink(temporary.c_str());
             Report("cannot write the registry file; the change is dropped");

@@ -117,6 +117,8 @@ TEST_F(ModuleTest, LoadStringCopiesOrLendsTheText)
     // Missing strings, in a present block and in an absent one.
     EXPECT_EQ(LoadStringW(module, 602, buffer, 8), 0);
     EXPECT_EQ(LoadStringW(module, 1000, buffer, 8), 0);
+    EXPECT_EQ(LoadStringW(module, 0x10000 + 600, buffer, 8), 0);
+    EXPECT_EQ(LoadStringW(module, 600, buffer, -1), 0);
     EXPECT_EQ(LoadStringW(nullptr, 600, buffer, 8), 0);
     FreeLibrary(module);
 }

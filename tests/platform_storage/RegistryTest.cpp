@@ -264,6 +264,21 @@ TEST(RegistryTest, TwoProcessesWritingAtOnceLoseNothing)
     }
 }
 
+TEST(RegistryTest, AFileEditedByHandIsReadAgainBeforeTheNextChange)
+{
+    ASSERT_EQ(WriteDword(HKEY_LOCAL_MACHINE, u"Edited", u"Before", 1), ERROR_SUCCESS);
+    std::ifstream in(HostPath(".registry"), std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    text += "[HKEY_LOCAL_MACHINE\\Edited]\n\"ByHand\"=dword:00000002\n";
+    std::ofstream(HostPath(".registry"), std::ios::binary | std::ios::trunc) << text;
+
+    EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, u"Edited", u"ByHand"), 2u);
+    ASSERT_EQ(WriteDword(HKEY_LOCAL_MACHINE, u"Edited", u"After", 3), ERROR_SUCCESS);
+    EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, u"Edited", u"ByHand"), 2u);
+    EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, u"Edited", u"Before"), 1u);
+}
+
 TEST(RegistryTest, AMalformedFileIsReportedKeptAndTakenAsEmpty)
 {
     ASSERT_EQ(RunChild("FindsMalformedFile", "malformed"), 0);
