@@ -457,7 +457,7 @@ TEST_F(UserMessages, DestroyingAWindowDropsItsQueuedMessagesAndTimers)
 
 TEST_F(UserMessages, AWindowIsDestroyedWithItsThreadAndWaitingSendersAreAnswered)
 {
-    HWND hWnd = nullptr;
+    std::atomic<HWND> hWnd{nullptr};
     std::atomic<bool> stop{false};
     std::thread t([&] {
         hWnd = CreateRecordingWindow(WS_POPUP, 0, 0, 10, 10);

@@ -1,0 +1,99 @@
+// A second program on the same device root: FindWindow finds its top-level window, and showing,
+// activating and closing it work across the processes; registered messages agree between them.
+#include <gtest/gtest.h>
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <vector>
+
+#include "windows.h"
+
+extern char** environ;
+
+namespace {
+
+std::vector<std::pair<WPARAM, LPARAM>> g_reports;
+
+LRESULT CALLBACK HostProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == RegisterWindowMessageW(u"JxTestPeerReport")) {
+        g_reports.emplace_back(wParam, lParam);
+        return 0;
+    }
+    return DefWindowProcW(hWnd, msg, wParam, lParam);
+}
+
+// Pumps until a report with that code arrived, for at most about ten seconds of real time.
+bool WaitForReport(HWND host, WPARAM what, LPARAM* value = nullptr)
+{
+    SetTimer(host, 1, 50, nullptr);
+    for (int ticks = 0; ticks < 200; ) {
+        for (auto& [w, l] : g_reports)
+            if (w == what) {
+                if (value)
+                    *value = l;
+                KillTimer(host, 1);
+                return true;
+            }
+        MSG msg;
+        if (GetMessageW(&msg, nullptr, 0, 0) <= 0)
+            break;
+        if (msg.message == WM_TIMER)
+            ++ticks;
+        DispatchMessageW(&msg);
+    }
+    KillTimer(host, 1);
+    return false;
+}
+
+TEST(UserPeers, FindWindowAndShowAWindowOfASecondProgram)
+{
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = HostProc;
+    wc.lpszClassName = u"JxTestPeerHost";
+    ASSERT_NE(RegisterClassW(&wc), 0);
+    HWND host = CreateWindowExW(0, u"JxTestPeerHost", nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                nullptr);
+    ASSERT_NE(host, nullptr);
+
+    pid_t pid = -1;
+    char path[] = JX_USER_PEER;
+    char* argv[] = {path, nullptr};
+    ASSERT_EQ(posix_spawn(&pid, path, nullptr, nullptr, argv, environ), 0);
+    LPARAM peerShared = 0;
+    ASSERT_TRUE(WaitForReport(host, 0, &peerShared));
+    EXPECT_EQ(UINT(peerShared), RegisterWindowMessageW(u"jxtestshared")) << "one number in both programs";
+
+    HWND peer = FindWindowW(u"JxTestPeerWindow", nullptr);
+    ASSERT_NE(peer, nullptr);
+    EXPECT_EQ(FindWindowW(u"JxTestPeerWindow", u"Peer title"), peer);
+    EXPECT_EQ(FindWindowW(u"JxTestPeerWindow", u"Other title"), nullptr);
+    EXPECT_TRUE(IsWindow(peer));
+    DWORD peerPid = 0;
+    GetWindowThreadProcessId(peer, &peerPid);
+    EXPECT_EQ(peerPid, DWORD(pid));
+    WCHAR text[32];
+    EXPECT_EQ(GetWindowTextW(peer, text, 32), 10);
+    EXPECT_FALSE(IsWindowVisible(peer));
+
+    ShowWindow(peer, SW_SHOW);
+    EXPECT_TRUE(WaitForReport(host, 1));
+    EXPECT_TRUE(IsWindowVisible(peer));
+    g_reports.clear();
+    EXPECT_TRUE(SetForegroundWindow(peer));
+    EXPECT_TRUE(BringWindowToTop(peer));
+    EXPECT_FALSE(PostMessageW(peer, WM_USER + 1, 0, 0)) << "messages that may carry pointers stay home";
+    EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
+
+    EXPECT_TRUE(PostMessageW(peer, WM_CLOSE, 0, 0));
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 7);
+    EXPECT_EQ(FindWindowW(u"JxTestPeerWindow", nullptr), nullptr);
+    EXPECT_FALSE(IsWindow(peer));
+    DestroyWindow(host);
+}
+
+} // namespace
