@@ -126,6 +126,22 @@ TEST(WideString, NumberConversions)
     EXPECT_EQ(std::u16string(_itow(0, buffer, 10)), u"0");
 }
 
+TEST(BaseHelpers, MulDivRoundsHalfAwayFromZeroAndLstrcpynTerminates)
+{
+    EXPECT_EQ(MulDiv(5, 1, 2), 3);
+    EXPECT_EQ(MulDiv(-5, 1, 2), -3);
+    EXPECT_EQ(MulDiv(5, -1, 2), -3);
+    EXPECT_EQ(MulDiv(-5, -1, -2), -3);
+    EXPECT_EQ(MulDiv(100000, 100000, 100), 100000000);
+    EXPECT_EQ(MulDiv(1, 1, 0), -1);
+    EXPECT_EQ(MulDiv(0x7FFFFFFF, 2, 1), -1);
+    char16_t buffer[4];
+    lstrcpynW(buffer, u"abcdef", 4);
+    EXPECT_EQ(std::u16string(buffer), u"abc");
+    EXPECT_EQ(lstrcmpiW(u"ABC", u"abc"), 0);
+    EXPECT_EQ(lstrlenW(nullptr), 0);
+}
+
 TEST(WideScan, ReadsNumbersTextAndStopsAtAMismatch)
 {
     int a = 0, b = 0, c = 0, d = 0;
