@@ -1,18 +1,20 @@
 # Resource containers made by tools/respack at build time.
 #
-# jx_embed_resources(TARGET MANIFEST)
+# jx_embed_resources(TARGET MANIFEST [DEPENDS target-or-file ...])
 #   Packs the manifest into a container and links it into the executable TARGET as the program's own
 #   resources (GetModuleHandle(NULL) and the instance handle reach them).
-# jx_add_device_module(NAME DEVICE_PATH MANIFEST)
+# jx_add_device_module(NAME DEVICE_PATH MANIFEST [DEPENDS target-or-file ...])
 #   Packs the manifest into ${CMAKE_BINARY_DIR}/device-template/<DEVICE_PATH> (a device path such as
 #   "/Windows/JxStrRes.0804.mui"; '\' may be used too), built by the target NAME (part of ALL).
 #   scripts/run.sh copies the template into the device root; tests call jxplat::InstallDeviceTemplate().
 #
 # Manifest lines: "TYPE NAME FILE" (TYPE a number, RCDATA, BITMAP, ... or a name; NAME a number or a name)
 # and "STRINGTABLE FILE" ("ID TEXT" lines in UTF-8); FILE relative to the manifest. respack records
-# every input in a depfile, so changing a picture or a text repacks.
+# every input in a depfile, so changing a picture or a text repacks. DEPENDS names what makes the inputs
+# when they are generated at build time (a picture script's target), so packing waits for it.
 
 function(jx_embed_resources target manifest)
+  cmake_parse_arguments(R "" "" "DEPENDS" ${ARGN})
   get_filename_component(manifest ${manifest} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   set(dir ${CMAKE_CURRENT_BINARY_DIR}/jx_resources)
   set(container ${dir}/${target}.jxrc)
@@ -21,7 +23,7 @@ function(jx_embed_resources target manifest)
   add_custom_command(
     OUTPUT ${container} ${source}
     COMMAND respack --depfile ${dir}/${target}.d --embed-source ${source} ${manifest} ${container}
-    DEPENDS respack ${manifest}
+    DEPENDS respack ${manifest} ${R_DEPENDS}
     DEPFILE ${dir}/${target}.d
     COMMENT "Packing the resources of ${target}"
     VERBATIM)
@@ -30,6 +32,7 @@ function(jx_embed_resources target manifest)
 endfunction()
 
 function(jx_add_device_module name device_path manifest)
+  cmake_parse_arguments(R "" "" "DEPENDS" ${ARGN})
   get_filename_component(manifest ${manifest} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "\\" "/" relative "${device_path}")
   string(REGEX REPLACE "^/+" "" relative "${relative}")
@@ -43,7 +46,7 @@ function(jx_add_device_module name device_path manifest)
     OUTPUT ${output}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${folder}
     COMMAND respack --depfile ${depfile} ${manifest} ${output}
-    DEPENDS respack ${manifest}
+    DEPENDS respack ${manifest} ${R_DEPENDS}
     DEPFILE ${depfile}
     COMMENT "Packing the device module ${device_path}"
     VERBATIM)
