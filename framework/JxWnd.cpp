@@ -436,7 +436,8 @@ HBITMAP CJxWnd::Snapshot()
         hChild = GetWindow(hChild, GW_HWNDLAST);
     for (; hChild; hChild = GetWindow(hChild, GW_HWNDPREV)) {
         CJxWnd* pChild = WindowMap::Instance().Lookup(hChild);
-        if (!pChild || !::IsWindowVisible(hChild))
+        // The child's own visible bit: a snapshot for a show transition is taken while this window is hidden.
+        if (!pChild || !(GetWindowLongW(hChild, GWL_STYLE) & WS_VISIBLE))
             continue;
         HBITMAP hbmChild = pChild->Snapshot();
         if (!hbmChild)

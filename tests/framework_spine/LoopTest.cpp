@@ -332,7 +332,7 @@ TEST(TapFilter, TapsQueuedWhileAWindowOpensAreDropped)
     EXPECT_EQ(pBack.load()->m_nDowns.load(), 0) << "the queued tap is stale";
     harness.AdvanceClock(100);
     harness.Tap(50, 150);
-    harness.AdvanceClock(1000);  // not a double tap
+    harness.AdvanceClock(1000); // not a double tap
     harness.Tap(60, 150);
     EXPECT_EQ(pBack.load()->m_nDowns.load(), 2);
     EXPECT_TRUE(harness.Stop());

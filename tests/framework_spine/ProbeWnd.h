@@ -14,6 +14,8 @@ public:
 
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
+        if (m_onSeen)
+            m_onSeen(msg);
         if (msg >= WM_APP && msg < WM_APP + 0x100 && m_onApp)
             return m_onApp(msg, wParam, lParam);
         return CJxWnd::OnMessage(msg, wParam, lParam);
@@ -44,6 +46,7 @@ public:
     std::function<LRESULT(UINT, WPARAM, LPARAM)> m_onApp;
     std::function<BOOL()> m_onInit;
     std::function<void(HDC, const RECT*)> m_onPaint;
+    std::function<void(UINT)> m_onSeen;
     std::atomic<int> m_nMoves{0};
     std::atomic<int> m_nDowns{0};
     std::atomic<int> m_nTimers{0};

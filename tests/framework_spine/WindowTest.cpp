@@ -220,4 +220,84 @@ TEST(Window, PaintSnapshotDrawsTheWindowIntoTheGivenDC)
     EXPECT_EQ(GetPixel(target.GetDC(), 15, 15), RGB(0, 200, 0));
 }
 
+TEST(Window, SnapshotHoldsTheWindowAndItsVisibleChildren)
+{
+    CHarness harness;
+    CProbeWnd parent, shown, hidden;
+    parent.SetBackground(RGB(200, 0, 0));
+    shown.SetBackground(RGB(0, 200, 0));
+    hidden.SetBackground(RGB(0, 0, 200));
+    ASSERT_TRUE(parent.CreateAt(50, 50, 100, 80));
+    ASSERT_TRUE(shown.CreateChild(10, 10, 30, 20, parent.GetHwnd(), 1, 0));
+    ASSERT_TRUE(hidden.CreateChild(50, 10, 30, 20, parent.GetHwnd(), 2, 0));
+    shown.Show(TRUE, FALSE);
+    CMemDC snapshot;
+    ASSERT_TRUE(snapshot.Attach(parent.Snapshot(), nullptr, TRUE));
+    EXPECT_EQ(snapshot.GetWidth(), 100);
+    EXPECT_EQ(GetPixel(snapshot.GetDC(), 5, 5), RGB(200, 0, 0));
+    EXPECT_EQ(GetPixel(snapshot.GetDC(), 15, 15), RGB(0, 200, 0));
+    EXPECT_EQ(GetPixel(snapshot.GetDC(), 55, 15), RGB(200, 0, 0)) << "a hidden child is not drawn";
+
+    RECT rcScreen = {60, 60, 80, 70}; // screen coordinates: the shown child's top-left part
+    CMemDC part;
+    ASSERT_TRUE(part.Attach(parent.SnapshotRect(&rcScreen), nullptr, TRUE));
+    EXPECT_EQ(part.GetWidth(), 20);
+    EXPECT_EQ(part.GetHeight(), 10);
+    EXPECT_EQ(GetPixel(part.GetDC(), 1, 1), RGB(0, 200, 0));
+}
+
+TEST(Window, ActivationIsPostedToTheWindowAndEveryDescendant)
+{
+    CHarness harness;
+    CProbeWnd parent, child, grandchild;
+    int nSeen[3] = {};
+    parent.m_onSeen = [&](UINT msg) { nSeen[0] += msg == JX_WM_ACTIVATE; };
+    child.m_onSeen = [&](UINT msg) { nSeen[1] += msg == JX_WM_ACTIVATE; };
+    grandchild.m_onSeen = [&](UINT msg) { nSeen[2] += msg == JX_WM_ACTIVATE; };
+    ASSERT_TRUE(parent.CreateAt(0, 0, 100, 100));
+    ASSERT_TRUE(child.CreateChild(0, 0, 50, 50, parent.GetHwnd(), 1, 0));
+    ASSERT_TRUE(grandchild.CreateChild(0, 0, 20, 20, child.GetHwnd(), 2, 0));
+    SendMessageW(parent.GetHwnd(), WM_ACTIVATE, WA_ACTIVE, 0);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+        DispatchMessageW(&msg);
+    EXPECT_EQ(nSeen[0], 1);
+    EXPECT_EQ(nSeen[1], 1);
+    EXPECT_EQ(nSeen[2], 1);
+}
+
+// The transitions of a modal dialog play on an overlay that is gone once the dialog is shown or hidden.
+TEST(Window, ModalTransitionsLeaveNoOverlayBehind)
+{
+    CHarness harness;
+    CProbeWnd parent, dlg;
+    parent.SetBackground(RGB(10, 10, 10));
+    dlg.SetBackground(RGB(0, 150, 250));
+    ASSERT_TRUE(parent.CreateAt(0, 0, 200, 200));
+    parent.Show(TRUE, TRUE);
+    parent.UpdateWindow();
+    ASSERT_TRUE(dlg.CreateAt(20, 20, 100, 100, parent.GetHwnd()));
+    dlg.SetShowAnimation(1)->SetHideAnimation(2);
+    UINT nBefore = 0;
+    WindowMap::Instance().GetHandles(nullptr, &nBefore);
+    UINT nDuring = 0;
+    COLORREF crShown = 0;
+    dlg.m_onApp = [&](UINT, WPARAM, LPARAM) -> LRESULT {
+        WindowMap::Instance().GetHandles(nullptr, &nDuring);
+        RECT rc = {60, 60, 61, 61};
+        crShown = jxtest::CaptureScreen(&rc).At(0, 0);
+        dlg.EndModal(4);
+        return 0;
+    };
+    PostMessageW(dlg.GetHwnd(), WM_APP, 0, 0);
+    EXPECT_EQ(dlg.DoModal(TRUE), 4);
+    UINT nAfter = 0;
+    WindowMap::Instance().GetHandles(nullptr, &nAfter);
+    EXPECT_EQ(nDuring, nBefore);
+    EXPECT_EQ(nAfter, nBefore);
+    EXPECT_EQ(crShown, 0x0096FAu) << "the dialog itself is on screen after its show transition";
+    EXPECT_FALSE(dlg.IsWindowVisible());
+    EXPECT_TRUE(IsWindowEnabled(parent.GetHwnd()));
+}
+
 } // namespace
