@@ -63,6 +63,7 @@ public:
     virtual BOOL CreatePopup(int x, int y, int nWidth, int nHeight, HWND hParent, UINT nId, DWORD dwExStyle);
     virtual BOOL CreateChild(int x, int y, int nWidth, int nHeight, HWND hParent, UINT nId, DWORD dwExStyle);
     // Shows the window and runs its loop until EndModal or a WM_QUIT; hides it, does not destroy it.
+    // Returns at once when a WM_QUIT was already read on this thread; -1 for a window never created.
     virtual int DoModal(BOOL bDisableParent);
     virtual void OnPaint(HDC hdc, PAINTSTRUCT* pPaint);
     virtual void PaintContent(HDC hdcBackBuffer, const RECT* prcPaint);
