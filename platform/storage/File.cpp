@@ -55,6 +55,28 @@ int OpenForDisposition(const std::string& host, int flags, DWORD disposition, bo
     return -1;
 }
 
+// An existing name must be a plain file, and not read-only when it is to be written or emptied.
+DWORD CheckExistingFile(const std::string& host, bool changesContent)
+{
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0)
+        return ERROR_SUCCESS;
+    if (!S_ISREG(st.st_mode))
+        return ERROR_ACCESS_DENIED;
+    if (changesContent && (HostAttributes(host, st) & FILE_ATTRIBUTE_READONLY))
+        return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
+}
+
+DWORD OpenError(const std::string& host, int err)
+{
+    if (err == EEXIST)
+        return ERROR_FILE_EXISTS;
+    if (err == ENOENT)
+        return MissingFileError(host);
+    return ErrorFromErrno(err);
+}
+
 } // namespace
 
 HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
@@ -85,30 +107,16 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
         return INVALID_HANDLE_VALUE;
     }
 
-    struct stat before;
-    if (lstat(host.c_str(), &before) == 0) {
-        if (!S_ISREG(before.st_mode)) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return INVALID_HANDLE_VALUE;
-        }
-        const bool truncates = dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING;
-        if ((wantsWrite || truncates) && (HostAttributes(host, before) & FILE_ATTRIBUTE_READONLY)) {
-            SetLastError(ERROR_ACCESS_DENIED);
-            return INVALID_HANDLE_VALUE;
-        }
+    const bool emptiesFile = dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING;
+    if (DWORD err = CheckExistingFile(host, wantsWrite || emptiesFile)) {
+        SetLastError(err);
+        return INVALID_HANDLE_VALUE;
     }
-
     bool existed = false;
     const int fd = OpenForDisposition(host, OpenFlags(dwDesiredAccess, dwFlagsAndAttributes),
                                       dwCreationDisposition, &existed);
     if (fd < 0) {
-        const int err = errno;
-        if (err == EEXIST)
-            SetLastError(ERROR_FILE_EXISTS);
-        else if (err == ENOENT)
-            SetLastError(MissingFileError(host));
-        else
-            SetLastError(ErrorFromErrno(err));
+        SetLastError(OpenError(host, errno));
         return INVALID_HANDLE_VALUE;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
@@ -124,9 +132,8 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
         SetLastError(ERROR_SHARING_VIOLATION);
         return INVALID_HANDLE_VALUE;
     }
-    const bool truncate = existed && (dwCreationDisposition == CREATE_ALWAYS ||
-                                      dwCreationDisposition == TRUNCATE_EXISTING);
-    if (truncate && ftruncate(fd, 0) != 0) {
+    // CREATE_ALWAYS may come with read access only; the name is truncated then.
+    if (existed && emptiesFile && (wantsWrite ? ftruncate(fd, 0) : truncate(host.c_str(), 0)) != 0) {
         SetLastError(ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;
     }

@@ -183,6 +183,38 @@ BOOL MoveFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName)
     return MoveFileExW(lpExistingFileName, lpNewFileName, 0);
 }
 
+// Why a copy onto an existing target may not go ahead (ERROR_SUCCESS when it may).
+DWORD CopyTargetError(const std::string& to, const struct stat& source, BOOL failIfExists)
+{
+    struct stat existing;
+    if (lstat(to.c_str(), &existing) != 0)
+        return ERROR_SUCCESS;
+    if (failIfExists)
+        return ERROR_FILE_EXISTS;
+    if (existing.st_dev == source.st_dev && existing.st_ino == source.st_ino)
+        return ERROR_SHARING_VIOLATION;
+    if (!S_ISREG(existing.st_mode) || (HostAttributes(to, existing) & FILE_ATTRIBUTE_READONLY))
+        return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
+}
+
+// Writes the content, times and attributes of the open source into a new file; 0 or an errno.
+int CopyIntoNewFile(int in, const struct stat& source, DWORD attributes, const std::string& path)
+{
+    const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (out < 0)
+        return errno;
+    int err = CopyContent(in, out) ? 0 : errno;
+    const struct timespec times[2] = {source.st_atim, source.st_mtim};
+    futimens(out, times);
+    if (close(out) != 0 && err == 0)
+        err = errno;
+    struct stat copied;
+    if (err == 0 && lstat(path.c_str(), &copied) == 0)
+        ApplyHostAttributes(path, copied, attributes);
+    return err;
+}
+
 BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfExists)
 {
     std::string from;
@@ -193,62 +225,29 @@ BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfEx
     if (in < 0)
         return FailFromErrno(from, errno);
     struct stat st;
-    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    DWORD refusal = fstat(in, &st) == 0 && S_ISREG(st.st_mode) ? CopyTargetError(to, st, bFailIfExists)
+                                                               : DWORD(ERROR_ACCESS_DENIED);
+    if (refusal) {
         close(in);
-        SetLastError(ERROR_ACCESS_DENIED);
+        SetLastError(refusal);
         return FALSE;
     }
-    struct stat existing;
-    if (lstat(to.c_str(), &existing) == 0) {
-        DWORD err = ERROR_SUCCESS;
-        if (bFailIfExists)
-            err = ERROR_FILE_EXISTS;
-        else if (existing.st_dev == st.st_dev && existing.st_ino == st.st_ino)
-            err = ERROR_SHARING_VIOLATION;
-        else if (!S_ISREG(existing.st_mode) || (HostAttributes(to, existing) & FILE_ATTRIBUTE_READONLY))
-            err = ERROR_ACCESS_DENIED;
-        if (err) {
-            close(in);
-            SetLastError(err);
-            return FALSE;
-        }
-    }
-    const DWORD attributes = HostAttributes(from, st);
+    // The copy is written beside the target and renamed over it: the target is never half written.
     const std::string temporary = TemporarySibling(to);
-    const int out = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (out < 0) {
-        const int err = errno;
-        close(in);
-        return FailFromErrno(to, err);
-    }
-    bool ok = CopyContent(in, out);
-    int err = ok ? 0 : errno;
-    const struct timespec times[2] = {st.st_atim, st.st_mtim};
-    futimens(out, times);
+    int err = CopyIntoNewFile(in, st, HostAttributes(from, st), temporary);
     close(in);
-    if (close(out) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    struct stat copied;
-    if (ok && lstat(temporary.c_str(), &copied) == 0)
-        ApplyHostAttributes(temporary, copied, attributes);
-    if (ok) {
+    if (err == 0) {
         const int moved = bFailIfExists ? RenameNoReplace(temporary, to) : rename(temporary.c_str(), to.c_str());
-        if (moved != 0) {
-            ok = false;
-            err = errno;
-        }
+        err = moved == 0 ? 0 : errno;
     }
-    if (!ok) {
-        unlink(temporary.c_str());
-        if (err == EEXIST) {
-            SetLastError(ERROR_FILE_EXISTS);
-            return FALSE;
-        }
-        return FailFromErrno(to, err);
+    if (err == 0)
+        return TRUE;
+    unlink(temporary.c_str());
+    if (err == EEXIST) {
+        SetLastError(ERROR_FILE_EXISTS);
+        return FALSE;
     }
-    return TRUE;
+    return FailFromErrno(to, err);
 }
 
 BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes)
