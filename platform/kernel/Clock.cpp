@@ -14,6 +14,7 @@ struct CClockState
     std::mutex m_mutex;
     std::atomic<bool> m_bManual{false};
     std::atomic<DWORD> m_dwManualNow{0};
+    std::atomic<bool> m_bSleepAdvances{false};
     // Every thread in a timed TickWaitUntil, with its deadline; guarded by m_mutex.
     struct Waiter
     {
@@ -136,6 +137,10 @@ void TickAdvance(DWORD ms)
         if (w.deadline != kNoDeadline && (int32_t)(now - w.deadline) >= 0)
             w.cv->notify_all();
 }
+
+void TickSetSleepAdvances(bool on) { State().m_bSleepAdvances.store(on); }
+
+bool TickSleepAdvances() { return State().m_bSleepAdvances.load(); }
 
 size_t TickTimedWaiters()
 {

@@ -466,6 +466,12 @@ void WINAPI Sleep(DWORD dwMilliseconds)
             pause();
     }
     DWORD deadline = TickDeadline(dwMilliseconds);
+    if (TickIsManual() && TickSleepAdvances()) {
+        int32_t left = (int32_t)(deadline - TickNow());
+        if (left > 0)
+            TickAdvance((DWORD)left);
+        return;
+    }
     std::mutex m;
     std::condition_variable_any cv;
     std::unique_lock<std::mutex> lock(m);

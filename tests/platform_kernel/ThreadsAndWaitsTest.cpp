@@ -293,6 +293,25 @@ TEST_F(ManualClock, SleepReturnsWhenTheClockIsAdvanced)
     EXPECT_TRUE(done.load());
 }
 
+TEST_F(ManualClock, SleepCanMoveTheClockOnItselfAndWakeWhatFallsDue)
+{
+    jxplat::TickSetSleepAdvances(true);
+    HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    std::atomic<DWORD> result{0xDEAD};
+    std::thread waiter([&] { result = WaitForSingleObject(ev, 15); });
+    LetWaiterBlock();
+    for (int i = 0; i < 10; ++i)
+        Sleep(1);
+    EXPECT_EQ(GetTickCount(), 1010u);
+    Settle();
+    EXPECT_EQ(result.load(), 0xDEADu);
+    Sleep(5);
+    waiter.join();
+    EXPECT_EQ(result.load(), WAIT_TIMEOUT);
+    jxplat::TickSetSleepAdvances(false);
+    CloseHandle(ev);
+}
+
 TEST(Memory, LocalAllocZeroesSizesAndFrees)
 {
     auto* p = static_cast<unsigned char*>(LocalAlloc(LPTR, 100));

@@ -3,7 +3,7 @@
 //
 // On the manual clock time stands still until TickAdvance: Sleep(n) and every wait with a time-out return
 // exactly when the clock has been advanced past their deadline (and not before), so a test that waits for
-// a 30 s time-out advances the clock by 30000 and the wait ends. Switching between the clocks wakes every
+// a 30 s time-out advances the clock by 30000 and the wait ends (see TickSetSleepAdvances for Sleep). Switching between the clocks wakes every
 // waiter so it re-reads the clock.
 #pragma once
 
@@ -42,6 +42,12 @@ bool TickWaitUntil(std::condition_variable_any& cv, std::unique_lock<std::mutex>
 // process and cannot notify cv).
 bool TickWaitUntil(std::condition_variable_any& cv, std::unique_lock<std::mutex>& lock, DWORD deadline,
                    std::chrono::milliseconds realLimit);
+
+// Manual clock only, off by default: when on, Sleep(n) does not wait for TickAdvance but moves the clock
+// on to its own end at once (as if the time had passed), waking the waits that fall due. For tests that
+// drive code which polls with short sleeps (Sleep(1) until a window exists) on the manual clock.
+void TickSetSleepAdvances(bool on);
+bool TickSleepAdvances();
 
 // How many threads are in a timed wait on the clock now (Sleep, waits with a time-out, TickWaitUntil with
 // a deadline). Lets tests and the harness advance the manual clock only once a waiter is really blocked.
