@@ -43,6 +43,19 @@ HWND WaitForLoginWindow()
     return nullptr;
 }
 
+// Ends a started program when the test leaves, whichever way it leaves.
+struct CRunningProgram
+{
+    pid_t pid;
+    ~CRunningProgram()
+    {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
 TEST(SingleInstance, SecondStartShowsTheFirstWindowAndExitsWithMinusOne)
 {
     const char* pszBuild = std::getenv("JXKIVO_BUILD");
@@ -50,14 +63,10 @@ TEST(SingleInstance, SecondStartShowsTheFirstWindowAndExitsWithMinusOne)
     std::string path = std::string(pszBuild) + "/client/JxKivo";
     setenv("JXKIVO_HEADLESS", "1", 1);
 
-    pid_t first = StartProgram(path);
-    ASSERT_GT(first, 0);
+    CRunningProgram first{StartProgram(path)};
+    ASSERT_GT(first.pid, 0);
     HWND hWnd = WaitForLoginWindow();
-    if (!hWnd) {
-        kill(first, SIGTERM);
-        waitpid(first, nullptr, 0);
-        FAIL() << "the first instance never showed its window";
-    }
+    ASSERT_NE(hWnd, nullptr) << "the first instance never showed its window";
     ShowWindow(hWnd, SW_HIDE);
     EXPECT_FALSE(IsWindowVisible(hWnd));
 
@@ -66,9 +75,6 @@ TEST(SingleInstance, SecondStartShowsTheFirstWindowAndExitsWithMinusOne)
     EXPECT_EQ(WaitForExit(second), -1);
     EXPECT_TRUE(IsWindowVisible(hWnd)) << "the second start shows the running window";
     EXPECT_EQ(FindWindowW(u"JxKivoLoginWindow", nullptr), hWnd) << "and makes no window of its own";
-
-    kill(first, SIGTERM);
-    waitpid(first, nullptr, 0);
 }
 
 } // namespace
