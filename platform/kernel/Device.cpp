@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -43,6 +44,11 @@ const std::string& DeviceRoot()
         while (path.size() > 1 && path.back() == '/')
             path.pop_back();
         MakeFolders(path, 0755);
+        // An absolute, resolved root: later changes of the working folder or links cannot move it.
+        if (char* resolved = realpath(path.c_str(), nullptr)) {
+            path = resolved;
+            free(resolved);
+        }
         return new std::string(path);
     }();
     return *root;
