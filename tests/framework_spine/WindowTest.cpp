@@ -12,6 +12,17 @@ namespace {
 
 using jxtest::CHarness;
 
+// Destroyed by the run-time after main returns, as the client's login window is after WinMain: the
+// window map and the platform's own singletons must still be there.
+CProbeWnd g_windowDestroyedAtExit;
+
+TEST(Window, AWindowMayBeDestroyedAfterMainReturns)
+{
+    CHarness harness;
+    ASSERT_TRUE(g_windowDestroyedAtExit.CreateAt(0, 0, 10, 10));
+    EXPECT_EQ(WindowMap::Instance().Lookup(g_windowDestroyedAtExit.GetHwnd()), &g_windowDestroyedAtExit);
+}
+
 TEST(Window, SecondCreateFailsAndCreatesNothing)
 {
     CHarness harness;
