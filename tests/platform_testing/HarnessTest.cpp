@@ -188,4 +188,89 @@ TEST_F(HarnessTest, KeysTypeTheirControlCharacterAndTextArrivesAsCharacters)
     EXPECT_EQ(m_program.Records(), expected);
 }
 
+// A window that paints through a back buffer, as the framework's windows do, and changes one
+// square's colour on every tap inside it.
+class CPaintingProgram
+{
+public:
+    static int Run()
+    {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = &CPaintingProgram::WndProc;
+        wc.lpszClassName = u"JxTestPainter";
+        RegisterClassW(&wc);
+        HWND hwnd = CreateWindowExW(0, u"JxTestPainter", u"", WS_POPUP | WS_VISIBLE, 0, 0, 480, 720, nullptr, nullptr,
+                                    nullptr, nullptr);
+        if (hwnd == nullptr)
+            return -1;
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+            DispatchMessageW(&msg);
+        DestroyWindow(hwnd);
+        return static_cast<int>(msg.wParam);
+    }
+
+private:
+    static void Fill(HDC hdc, const RECT& rc, COLORREF colour)
+    {
+        HBRUSH brush = CreateSolidBrush(colour);
+        FillRect(hdc, &rc, brush);
+        DeleteObject(brush);
+    }
+
+    static void Paint(HWND hwnd)
+    {
+        PAINTSTRUCT ps;
+        HDC hdc = BeginPaint(hwnd, &ps);
+        HDC mem = CreateCompatibleDC(hdc);
+        HBITMAP back = CreateCompatibleBitmap(hdc, 480, 720);
+        HGDIOBJ old = SelectObject(mem, back);
+        Fill(mem, RECT{0, 0, 480, 720}, RGB(236, 236, 236));
+        Fill(mem, RECT{0, 0, 480, 70}, RGB(40, 90, 200));
+        Fill(mem, RECT{40, 100, 200, 260}, s_bToggled ? RGB(250, 150, 30) : RGB(200, 40, 40));
+        Fill(mem, RECT{0, 650, 480, 720}, RGB(60, 60, 60));
+        BitBlt(hdc, 0, 0, 480, 720, mem, 0, 0, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteObject(back);
+        DeleteDC(mem);
+        EndPaint(hwnd, &ps);
+    }
+
+    static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        switch (msg) {
+        case WM_PAINT:
+            Paint(hwnd);
+            return 0;
+        case WM_LBUTTONUP: {
+            int x = GET_X_LPARAM(lParam);
+            int y = GET_Y_LPARAM(lParam);
+            if (x >= 40 && x < 200 && y >= 100 && y < 260) {
+                s_bToggled = !s_bToggled;
+                InvalidateRect(hwnd, nullptr, FALSE);
+            }
+            return 0;
+        }
+        default:
+            return DefWindowProcW(hwnd, msg, wParam, lParam);
+        }
+    }
+
+    static inline bool s_bToggled = false;
+};
+
+TEST(HarnessScreens, AWindowPaintedThroughItsBackBufferMatchesItsReferencesBeforeAndAfterATap)
+{
+    CHarness harness;
+    harness.UseManualClock();
+    jxtest::ClearScreen(0);
+    ASSERT_TRUE(harness.Start(&CPaintingProgram::Run));
+    ASSERT_TRUE(harness.WaitIdle());
+    EXPECT_TRUE(harness.ScreenMatches("platform_testing", "painted_window"));
+    harness.Tap(100, 150);
+    EXPECT_TRUE(harness.ScreenMatches("platform_testing", "painted_window_tapped"));
+    harness.Tap(300, 500);  // outside the square: nothing changes
+    EXPECT_TRUE(harness.ScreenMatches("platform_testing", "painted_window_tapped"));
+}
+
 } // namespace
