@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "StorageFiles.h"
 #include "StoragePaths.h"
 #include "StorageText.h"
 #include "fileapi.h"
@@ -68,9 +69,12 @@ FILE* _wfopen(const WCHAR* filename, const WCHAR* mode)
     if (!MapForCrt(filename, &host))
         return nullptr;
     struct stat st;
-    if (lstat(host.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
-        return nullptr;
+    if (lstat(host.c_str(), &st) == 0) {
+        const bool writes = narrowMode[0] != 'r' || narrowMode.find('+') != std::string::npos;
+        if (!S_ISREG(st.st_mode) || (writes && (HostAttributes(host, st) & FILE_ATTRIBUTE_READONLY))) {
+            errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
+            return nullptr;
+        }
     }
     return fopen(host.c_str(), narrowMode.c_str());
 }
@@ -83,7 +87,7 @@ int _wremove(const WCHAR* filename)
     struct stat st;
     if (lstat(host.c_str(), &st) != 0)
         return -1;
-    if (!S_ISREG(st.st_mode)) {
+    if (!S_ISREG(st.st_mode) || (HostAttributes(host, st) & FILE_ATTRIBUTE_READONLY)) {
         errno = EACCES;
         return -1;
     }

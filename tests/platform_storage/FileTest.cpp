@@ -309,6 +309,11 @@ TEST_F(FileTest, WideStdioOpensDevicePaths)
     EXPECT_EQ(_wfopen(u"\\Files\\missing", u"rb"), nullptr);
     EXPECT_EQ(_wfopen(u"\\Files\\gif.bin", u"rb, ccs=UTF-8"), nullptr);
 
+    ASSERT_TRUE(SetFileAttributesW(u"\\Files\\gif.bin", FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(_wfopen(u"\\Files\\gif.bin", u"ab"), nullptr);
+    EXPECT_NE(_wremove(u"\\Files\\gif.bin"), 0);
+    ASSERT_TRUE(SetFileAttributesW(u"\\Files\\gif.bin", FILE_ATTRIBUTE_NORMAL));
+
     EXPECT_EQ(_wrename(u"\\Files\\gif.bin", u"\\Files\\pic.gif"), 0);
     EXPECT_EQ(_wremove(u"\\files\\PIC.GIF"), 0);
     EXPECT_NE(_wremove(u"\\Files\\pic.gif"), 0);
