@@ -9,7 +9,7 @@ namespace {
 
 constexpr int kDefaultWidth = 480;
 constexpr int kDefaultHeight = 720;
-constexpr int kMaxSide = 8192;
+constexpr int kMaxSide = 4096;
 
 bool ParseSide(const char*& p, int* value)
 {

@@ -35,7 +35,7 @@ private:
     bool m_bDamaged = false;
 };
 
-// Parses "WxH"; false unless both are between 1 and 8192.
+// Parses "WxH"; false unless both are between 1 and 4096.
 bool ParseScreenSize(const char* text, int* width, int* height);
 
 } // namespace jxplat

@@ -61,9 +61,9 @@ TEST(Screen, SizeFromEnvironmentAcceptsOnlyWholeSidesInRange)
         int w;
         int h;
     } const cases[] = {
-        {"480x720", true, 480, 720}, {"320X240", true, 320, 240}, {"1x8192", true, 1, 8192},
+        {"480x720", true, 480, 720}, {"320X240", true, 320, 240}, {"1x4096", true, 1, 4096},
         {"0x720", false, 0, 0},      {"480x", false, 0, 0},       {"x720", false, 0, 0},
-        {"480x720x", false, 0, 0},   {"8193x10", false, 0, 0},    {"-1x10", false, 0, 0},
+        {"480x720x", false, 0, 0},   {"4097x10", false, 0, 0},    {"-1x10", false, 0, 0},
         {"99999999999999x1", false, 0, 0}, {"", false, 0, 0},
     };
     for (const auto& c : cases) {
