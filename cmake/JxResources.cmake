@@ -7,11 +7,17 @@
 #   Packs the manifest into ${CMAKE_BINARY_DIR}/device-template/<DEVICE_PATH> (a device path such as
 #   "/Windows/JxStrRes.0804.mui"; '\' may be used too), built by the target NAME (part of ALL).
 #   scripts/run.sh copies the template into the device root; tests call jxplat::InstallDeviceTemplate().
+#   The target jx_device_template builds every device module: a test that installs the template
+#   depends on it (add_dependencies(my_test jx_device_template)).
 #
 # Manifest lines: "TYPE NAME FILE" (TYPE a number, RCDATA, BITMAP, ... or a name; NAME a number or a name)
 # and "STRINGTABLE FILE" ("ID TEXT" lines in UTF-8); FILE relative to the manifest. respack records
 # every input in a depfile, so changing a picture or a text repacks. DEPENDS names what makes the inputs
 # when they are generated at build time (a picture script's target), so packing waits for it.
+
+if(NOT TARGET jx_device_template)
+  add_custom_target(jx_device_template ALL)
+endif()
 
 function(jx_embed_resources target manifest)
   cmake_parse_arguments(R "" "" "DEPENDS" ${ARGN})
@@ -51,4 +57,5 @@ function(jx_add_device_module name device_path manifest)
     COMMENT "Packing the device module ${device_path}"
     VERBATIM)
   add_custom_target(${name} ALL DEPENDS ${output})
+  add_dependencies(jx_device_template ${name})
 endfunction()
