@@ -9,6 +9,8 @@ namespace {
 
 const WCHAR kThemeKey[] = u"SOFTWARE\\Corvane\\Theme";
 const WCHAR kVolumeKey[] = u"ControlPanel\\Volume";
+// A theme or face name is short; anything longer is not one.
+constexpr DWORD kMaxNameBytes = 4096;
 
 std::atomic<UINT> g_nClickMKeyMessage{0};
 std::atomic<HMODULE> g_hStringModule{nullptr};
@@ -31,13 +33,18 @@ CWideString ReadThemeString(const WCHAR* pszValueName)
     DWORD dwType = 0;
     DWORD cbData = 0;
     if (RegQueryValueExW(hKey, pszValueName, nullptr, &dwType, nullptr, &cbData) == ERROR_SUCCESS &&
-        dwType == REG_SZ && cbData >= sizeof(WCHAR)) {
+        dwType == REG_SZ && cbData >= sizeof(WCHAR) && cbData <= kMaxNameBytes) {
         int nChars = static_cast<int>(cbData / sizeof(WCHAR));
-        // One more character than the value holds, so the text ends in 0 even if the value does not.
+        // One character more than the value fills, so the text ends in 0 even when the value does not
+        // (an odd byte count leaves half a character, which is cut off).
         WCHAR* p = result.AllocBuffer(nChars + 1);
         DWORD cbRead = cbData;
-        if (p && RegQueryValueExW(hKey, pszValueName, nullptr, &dwType, reinterpret_cast<BYTE*>(p),
-                                  &cbRead) != ERROR_SUCCESS)
+        if (p &&
+            RegQueryValueExW(hKey, pszValueName, nullptr, &dwType, reinterpret_cast<BYTE*>(p), &cbRead) ==
+                ERROR_SUCCESS &&
+            cbRead <= cbData)
+            p[cbRead / sizeof(WCHAR)] = 0;
+        else
             result.Empty();
     }
     RegCloseKey(hKey);

@@ -55,6 +55,35 @@ TEST(Settings, MissingValuesGiveTheDefaults)
     EXPECT_EQ(GetDebugZoneMask(u"JXFC"), 0xC4u);
 }
 
+void SetRaw(HKEY hRoot, const WCHAR* pszKey, const WCHAR* pszName, DWORD dwType, const void* pData,
+            DWORD cbData)
+{
+    HKEY hKey = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(hRoot, pszKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
+              ERROR_SUCCESS);
+    RegSetValueExW(hKey, pszName, 0, dwType, static_cast<const BYTE*>(pData), cbData);
+    RegCloseKey(hKey);
+}
+
+TEST(Settings, MalformedValuesAreReadSafelyOrIgnored)
+{
+    const BYTE two[2] = {1, 0};
+    SetRaw(HKEY_LOCAL_MACHINE, u"System\\TextCodec", u"DefaultCodePage", REG_BINARY, two, sizeof(two));
+    EXPECT_EQ(GetDefaultCodePage(), 936u) << "a value of the wrong size counts as missing";
+
+    const WCHAR* kKey = u"SOFTWARE\\Corvane\\Theme";
+    const WCHAR unterminated[] = {u'A', u'r', u'i'};
+    SetRaw(HKEY_LOCAL_MACHINE, kKey, u"FontName", REG_SZ, unterminated, sizeof(unterminated));
+    EXPECT_EQ(Text(GetThemeFontName()), u"Ari");
+    const BYTE odd[3] = {'B', 0, 'x'};
+    SetRaw(HKEY_LOCAL_MACHINE, kKey, u"FontName", REG_SZ, odd, sizeof(odd));
+    EXPECT_EQ(Text(GetThemeFontName()), u"B");
+    DWORD dw = 5;
+    SetRaw(HKEY_LOCAL_MACHINE, kKey, u"ThemeName", REG_DWORD, &dw, sizeof(dw));
+    EXPECT_TRUE(GetThemeName().IsEmpty()) << "not a text";
+    DeleteValue(HKEY_LOCAL_MACHINE, kKey, u"ThemeName");
+}
+
 TEST(Settings, AnimationSwitchIsOnOnlyForTheValueOne)
 {
     const WCHAR* kKey = u"Software\\Corvane\\";
