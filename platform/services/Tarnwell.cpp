@@ -111,7 +111,9 @@ BOOL Dial_StartGprsConnect2(PFN_GPRS_DIAL_CALLBACK pfnCallback, int nMode, LPCWS
     jxplat::TarnwellScript script = jxplat::CurrentScript();
     jxplat::CTarnwellState& state = jxplat::State();
     unsigned nGeneration = 0;
-    DWORD dwDeadline = jxplat::TickNow() + script.dwDialDelayMs;
+    // Deadlines are compared by signed difference, so a delay must stay below half the tick range.
+    DWORD dwDelay = script.dwDialDelayMs < 0x7FFFFFFFu ? script.dwDialDelayMs : 0x7FFFFFFFu;
+    DWORD dwDeadline = jxplat::TickNow() + dwDelay;
     {
         std::lock_guard<std::mutex> guard(state.m_mutex);
         nGeneration = state.m_nGeneration;
