@@ -59,6 +59,14 @@ DWORD SplitComponents(std::u16string_view path, std::vector<std::u16string>* par
     return ERROR_SUCCESS;
 }
 
+bool IsLayerFileNoCase(const std::string& name)
+{
+    std::string lower = name;
+    for (char& ch : lower)
+        ch = char(ch >= 'A' && ch <= 'Z' ? ch + 32 : ch);
+    return IsLayerFileName(lower);
+}
+
 // The entry of folder whose name equals name without regard to case ("" when none); the smallest
 // such name when the host folder holds several.
 std::string FindNoCase(const std::string& folder, const std::string& name)
@@ -80,6 +88,11 @@ std::string FindNoCase(const std::string& folder, const std::string& name)
 
 } // namespace
 
+bool IsLayerFileName(std::string_view rootEntry)
+{
+    return rootEntry == ".objects" || rootEntry == ".registry" || rootEntry.starts_with(".registry.");
+}
+
 DWORD MapDevicePathEx(std::u16string_view devicePath, std::string* hostPath)
 {
     if (devicePath.size() > kMaxPathChars)
@@ -96,6 +109,8 @@ DWORD MapDevicePathEx(std::u16string_view devicePath, std::string* hostPath)
         std::string name;
         if (!Utf16ToUtf8(part, &name))
             return ERROR_INVALID_NAME;
+        if (&part == &parts.front() && IsLayerFileNoCase(name))
+            return ERROR_ACCESS_DENIED;
         if (existing) {
             struct stat st;
             std::string candidate = path + "/" + name;

@@ -110,11 +110,14 @@ HANDLE FindFirstFileW(LPCWSTR lpFileName, LPWIN32_FIND_DATAW lpFindFileData)
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
+    std::u16string folderDevice;
+    const bool inRoot = HostToDevicePath(hostFolder, &folderDevice) && folderDevice == u"\\";
     std::vector<std::pair<std::u16string, std::string>> names;
     while (dirent* entry = readdir(dir)) {
         const std::string_view hostName = entry->d_name;
         std::u16string name;
-        if (hostName == "." || hostName == ".." || !Utf8ToUtf16(hostName, &name) || name.size() >= MAX_PATH)
+        if (hostName == "." || hostName == ".." || (inRoot && IsLayerFileName(hostName)) ||
+            !Utf8ToUtf16(hostName, &name) || name.size() >= MAX_PATH)
             continue;
         if (MatchPattern(pattern, name))
             names.emplace_back(std::move(name), std::string(hostName));

@@ -9,9 +9,12 @@
 
 namespace jxplat {
 
-// ERROR_SUCCESS, ERROR_ACCESS_DENIED (the path leaves the root or passes a symbolic link),
+// ERROR_SUCCESS, ERROR_ACCESS_DENIED (the path leaves the root, passes a symbolic link or names one of
+// the layer's own files in the root),
 // ERROR_INVALID_NAME (a character no device name may hold) or ERROR_FILENAME_EXCED_RANGE.
 DWORD MapDevicePathEx(std::u16string_view devicePath, std::string* hostPath);
+// The layer's own files in the root folder (the registry, the machine-wide objects): not part of the device.
+bool IsLayerFileName(std::string_view rootEntry);
 // The device path of a host path at or below the root ("\" for the root itself).
 bool HostToDevicePath(const std::string& hostPath, std::u16string* devicePath);
 // Splits a device path at its last separator; the folder part keeps a leading "\" ("\" for the root).

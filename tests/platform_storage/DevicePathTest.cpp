@@ -79,6 +79,24 @@ TEST_F(DevicePathTest, RefusesASymbolicLinkAnywhereOnTheWay)
     EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
 }
 
+TEST_F(DevicePathTest, TheLayersOwnFilesInTheRootAreNotPartOfTheDevice)
+{
+    std::ofstream(HostPath(".registry.lock")) << "";
+    std::string host;
+    for (const char16_t* path : {u"\\.registry", u"\\.REGISTRY.lock", u"\\.Registry.bad", u"\\.objects\\mutex",
+                                 u"\\Paths\\..\\.registry"})
+        EXPECT_EQ(jxplat::MapDevicePathEx(path, &host), DWORD(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(jxplat::MapDevicePathEx(u"\\Paths\\.registry", &host), DWORD(ERROR_SUCCESS));
+
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW(u"\\*", &data);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    do
+        EXPECT_NE(std::u16string(data.cFileName).rfind(u".registry", 0), 0u);
+    while (FindNextFileW(find, &data));
+    FindClose(find);
+}
+
 TEST_F(DevicePathTest, RefusesNamesNoDeviceNameMayHold)
 {
     std::string host;
