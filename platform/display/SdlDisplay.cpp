@@ -102,13 +102,13 @@ bool CSdlDisplay::OpenWindow()
     // Sound plays only when the audio device opens; a failure leaves the display working.
     SDL_InitSubSystem(SDL_INIT_AUDIO);
     const ScreenSurface& surface = CScreen::Get().Surface();
-    m_pWindow = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                 surface.width, surface.height, SDL_WINDOW_SHOWN);
+    m_pWindow = SDL_CreateWindow(program_invocation_short_name, SDL_WINDOWPOS_CENTERED,
+                                 SDL_WINDOWPOS_CENTERED, surface.width, surface.height, SDL_WINDOW_SHOWN);
     if (m_pWindow != nullptr)
         m_pRenderer = SDL_CreateRenderer(m_pWindow, -1, 0);
     if (m_pRenderer != nullptr)
-        m_pTexture = SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, surface.width,
-                                       surface.height);
+        m_pTexture = SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
+                                       surface.width, surface.height);
     m_nWakeEvent = SDL_RegisterEvents(1);
     if (m_pTexture == nullptr || m_nWakeEvent == static_cast<Uint32>(-1)) {
         if (m_pRenderer != nullptr)
@@ -193,7 +193,7 @@ void CSdlDisplay::HandleEvent(const SDL_Event& ev)
             if (x != m_nPointerX || y != m_nPointerY) {
                 m_nPointerX = x;
                 m_nPointerY = y;
-                Sink().OnPointer(PointerAction::Move, x, y);
+                Deliver([&](CDisplayInputSink& sink) { sink.OnPointer(PointerAction::Move, x, y); });
             }
         }
         break;
@@ -204,7 +204,7 @@ void CSdlDisplay::HandleEvent(const SDL_Event& ev)
     case SDL_TEXTINPUT: {
         std::u16string text = Utf8ToUtf16(ev.text.text, strnlen(ev.text.text, sizeof(ev.text.text)));
         for (char16_t ch : text)
-            Sink().OnChar(ch);
+            Deliver([&](CDisplayInputSink& sink) { sink.OnChar(ch); });
         break;
     }
     case SDL_WINDOWEVENT:
@@ -233,7 +233,9 @@ void CSdlDisplay::HandleMouseButton(const SDL_MouseButtonEvent& ev, bool down)
     m_bPointerDown = down;
     // A finger that leaves the window while pressed still ends its gesture here.
     SDL_CaptureMouse(down ? SDL_TRUE : SDL_FALSE);
-    Sink().OnPointer(down ? PointerAction::Down : PointerAction::Up, m_nPointerX, m_nPointerY);
+    Deliver([&](CDisplayInputSink& sink) {
+        sink.OnPointer(down ? PointerAction::Down : PointerAction::Up, m_nPointerX, m_nPointerY);
+    });
 }
 
 // The window lost the focus with the button held: the gesture ends where the finger was.
@@ -243,7 +245,7 @@ void CSdlDisplay::ReleasePointer()
         return;
     m_bPointerDown = false;
     SDL_CaptureMouse(SDL_FALSE);
-    Sink().OnPointer(PointerAction::Up, m_nPointerX, m_nPointerY);
+    Deliver([&](CDisplayInputSink& sink) { sink.OnPointer(PointerAction::Up, m_nPointerX, m_nPointerY); });
 }
 
 void CSdlDisplay::HandleKey(const SDL_KeyboardEvent& ev, bool down)
@@ -251,11 +253,11 @@ void CSdlDisplay::HandleKey(const SDL_KeyboardEvent& ev, bool down)
     UINT virtualKey = SdlKeyToVirtualKey(ev.keysym.sym);
     if (virtualKey == 0)
         return;
-    Sink().OnKey(virtualKey, down);
+    Deliver([&](CDisplayInputSink& sink) { sink.OnKey(virtualKey, down); });
     // Text input carries printable characters; the keys that type control characters do it here.
     WCHAR ch = ControlCharForVirtualKey(virtualKey);
     if (down && ch != 0)
-        Sink().OnChar(ch);
+        Deliver([&](CDisplayInputSink& sink) { sink.OnChar(ch); });
 }
 
 void CSdlDisplay::Close()
@@ -272,11 +274,12 @@ void CSdlDisplay::Close()
     PostThreadMessageW(m_dwStartThread, WM_QUIT, 0, 0);
 }
 
-CDisplayInputSink& CSdlDisplay::Sink()
+// Holds the sink's lock through the call, so a sink that is being replaced is never called afterwards.
+void CSdlDisplay::Deliver(const std::function<void(CDisplayInputSink&)>& call)
 {
     static CInjectingSink s_injecting;
-    std::lock_guard<std::mutex> guard(m_hookLock);
-    return m_pSink != nullptr ? *m_pSink : s_injecting;
+    std::lock_guard<std::mutex> guard(m_sinkLock);
+    call(m_pSink != nullptr ? *m_pSink : s_injecting);
 }
 
 void CSdlDisplay::Wake()
@@ -302,7 +305,7 @@ void CSdlDisplay::SetCloseHandler(std::function<void()> handler)
 
 void CSdlDisplay::SetInputSink(CDisplayInputSink* sink)
 {
-    std::lock_guard<std::mutex> guard(m_hookLock);
+    std::lock_guard<std::mutex> guard(m_sinkLock);
     m_pSink = sink;
 }
 

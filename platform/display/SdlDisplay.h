@@ -49,7 +49,7 @@ private:
     void Close();
     void Wake();
 
-    CDisplayInputSink& Sink();
+    void Deliver(const std::function<void(CDisplayInputSink&)>& call);
 
     std::mutex m_startLock;
     std::atomic<State> m_state{State::Undecided};
@@ -67,6 +67,7 @@ private:
 
     std::mutex m_hookLock;
     std::function<void()> m_closeHandler;
+    std::mutex m_sinkLock;
     CDisplayInputSink* m_pSink = nullptr;
 
     // A read-back asked for by ReadPresentedPixel, served by the next frame.

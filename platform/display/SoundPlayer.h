@@ -36,8 +36,8 @@ private:
     static void SDLCALL Fill(void* userdata, Uint8* stream, int len);
     void CloseLocked();
 
-    std::mutex m_lock;       // one caller at a time opens, waits on or closes the device
-    std::mutex m_voiceLock;  // the voice, between the callers and the audio callback
+    std::mutex m_lock;      // one caller at a time opens, waits on or closes the device
+    std::mutex m_voiceLock; // the voice, between the callers and the audio callback
     std::condition_variable m_done;
     SDL_AudioDeviceID m_device = 0;
     std::unique_ptr<CVoice> m_pVoice;

@@ -38,7 +38,8 @@ public:
         if (Remaining() < 4)
             return false;
         *v = static_cast<uint32_t>(m_pData[m_nPos]) | (static_cast<uint32_t>(m_pData[m_nPos + 1]) << 8) |
-             (static_cast<uint32_t>(m_pData[m_nPos + 2]) << 16) | (static_cast<uint32_t>(m_pData[m_nPos + 3]) << 24);
+             (static_cast<uint32_t>(m_pData[m_nPos + 2]) << 16) |
+             (static_cast<uint32_t>(m_pData[m_nPos + 3]) << 24);
         m_nPos += 4;
         return true;
     }
@@ -79,7 +80,8 @@ bool ReadFormat(const uint8_t* data, uint32_t size, FormatChunk* fmt)
         uint16_t validBits = 0;
         uint32_t channelMask = 0;
         uint16_t subFormat = 0;
-        if (!r.U16(&extSize) || extSize < 22 || !r.U16(&validBits) || !r.U32(&channelMask) || !r.U16(&subFormat))
+        if (!r.U16(&extSize) || extSize < 22 || !r.U16(&validBits) || !r.U32(&channelMask) ||
+            !r.U16(&subFormat))
             return false;
         fmt->nTag = subFormat;
     }

@@ -11,8 +11,8 @@ struct WaveSound
 {
     int nRate = 0;
     int nChannels = 0;
-    int nBits = 0;                 // 8: unsigned samples; 16: signed little-endian
-    std::vector<uint8_t> samples;  // whole frames only
+    int nBits = 0;                // 8: unsigned samples; 16: signed little-endian
+    std::vector<uint8_t> samples; // whole frames only
 };
 
 class CWaveFile

@@ -177,15 +177,16 @@ bool CHarness::WaitUntil(const std::function<bool()>& pred, DWORD timeoutMs)
 
 bool CHarness::WaitThreadIdle(DWORD threadId, DWORD timeoutMs)
 {
-    return WaitUntil([threadId] { return jxplat::IsThreadIdle(threadId) || !jxplat::IsThreadAlive(threadId); },
-                     timeoutMs);
+    return WaitUntil(
+        [threadId] { return jxplat::IsThreadIdle(threadId) || !jxplat::IsThreadAlive(threadId); }, timeoutMs);
 }
 
 bool CHarness::WaitIdle(DWORD timeoutMs)
 {
     if (!IsRunning())
         return true;
-    bool idle = WaitUntil([this] { return !IsRunning() || jxplat::IsThreadIdle(m_pProgram->dwThreadId); }, timeoutMs);
+    bool idle =
+        WaitUntil([this] { return !IsRunning() || jxplat::IsThreadIdle(m_pProgram->dwThreadId); }, timeoutMs);
     if (!idle)
         ADD_FAILURE() << "the program's thread did not become idle within " << timeoutMs << " ms";
     return idle;
@@ -289,8 +290,8 @@ void CHarness::Text(std::u16string_view text)
     WaitIdle();
 }
 
-::testing::AssertionResult CHarness::ScreenMatches(const std::string& area, const std::string& name, const RECT* rc,
-                                                   CompareOptions options)
+::testing::AssertionResult CHarness::ScreenMatches(const std::string& area, const std::string& name,
+                                                   const RECT* rc, CompareOptions options)
 {
     WaitIdle();
     return MatchesReference(CaptureScreen(rc), area, name, options);

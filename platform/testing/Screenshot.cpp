@@ -182,8 +182,9 @@ bool LoadPng(const std::string& path, ScreenImage* image)
     ScreenImage reference;
     if (!LoadPng(refPath, &reference)) {
         SavePng(image, actualPath);
-        return ::testing::AssertionFailure() << "no readable reference " << refPath << " (actual picture: "
-                                             << actualPath << "; JXKIVO_UPDATE_REFS=1 writes the reference)";
+        return ::testing::AssertionFailure()
+               << "no readable reference " << refPath << " (actual picture: " << actualPath
+               << "; JXKIVO_UPDATE_REFS=1 writes the reference)";
     }
     int differing = 0;
     ScreenImage diff = MakeDiff(image, reference, options.nChannelTolerance, &differing);
@@ -204,8 +205,8 @@ bool LoadPng(const std::string& path, ScreenImage* image)
     else
         why << differing << " pixels differ by more than " << options.nChannelTolerance << " (allowed "
             << options.nAllowedPixels << ")";
-    return ::testing::AssertionFailure() << name << ": " << why.str() << "; reference " << refPath << ", actual "
-                                         << actualPath << ", diff " << diffPath;
+    return ::testing::AssertionFailure() << name << ": " << why.str() << "; reference " << refPath
+                                         << ", actual " << actualPath << ", diff " << diffPath;
 }
 
 } // namespace jxtest

@@ -28,9 +28,9 @@ using jxplat::PointerAction;
 
 struct InputEvent
 {
-    char kind;  // 'P' pointer, 'K' key, 'C' character
-    int a;      // action / virtual key / character
-    int x;      // x / down
+    char kind; // 'P' pointer, 'K' key, 'C' character
+    int a;     // action / virtual key / character
+    int x;     // x / down
     int y;
 
     bool operator==(const InputEvent&) const = default;
@@ -44,8 +44,14 @@ std::ostream& operator<<(std::ostream& os, const InputEvent& e)
 class CRecordingSink : public jxplat::CDisplayInputSink
 {
 public:
-    void OnPointer(PointerAction action, int x, int y) override { Add({'P', static_cast<int>(action), x, y}); }
-    void OnKey(UINT virtualKey, bool down) override { Add({'K', static_cast<int>(virtualKey), down ? 1 : 0, 0}); }
+    void OnPointer(PointerAction action, int x, int y) override
+    {
+        Add({'P', static_cast<int>(action), x, y});
+    }
+    void OnKey(UINT virtualKey, bool down) override
+    {
+        Add({'K', static_cast<int>(virtualKey), down ? 1 : 0, 0});
+    }
     void OnChar(WCHAR ch) override { Add({'C', static_cast<int>(ch), 0, 0}); }
 
     // Waits (real time) until n events arrived, and returns them.
@@ -123,8 +129,9 @@ public:
         wc.lpfnWndProc = &CSmokeProgram::WndProc;
         wc.lpszClassName = u"JxSmokeWindow";
         RegisterClassW(&wc);
-        HWND hwnd = CreateWindowExW(0, u"JxSmokeWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, jxplat::Screen().width,
-                                    jxplat::Screen().height, nullptr, nullptr, nullptr, nullptr);
+        HWND hwnd =
+            CreateWindowExW(0, u"JxSmokeWindow", u"", WS_POPUP | WS_VISIBLE, 0, 0, jxplat::Screen().width,
+                            jxplat::Screen().height, nullptr, nullptr, nullptr, nullptr);
         if (hwnd == nullptr)
             return -1;
         MSG msg;
@@ -140,8 +147,8 @@ private:
     static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     {
         if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP)
-            s_messages.OnPointer(msg == WM_LBUTTONDOWN ? PointerAction::Down : PointerAction::Up, GET_X_LPARAM(lParam),
-                                 GET_Y_LPARAM(lParam));
+            s_messages.OnPointer(msg == WM_LBUTTONDOWN ? PointerAction::Down : PointerAction::Up,
+                                 GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 
@@ -208,18 +215,19 @@ TEST_F(DisplaySmoke, MouseBecomesTouchesAndKeyboardBecomesKeysAndCharacters)
     ASSERT_TRUE(jxplat::DisplayIsInteractive());
     CRecordingSink sink;
     jxplat::SetDisplayInputSink(&sink);
-    PushMouse(SDL_MOUSEMOTION, 1, 1);  // hover: no touch
+    PushMouse(SDL_MOUSEMOTION, 1, 1); // hover: no touch
     PushMouse(SDL_MOUSEBUTTONDOWN, 40, 50);
     PushMouse(SDL_MOUSEMOTION, 60, 70);
-    PushMouse(SDL_MOUSEMOTION, 60, 70);  // no movement: no message
-    PushMouse(SDL_MOUSEMOTION, 5000, -3);  // beyond the screen: held at its edge
+    PushMouse(SDL_MOUSEMOTION, 60, 70);   // no movement: no message
+    PushMouse(SDL_MOUSEMOTION, 5000, -3); // beyond the screen: held at its edge
     PushMouse(SDL_MOUSEBUTTONUP, 5000, -3);
     PushKey(SDL_KEYDOWN, SDLK_RETURN);
     PushKey(SDL_KEYUP, SDLK_RETURN);
-    PushKey(SDL_KEYDOWN, SDLK_CAPSLOCK);  // no such key on the handset
+    PushKey(SDL_KEYDOWN, SDLK_CAPSLOCK); // no such key on the handset
     SDL_Event text = {};
     text.type = SDL_TEXTINPUT;
-    std::strcpy(text.text.text, "\xE4\xBD\xA0" "a");
+    std::strcpy(text.text.text, "\xE4\xBD\xA0"
+                                "a");
     ASSERT_EQ(SDL_PushEvent(&text), 1);
 
     int right = jxplat::Screen().width - 1;
@@ -263,8 +271,9 @@ TEST_F(DisplaySmoke, ClosingTheWindowQuitsTheThreadThatOpenedItUnlessAHandlerTak
 TEST_F(DisplaySmoke, SoundsPlayThroughTheAudioDeviceSynchronouslyAndInALoopUntilStopped)
 {
     // 60 ms of a 16-bit mono tone at 8 kHz, written into the device root.
-    std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                                1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x80, 0x3E, 0, 0, 2, 0, 16, 0, 'd', 'a', 't', 'a'};
+    std::vector<uint8_t> wav = {'R',  'I',  'F', 'F', 0, 0, 0,  0, 'W', 'A', 'V',  'E',  'f', 'm',
+                                't',  ' ',  16,  0,   0, 0, 1,  0, 1,   0,   0x40, 0x1F, 0,   0,
+                                0x80, 0x3E, 0,   0,   2, 0, 16, 0, 'd', 'a', 't',  'a'};
     const uint32_t dataBytes = 960;
     for (int i = 0; i < 4; ++i)
         wav.push_back(static_cast<uint8_t>(dataBytes >> (8 * i)));

@@ -16,8 +16,9 @@ namespace fs = std::filesystem;
 
 std::vector<uint8_t> ToneWave(size_t nSampleBytes)
 {
-    std::vector<uint8_t> wav = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0,
-                                1, 0, 1, 0, 0x40, 0x1F, 0, 0, 0x40, 0x1F, 0, 0, 1, 0, 8, 0, 'd', 'a', 't', 'a'};
+    std::vector<uint8_t> wav = {'R',  'I',  'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V',  'E',  'f', 'm',
+                                't',  ' ',  16,  0,   0, 0, 1, 0, 1,   0,   0x40, 0x1F, 0,   0,
+                                0x40, 0x1F, 0,   0,   1, 0, 8, 0, 'd', 'a', 't',  'a'};
     for (int i = 0; i < 4; ++i)
         wav.push_back(static_cast<uint8_t>(nSampleBytes >> (8 * i)));
     wav.insert(wav.end(), nSampleBytes, 0x80);
@@ -31,8 +32,8 @@ void WriteDeviceFile(const std::string& relative, const std::vector<uint8_t>& by
 {
     fs::path path = fs::path(jxplat::DeviceRoot()) / relative;
     fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 class HeadlessSound : public ::testing::Test
@@ -64,13 +65,13 @@ TEST_F(HeadlessSound, EachCallIsRecordedWithWhetherItsSoundCouldPlay)
         BOOL result;
     } const cases[] = {
         {u"\\Disk\\JxKivo\\msg.wav", SND_ASYNC | SND_FILENAME, TRUE},
-        {u"\\disk\\JXKIVO\\MSG.WAV", SND_ASYNC, TRUE},            // names match without case
-        {u"\\Disk\\JxKivo\\msg.wav", SND_SYNC, TRUE},              // headless: returns at once
+        {u"\\disk\\JXKIVO\\MSG.WAV", SND_ASYNC, TRUE}, // names match without case
+        {u"\\Disk\\JxKivo\\msg.wav", SND_SYNC, TRUE},  // headless: returns at once
         {u"\\Disk\\JxKivo\\none.wav", SND_ASYNC | SND_NODEFAULT, FALSE},
-        {u"\\Disk\\JxKivo\\cut.wav", SND_ASYNC, FALSE},           // data shorter than its header says
+        {u"\\Disk\\JxKivo\\cut.wav", SND_ASYNC, FALSE}, // data shorter than its header says
         {u"\\Windows\\empty.wav", SND_ASYNC, FALSE},
-        {u"\\..\\..\\etc\\passwd", SND_ASYNC, FALSE},              // outside the device root
-        {u"\\Disk\\JxKivo", SND_ASYNC, FALSE},                    // a folder
+        {u"\\..\\..\\etc\\passwd", SND_ASYNC, FALSE}, // outside the device root
+        {u"\\Disk\\JxKivo", SND_ASYNC, FALSE},        // a folder
     };
     for (const auto& c : cases)
         EXPECT_EQ(PlaySoundW(c.name, nullptr, c.flags), c.result) << std::string(c.name, c.name + 5);

@@ -17,11 +17,26 @@ TEST(SdlInput, KeysBecomeTheHandsetsVirtualKeys)
         SDL_Keycode key;
         UINT virtualKey;
     } const cases[] = {
-        {SDLK_LEFT, VK_LEFT},       {SDLK_UP, VK_UP},         {SDLK_RIGHT, VK_RIGHT},     {SDLK_DOWN, VK_DOWN},
-        {SDLK_RETURN, VK_RETURN},   {SDLK_KP_ENTER, VK_RETURN}, {SDLK_BACKSPACE, VK_BACK}, {SDLK_ESCAPE, VK_ESCAPE},
-        {SDLK_HOME, VK_HOME},       {SDLK_DELETE, VK_DELETE}, {SDLK_LCTRL, VK_CONTROL},   {SDLK_0, '0'},
-        {SDLK_9, '9'},              {SDLK_a, 'A'},            {SDLK_z, 'Z'},              {SDLK_F1, VK_F1},
-        {SDLK_F12, VK_F12},         {SDLK_KP_0, VK_NUMPAD0},  {SDLK_KP_9, VK_NUMPAD0 + 9}, {SDLK_CAPSLOCK, 0},
+        {SDLK_LEFT, VK_LEFT},
+        {SDLK_UP, VK_UP},
+        {SDLK_RIGHT, VK_RIGHT},
+        {SDLK_DOWN, VK_DOWN},
+        {SDLK_RETURN, VK_RETURN},
+        {SDLK_KP_ENTER, VK_RETURN},
+        {SDLK_BACKSPACE, VK_BACK},
+        {SDLK_ESCAPE, VK_ESCAPE},
+        {SDLK_HOME, VK_HOME},
+        {SDLK_DELETE, VK_DELETE},
+        {SDLK_LCTRL, VK_CONTROL},
+        {SDLK_0, '0'},
+        {SDLK_9, '9'},
+        {SDLK_a, 'A'},
+        {SDLK_z, 'Z'},
+        {SDLK_F1, VK_F1},
+        {SDLK_F12, VK_F12},
+        {SDLK_KP_0, VK_NUMPAD0},
+        {SDLK_KP_9, VK_NUMPAD0 + 9},
+        {SDLK_CAPSLOCK, 0},
         {SDLK_F13, 0},
     };
     for (const auto& c : cases)
@@ -41,12 +56,12 @@ TEST(SdlInput, Utf8TextBecomesUtf16AndMalformedBytesBecomeReplacements)
         {"abc", u"abc"},
         {"\xE4\xBD\xA0\xE5\xA5\xBD", u"\u4F60\u597D"},
         {"\xF0\x9F\x98\x80", u"\U0001F600"},
-        {"\xC3", u"\uFFFD"},                  // truncated lead at the end
-        {"\xE4\xBDz", u"\uFFFDz"},            // continuation missing
-        {"\xC0\xAF", u"\uFFFD"},              // overlong
-        {"\xED\xA0\x80", u"\uFFFD"},          // a surrogate
-        {"\xF4\x90\x80\x80", u"\uFFFD"},      // beyond U+10FFFF
-        {"\x80x", u"\uFFFDx"},                // stray continuation
+        {"\xC3", u"\uFFFD"},             // truncated lead at the end
+        {"\xE4\xBDz", u"\uFFFDz"},       // continuation missing
+        {"\xC0\xAF", u"\uFFFD"},         // overlong
+        {"\xED\xA0\x80", u"\uFFFD"},     // a surrogate
+        {"\xF4\x90\x80\x80", u"\uFFFD"}, // beyond U+10FFFF
+        {"\x80x", u"\uFFFDx"},           // stray continuation
     };
     for (const auto& c : cases)
         EXPECT_EQ(jxplat::Utf8ToUtf16(c.in.data(), c.in.size()), c.out) << c.in;
@@ -61,10 +76,12 @@ TEST(Screen, SizeFromEnvironmentAcceptsOnlyWholeSidesInRange)
         int w;
         int h;
     } const cases[] = {
-        {"480x720", true, 480, 720}, {"320X240", true, 320, 240}, {"1x4096", true, 1, 4096},
-        {"0x720", false, 0, 0},      {"480x", false, 0, 0},       {"x720", false, 0, 0},
-        {"480x720x", false, 0, 0},   {"4097x10", false, 0, 0},    {"-1x10", false, 0, 0},
-        {"99999999999999x1", false, 0, 0}, {"", false, 0, 0},
+        {"480x720", true, 480, 720}, {"320X240", true, 320, 240},
+        {"1x4096", true, 1, 4096},   {"0x720", false, 0, 0},
+        {"480x", false, 0, 0},       {"x720", false, 0, 0},
+        {"480x720x", false, 0, 0},   {"4097x10", false, 0, 0},
+        {"-1x10", false, 0, 0},      {"99999999999999x1", false, 0, 0},
+        {"", false, 0, 0},
     };
     for (const auto& c : cases) {
         int w = 0;
@@ -88,7 +105,7 @@ TEST(Screen, DefaultsTo480By720AndReportsDamageOnlyOnceUntilTaken)
     RECT rc;
     while (s.TakeDamage(&rc)) {
     }
-    EXPECT_FALSE(s.AddDamage(RECT{500, 0, 600, 10}));  // wholly outside
+    EXPECT_FALSE(s.AddDamage(RECT{500, 0, 600, 10})); // wholly outside
     EXPECT_TRUE(s.AddDamage(RECT{-5, 10, 20, 30}));
     EXPECT_FALSE(s.AddDamage(RECT{100, 700, 900, 800}));
     ASSERT_TRUE(s.TakeDamage(&rc));

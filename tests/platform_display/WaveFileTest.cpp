@@ -136,12 +136,24 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"Mono16", WaveSpec{}, true, 8},
         ParseCase{"Mono8", With([](WaveSpec& s) { s.nBits = 8; }), true, 8},
         ParseCase{"Stereo16", With([](WaveSpec& s) { s.nChannels = 2; }), true, 8},
-        ParseCase{"PartialFrameDropped", With([](WaveSpec& s) { s.nChannels = 2; s.nDataBytes = 7; }), true, 4},
+        ParseCase{"PartialFrameDropped", With([](WaveSpec& s) {
+                      s.nChannels = 2;
+                      s.nDataBytes = 7;
+                  }),
+                  true, 4},
         ParseCase{"EmptyData", With([](WaveSpec& s) { s.nDataBytes = 0; }), true, 0},
         ParseCase{"OddChunkPadded", With([](WaveSpec& s) { s.bOddChunkFirst = true; }), true, 8},
         ParseCase{"ExtensiblePcm", With([](WaveSpec& s) { s.bExtensible = true; }), true, 8},
-        ParseCase{"ExtensibleFloat", With([](WaveSpec& s) { s.bExtensible = true; s.nTag = 3; }), false, 0},
-        ParseCase{"Float", With([](WaveSpec& s) { s.nTag = 3; s.nBits = 32; }), false, 0},
+        ParseCase{"ExtensibleFloat", With([](WaveSpec& s) {
+                      s.bExtensible = true;
+                      s.nTag = 3;
+                  }),
+                  false, 0},
+        ParseCase{"Float", With([](WaveSpec& s) {
+                      s.nTag = 3;
+                      s.nBits = 32;
+                  }),
+                  false, 0},
         ParseCase{"Bits24", With([](WaveSpec& s) { s.nBits = 24; }), false, 0},
         ParseCase{"NoChannels", With([](WaveSpec& s) { s.nChannels = 0; }), false, 0},
         ParseCase{"NineChannels", With([](WaveSpec& s) { s.nChannels = 9; }), false, 0},

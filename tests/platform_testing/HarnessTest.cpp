@@ -164,11 +164,12 @@ TEST_F(HarnessTest, GestureScriptDeliversPointerMessagesAtTheirClockTimes)
     m_harness.Drag({{10, 10, 0}, {20, 30, 16}, {40, 70, 48}});
     m_harness.Tap(5, 6);
     std::vector<InputRecord> expected = {
-        {WM_LBUTTONDOWN, 0, 100, 200, T(0)}, {WM_MOUSEMOVE, 0, 110, 230, T(40)}, {WM_LBUTTONUP, 0, 110, 230, T(540)},
-        {WM_LBUTTONDOWN, 0, 300, 400, T(540)}, {WM_LBUTTONUP, 0, 300, 400, T(1340)},
-        {WM_LBUTTONDOWN, 0, 10, 10, T(1340)}, {WM_MOUSEMOVE, 0, 20, 30, T(1356)}, {WM_MOUSEMOVE, 0, 40, 70, T(1388)},
-        {WM_LBUTTONUP, 0, 40, 70, T(1388)},
-        {WM_LBUTTONDOWN, 0, 5, 6, T(1388)}, {WM_LBUTTONUP, 0, 5, 6, T(1388)},
+        {WM_LBUTTONDOWN, 0, 100, 200, T(0)},  {WM_MOUSEMOVE, 0, 110, 230, T(40)},
+        {WM_LBUTTONUP, 0, 110, 230, T(540)},  {WM_LBUTTONDOWN, 0, 300, 400, T(540)},
+        {WM_LBUTTONUP, 0, 300, 400, T(1340)}, {WM_LBUTTONDOWN, 0, 10, 10, T(1340)},
+        {WM_MOUSEMOVE, 0, 20, 30, T(1356)},   {WM_MOUSEMOVE, 0, 40, 70, T(1388)},
+        {WM_LBUTTONUP, 0, 40, 70, T(1388)},   {WM_LBUTTONDOWN, 0, 5, 6, T(1388)},
+        {WM_LBUTTONUP, 0, 5, 6, T(1388)},
     };
     EXPECT_EQ(m_program.Records(), expected);
 }
@@ -181,9 +182,10 @@ TEST_F(HarnessTest, KeysTypeTheirControlCharacterAndTextArrivesAsCharacters)
     m_harness.Key(VK_LEFT);
     m_harness.Text(u"\u4F60a");
     std::vector<InputRecord> expected = {
-        {WM_KEYDOWN, VK_RETURN, 0, 0, T(0)}, {WM_CHAR, u'\r', 0, 0, T(0)}, {WM_KEYUP, VK_RETURN, 0, 0, T(0)},
-        {WM_KEYDOWN, VK_LEFT, 0, 0, T(0)},   {WM_KEYUP, VK_LEFT, 0, 0, T(0)},
-        {WM_CHAR, 0x4F60, 0, 0, T(0)},       {WM_CHAR, u'a', 0, 0, T(0)},
+        {WM_KEYDOWN, VK_RETURN, 0, 0, T(0)}, {WM_CHAR, u'\r', 0, 0, T(0)},
+        {WM_KEYUP, VK_RETURN, 0, 0, T(0)},   {WM_KEYDOWN, VK_LEFT, 0, 0, T(0)},
+        {WM_KEYUP, VK_LEFT, 0, 0, T(0)},     {WM_CHAR, 0x4F60, 0, 0, T(0)},
+        {WM_CHAR, u'a', 0, 0, T(0)},
     };
     EXPECT_EQ(m_program.Records(), expected);
 }
@@ -199,8 +201,8 @@ public:
         wc.lpfnWndProc = &CPaintingProgram::WndProc;
         wc.lpszClassName = u"JxTestPainter";
         RegisterClassW(&wc);
-        HWND hwnd = CreateWindowExW(0, u"JxTestPainter", u"", WS_POPUP | WS_VISIBLE, 0, 0, 480, 720, nullptr, nullptr,
-                                    nullptr, nullptr);
+        HWND hwnd = CreateWindowExW(0, u"JxTestPainter", u"", WS_POPUP | WS_VISIBLE, 0, 0, 480, 720, nullptr,
+                                    nullptr, nullptr, nullptr);
         if (hwnd == nullptr)
             return -1;
         MSG msg;
@@ -269,7 +271,7 @@ TEST(HarnessScreens, AWindowPaintedThroughItsBackBufferMatchesItsReferencesBefor
     EXPECT_TRUE(harness.ScreenMatches("platform_testing", "painted_window"));
     harness.Tap(100, 150);
     EXPECT_TRUE(harness.ScreenMatches("platform_testing", "painted_window_tapped"));
-    harness.Tap(300, 500);  // outside the square: nothing changes
+    harness.Tap(300, 500); // outside the square: nothing changes
     EXPECT_TRUE(harness.ScreenMatches("platform_testing", "painted_window_tapped"));
 }
 

@@ -26,8 +26,10 @@ void DrawPattern()
     for (int y = 0; y < screen.height; ++y) {
         for (int x = 0; x < screen.width; ++x) {
             uint32_t band = static_cast<uint32_t>(y * 8 / screen.height);
-            uint32_t pixel = ((band * 32) << 16) | ((static_cast<uint32_t>(x) * 255 / screen.width) << 8) | 0x40;
-            bool frame = x >= 100 && x < 300 && y >= 200 && y < 400 && (x < 104 || x >= 296 || y < 204 || y >= 396);
+            uint32_t pixel =
+                ((band * 32) << 16) | ((static_cast<uint32_t>(x) * 255 / screen.width) << 8) | 0x40;
+            bool frame =
+                x >= 100 && x < 300 && y >= 200 && y < 400 && (x < 104 || x >= 296 || y < 204 || y >= 396);
             screen.pixels[static_cast<size_t>(y) * screen.stride + x] = frame ? 0xFF0000FFu : pixel;
         }
     }
@@ -100,8 +102,8 @@ TEST(Screenshot, PatternMatchesTheCommittedReference)
 struct ToleranceCase
 {
     const char* name;
-    int nPixels;   // pixels changed, along the top row
-    int nDelta;    // added to the green channel of each
+    int nPixels; // pixels changed, along the top row
+    int nDelta;  // added to the green channel of each
     CompareOptions options;
     bool bMatches;
 };
@@ -134,14 +136,15 @@ TEST_P(ScreenshotTolerance, PassesWithinToleranceAndCountOtherwiseWritesActualAn
     EXPECT_EQ(actual.pixels, CaptureScreen().pixels);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, ScreenshotTolerance,
-    ::testing::Values(ToleranceCase{"Identical", 0, 0, {2, 0}, true},
-                      ToleranceCase{"WithinChannelTolerance", 5, 2, {2, 0}, true},
-                      ToleranceCase{"BeyondToleranceButAllowed", 5, 3, {2, 5}, true},
-                      ToleranceCase{"OneTooMany", 5, 3, {2, 4}, false},
-                      ToleranceCase{"ZeroToleranceSeesOneStep", 1, 1, {0, 0}, false}),
-    [](const ::testing::TestParamInfo<ToleranceCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ScreenshotTolerance,
+                         ::testing::Values(ToleranceCase{"Identical", 0, 0, {2, 0}, true},
+                                           ToleranceCase{"WithinChannelTolerance", 5, 2, {2, 0}, true},
+                                           ToleranceCase{"BeyondToleranceButAllowed", 5, 3, {2, 5}, true},
+                                           ToleranceCase{"OneTooMany", 5, 3, {2, 4}, false},
+                                           ToleranceCase{"ZeroToleranceSeesOneStep", 1, 1, {0, 0}, false}),
+                         [](const ::testing::TestParamInfo<ToleranceCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(ScratchReferences, AMissingReferenceFailsAndKeepsTheActualPicture)
 {
@@ -218,7 +221,8 @@ TEST(Screenshot, CaptureOfARectangleIsClippedToTheScreenAndDropsTheAlphaByte)
     EXPECT_EQ(part.At(9, 9), whole.At(479, 719));
     RECT outside = {500, 0, 600, 10};
     EXPECT_EQ(CaptureScreen(&outside).nWidth, 0);
-    EXPECT_FALSE(jxtest::SavePng(CaptureScreen(&outside), (fs::temp_directory_path() / "jxtest-empty.png").string()));
+    EXPECT_FALSE(
+        jxtest::SavePng(CaptureScreen(&outside), (fs::temp_directory_path() / "jxtest-empty.png").string()));
 }
 
 } // namespace

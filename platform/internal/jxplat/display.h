@@ -31,7 +31,8 @@ public:
     virtual void OnKey(UINT virtualKey, bool down) = 0;
     virtual void OnChar(WCHAR ch) = 0;
 };
-// nullptr restores the default; the sink must outlive its use (called on the presenter thread).
+// nullptr restores the default. Called on the presenter thread; once SetDisplayInputSink returns, the
+// sink it replaced is no longer called.
 void SetDisplayInputSink(CDisplayInputSink* sink);
 
 // Called on the drawing thread after every ScreenDamaged, which callers make with ScreenLock released

@@ -11,10 +11,10 @@ namespace jxplat {
 
 struct PlayedSoundRecord
 {
-    std::u16string strName;  // the device path as given; empty for a stop (NULL or SND_PURGE)
-    DWORD dwFlags = 0;       // the caller's SND_* flags
-    bool bPlayable = false;  // the sound was found and is a WAV the layer can play
-    DWORD dwTick = 0;        // GetTickCount at the call
+    std::u16string strName; // the device path as given; empty for a stop (NULL or SND_PURGE)
+    DWORD dwFlags = 0;      // the caller's SND_* flags
+    bool bPlayable = false; // the sound was found and is a WAV the layer can play
+    DWORD dwTick = 0;       // GetTickCount at the call
 };
 
 // The most recent calls, oldest first (at most 256 are kept).

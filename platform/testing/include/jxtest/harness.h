@@ -56,8 +56,8 @@ private:
 
 struct CompareOptions
 {
-    int nChannelTolerance = 2;  // a pixel differs when a channel differs by more than this
-    int nAllowedPixels = 0;     // how many differing pixels still pass
+    int nChannelTolerance = 2; // a pixel differs when a channel differs by more than this
+    int nAllowedPixels = 0;    // how many differing pixels still pass
 };
 
 // Compares image with $JXKIVO_SOURCE/tests/<area>/refs/<name>.png. On failure writes
@@ -82,10 +82,22 @@ struct GestureStep
     int y = 0;
     DWORD dwMs = 0;
 };
-inline GestureStep StepDown(int x, int y) { return {GestureStep::Down, x, y, 0}; }
-inline GestureStep StepMove(int x, int y) { return {GestureStep::Move, x, y, 0}; }
-inline GestureStep StepUp() { return {GestureStep::Up, 0, 0, 0}; }
-inline GestureStep StepWait(DWORD ms) { return {GestureStep::Wait, 0, 0, ms}; }
+inline GestureStep StepDown(int x, int y)
+{
+    return {GestureStep::Down, x, y, 0};
+}
+inline GestureStep StepMove(int x, int y)
+{
+    return {GestureStep::Move, x, y, 0};
+}
+inline GestureStep StepUp()
+{
+    return {GestureStep::Up, 0, 0, 0};
+}
+inline GestureStep StepWait(DWORD ms)
+{
+    return {GestureStep::Wait, 0, 0, ms};
+}
 
 // A point of a drag, at dwAt milliseconds after the finger went down.
 struct DragPoint
