@@ -357,9 +357,3 @@ char32_t NextCodePoint(const WCHAR* text, int count, int* i)
 
 } // namespace jxgdi
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-// fontconfig loses a few blocks while it parses its configuration, once per process.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-#endif
-#endif

@@ -47,8 +47,8 @@ RECT MapRect(int rot, int x, int y, int u0, int v0, int u1, int v1)
     }
 }
 
-// Text-space pixel (u, v) inside a glyph box (w x h) for the device pixel at (px, py) of its mapped box.
-inline void Unmap(int rot, int px, int py, const RECT& box, int w, int h, int* u, int* v)
+// Text-space pixel (u, v) inside a glyph box for the device pixel at (px, py) of its mapped box.
+inline void Unmap(int rot, int px, int py, const RECT& box, int* u, int* v)
 {
     switch (rot) {
     case 1: *u = box.bottom - 1 - py; *v = px - box.left; break;
@@ -56,8 +56,6 @@ inline void Unmap(int rot, int px, int py, const RECT& box, int w, int h, int* u
     case 3: *u = py - box.top; *v = box.right - 1 - px; break;
     default: *u = px - box.left; *v = py - box.top; break;
     }
-    (void)w;
-    (void)h;
 }
 
 void FillLogical(CTarget& t, const RECT& rc, uint32_t px, CScreenGuard& guard)
@@ -126,7 +124,7 @@ void DrawRun(CGdiDC& dc, const CFontInstance& font, int x, int y, const CTextRun
                 for (int py = r.top; py < r.bottom; ++py) {
                     for (int px = r.left; px < r.right; ++px) {
                         int u, v;
-                        Unmap(rot, px, py, box, g->m_nWidth, g->m_nHeight, &u, &v);
+                        Unmap(rot, px, py, box, &u, &v);
                         uint32_t cov = g->m_cov[size_t(v) * size_t(g->m_nWidth) + size_t(u)];
                         if (cov == 0)
                             continue;
