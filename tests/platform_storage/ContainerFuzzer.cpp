@@ -12,7 +12,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // The loader reads containers from 8-aligned storage.
     std::unique_ptr<uint64_t[]> storage(new uint64_t[size / 8 + 1]);
     memcpy(storage.get(), data, size);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(storage.get());
+    auto* bytes = reinterpret_cast<uint8_t*>(storage.get());
+    // With the first byte even the total size is made right, so the search spends its time on the table.
+    if (size >= 16 && (data[0] & 1) == 0) {
+        for (int i = 0; i < 4; ++i)
+            bytes[12 + i] = uint8_t(size >> (8 * i));
+    }
     std::vector<jxplat::CResourceEntry> entries;
     std::string error;
     if (!jxplat::ParseResourceContainer(bytes, size, &entries, &error))

@@ -7,7 +7,10 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string text(reinterpret_cast<const char*>(data), size);
+    // An input with an odd first byte gets the file's first line, so the search spends its time on keys and values.
+    std::string text(reinterpret_cast<const char*>(data), size);
+    if (size > 0 && (data[0] & 1))
+        text = "JXKIVO-REGISTRY 1\n" + text.substr(1);
     jxplat::CRegistryTree tree;
     std::string error;
     std::string boot;
