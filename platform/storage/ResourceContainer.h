@@ -51,6 +51,7 @@ constexpr WORD kResourceTypeString = 6;
 // data must stay alive (and 8-aligned, so string tables can be read in place) while the entries are used.
 bool ParseResourceContainer(const uint8_t* data, size_t size, std::vector<CResourceEntry>* entries,
                             std::string* error);
+// The items must add up to well under 4 GiB (offsets are 32 bits); names longer than 255 are cut.
 std::vector<uint8_t> BuildResourceContainer(const std::vector<CResourceItem>& items);
 
 // The RT_STRING blocks that hold these strings (empty strings are left out, as absent ones are).

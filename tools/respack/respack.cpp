@@ -202,6 +202,12 @@ bool CPacker::Pack(const std::string& manifestPath)
         item.m_data.assign(data.begin(), data.end());
         m_items.push_back(std::move(item));
     }
+    // Offsets and sizes are 32 bits; keep well below that (names and alignment add a little).
+    uint64_t total = 0;
+    for (const CResourceItem& item : m_items)
+        total += item.m_data.size() + 16;
+    if (total > 0xF0000000u)
+        return Fail(manifestPath, "the resources do not fit in one container");
     for (size_t i = 0; i < m_items.size(); ++i)
         for (size_t j = i + 1; j < m_items.size(); ++j)
             if (m_items[i].m_type.Matches(m_items[j].m_type) && m_items[i].m_name.Matches(m_items[j].m_name))
