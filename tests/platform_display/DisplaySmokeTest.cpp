@@ -149,6 +149,10 @@ private:
         if (msg == WM_LBUTTONDOWN || msg == WM_LBUTTONUP)
             s_messages.OnPointer(msg == WM_LBUTTONDOWN ? PointerAction::Down : PointerAction::Up,
                                  GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam));
+        else if (msg == WM_KEYDOWN || msg == WM_KEYUP)
+            s_messages.OnKey(static_cast<UINT>(wParam), msg == WM_KEYDOWN);
+        else if (msg == WM_CHAR)
+            s_messages.OnChar(static_cast<WCHAR>(wParam));
         return DefWindowProcW(hwnd, msg, wParam, lParam);
     }
 
@@ -200,13 +204,22 @@ TEST_F(DisplaySmoke, FirstDamageOpensAWindowOfTheScreensSizeShowingThePixels)
     EXPECT_EQ(pixel, 0x00102030u);
 }
 
-TEST_F(DisplaySmoke, AClickReachesTheWindowUnderIt)
+TEST_F(DisplaySmoke, AClickAndTypingReachTheWindowUnderIt)
 {
     ASSERT_TRUE(jxplat::DisplayIsInteractive());
     PushMouse(SDL_MOUSEBUTTONDOWN, 40, 50);
     PushMouse(SDL_MOUSEBUTTONUP, 41, 52);
+    PushKey(SDL_KEYDOWN, SDLK_a);
+    SDL_Event text = {};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "a");
+    ASSERT_EQ(SDL_PushEvent(&text), 1);
+    PushKey(SDL_KEYUP, SDLK_a);
     std::vector<InputEvent> expected = {{'P', static_cast<int>(PointerAction::Down), 40, 50},
-                                        {'P', static_cast<int>(PointerAction::Up), 41, 52}};
+                                        {'P', static_cast<int>(PointerAction::Up), 41, 52},
+                                        {'K', 'A', 1, 0},
+                                        {'C', u'a', 0, 0},
+                                        {'K', 'A', 0, 0}};
     EXPECT_EQ(CSmokeProgram::Wait(expected.size()), expected);
 }
 
