@@ -140,7 +140,8 @@ bool MapDevicePath(const WCHAR* devicePath, std::string* hostPath)
 {
     if (!devicePath || !hostPath)
         return false;
-    return MapDevicePathEx(std::u16string_view(devicePath, WideLength(devicePath)), hostPath) == ERROR_SUCCESS;
+    return MapDevicePathEx(std::u16string_view(devicePath, WideLength(devicePath)), hostPath) ==
+           ERROR_SUCCESS;
 }
 
 bool HostToDevicePath(const std::string& hostPath, std::u16string* devicePath)

@@ -19,7 +19,8 @@ bool InstallDeviceTemplate()
         return false;
     // Symbolic links are skipped: nothing in the template may point out of the device root.
     fs::copy(source, DeviceRoot(),
-             fs::copy_options::recursive | fs::copy_options::overwrite_existing | fs::copy_options::skip_symlinks,
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing |
+                 fs::copy_options::skip_symlinks,
              error);
     return !error;
 }

@@ -40,7 +40,8 @@ int OpenForDisposition(const std::string& host, int flags, DWORD disposition, bo
     for (int attempt = 0; attempt < 8; ++attempt) {
         if (disposition != CREATE_NEW) {
             const int fd = open(host.c_str(), flags);
-            if (fd >= 0 || errno != ENOENT || disposition == OPEN_EXISTING || disposition == TRUNCATE_EXISTING) {
+            if (fd >= 0 || errno != ENOENT || disposition == OPEN_EXISTING ||
+                disposition == TRUNCATE_EXISTING) {
                 *existed = fd >= 0;
                 return fd;
             }
@@ -107,7 +108,8 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
         return INVALID_HANDLE_VALUE;
     }
 
-    const bool emptiesFile = dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING;
+    const bool emptiesFile =
+        dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == TRUNCATE_EXISTING;
     if (DWORD err = CheckExistingFile(host, wantsWrite || emptiesFile)) {
         SetLastError(err);
         return INVALID_HANDLE_VALUE;
@@ -137,15 +139,15 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
         SetLastError(ErrorFromErrno(errno));
         return INVALID_HANDLE_VALUE;
     }
-    const DWORD attributes = dwFlagsAndAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
-                                                     FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                                                     FILE_ATTRIBUTE_TEMPORARY);
+    const DWORD attributes =
+        dwFlagsAndAttributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY);
     if (!existed || dwCreationDisposition == CREATE_ALWAYS)
         ApplyHostAttributes(host, st, attributes);
 
     HANDLE handle = InsertHandle(file);
-    const bool reportsExisting = existed && (dwCreationDisposition == CREATE_ALWAYS ||
-                                             dwCreationDisposition == OPEN_ALWAYS);
+    const bool reportsExisting =
+        existed && (dwCreationDisposition == CREATE_ALWAYS || dwCreationDisposition == OPEN_ALWAYS);
     SetLastError(reportsExisting ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return handle;
 }
@@ -308,7 +310,8 @@ BOOL FlushFileBuffers(HANDLE hFile)
     return TRUE;
 }
 
-BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime, LPFILETIME lpLastWriteTime)
+BOOL GetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime,
+                 LPFILETIME lpLastWriteTime)
 {
     auto file = LookupFile(hFile);
     if (!file)

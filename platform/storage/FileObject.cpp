@@ -13,8 +13,8 @@ namespace jxplat {
 namespace {
 
 constexpr const char* kAttributeName = "user.jxkivo.attributes";
-constexpr DWORD kStoredAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE |
-                                    FILE_ATTRIBUTE_TEMPORARY;
+constexpr DWORD kStoredAttributes =
+    FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_TEMPORARY;
 constexpr int64_t kEpochDifference = 11644473600LL; // seconds from 1601 to 1970
 
 struct ShareEntry
@@ -121,8 +121,8 @@ DWORD HostAttributes(const std::string& hostPath, const struct stat& st)
     DWORD attributes = 0;
     uint8_t stored[4] = {};
     if (lgetxattr(hostPath.c_str(), kAttributeName, stored, sizeof stored) == sizeof stored)
-        attributes = (stored[0] | (stored[1] << 8) | (stored[2] << 16) | (DWORD(stored[3]) << 24)) &
-                     kStoredAttributes;
+        attributes =
+            (stored[0] | (stored[1] << 8) | (stored[2] << 16) | (DWORD(stored[3]) << 24)) & kStoredAttributes;
     if (S_ISDIR(st.st_mode))
         attributes |= FILE_ATTRIBUTE_DIRECTORY;
     if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))

@@ -141,8 +141,8 @@ bool KeyFromName(LPCWSTR name, CResourceKey* key)
     return !text.empty();
 }
 
-const CResourceEntry* FindEntry(const CResourceModule& module, const CResourceKey& type, const CResourceKey& name,
-                                DWORD* error)
+const CResourceEntry* FindEntry(const CResourceModule& module, const CResourceKey& type,
+                                const CResourceKey& name, DWORD* error)
 {
     bool typeSeen = false;
     for (const CResourceEntry& entry : module.m_entries) {
@@ -359,7 +359,8 @@ int LoadStringW(HINSTANCE hInstance, UINT uID, LPWSTR lpBuffer, int cchBufferMax
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    HRSRC block = uID <= 0xFFFF ? FindResourceW(hInstance, MAKEINTRESOURCEW((uID >> 4) + 1), RT_STRING) : nullptr;
+    HRSRC block =
+        uID <= 0xFFFF ? FindResourceW(hInstance, MAKEINTRESOURCEW((uID >> 4) + 1), RT_STRING) : nullptr;
     if (!block) {
         SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
         return 0;

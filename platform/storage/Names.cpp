@@ -237,7 +237,8 @@ BOOL CopyFileW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, BOOL bFailIfEx
     int err = CopyIntoNewFile(in, st, HostAttributes(from, st), temporary);
     close(in);
     if (err == 0) {
-        const int moved = bFailIfExists ? RenameNoReplace(temporary, to) : rename(temporary.c_str(), to.c_str());
+        const int moved =
+            bFailIfExists ? RenameNoReplace(temporary, to) : rename(temporary.c_str(), to.c_str());
         err = moved == 0 ? 0 : errno;
     }
     if (err == 0)
@@ -321,7 +322,8 @@ BOOL SetFileAttributesW(LPCWSTR lpFileName, DWORD dwFileAttributes)
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    if (!ApplyHostAttributes(host, st, dwFileAttributes & ~DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_NORMAL)))
+    if (!ApplyHostAttributes(host, st,
+                             dwFileAttributes & ~DWORD(FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_NORMAL)))
         return FailFromErrno(host, errno);
     return TRUE;
 }

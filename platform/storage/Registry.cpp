@@ -157,8 +157,8 @@ void KeepBadCopy(const std::string& content)
     bool missing = false;
     if (ReadWholeFile(bad, &existing, &missing) && existing == content)
         return;
-    const std::string target = missing ? bad : bad + "-" + std::to_string(time(nullptr)) + "-" +
-                                                   std::to_string(getpid());
+    const std::string target =
+        missing ? bad : bad + "-" + std::to_string(time(nullptr)) + "-" + std::to_string(getpid());
     if (!WriteWholeFile(target, content))
         Report("could not keep a copy of the malformed registry file");
 }
@@ -168,8 +168,8 @@ std::string FileStamp(const std::string& path)
     struct stat st;
     if (stat(path.c_str(), &st) != 0)
         return {};
-    return std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" + std::to_string(st.st_mtim.tv_sec) +
-           "." + std::to_string(st.st_mtim.tv_nsec);
+    return std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+           std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec);
 }
 
 // Re-reads the file into the tree (with state.lock held).
@@ -204,8 +204,27 @@ void Refresh(RegistryState& state)
     const uint64_t generation = fd >= 0 ? ReadGeneration(fd) : 0;
     if (fd >= 0)
         close(fd);
-    if (!state.loaded || fd < 0 || generation != state.generation || FileStamp(RootFile(".registry")) != state.stamp)
+    if (!state.loaded || fd < 0 || generation != state.generation ||
+        FileStamp(RootFile(".registry")) != state.stamp)
         LoadTree(state, generation);
+}
+
+// Writes the tree beside the file and renames it over, then raises the generation (lock held).
+bool WriteTree(RegistryState& state, int lockFd, uint64_t generation)
+{
+    const std::string file = RootFile(".registry");
+    const std::string temporary = file + ".tmp-" + std::to_string(getpid());
+    if (!WriteWholeFile(temporary, FormatRegistryText(state.tree, BootId())) ||
+        rename(temporary.c_str(), file.c_str()) != 0) {
+        unlink(temporary.c_str());
+        return false;
+    }
+    // The file is written; a generation that cannot be raised is still noticed through the file's stamp.
+    if (!WriteGeneration(lockFd, generation + 1))
+        Report("cannot raise the registry generation");
+    state.generation = generation + 1;
+    state.stamp = FileStamp(file);
+    return true;
 }
 
 // Applies change under the machine-wide lock and writes the tree back when it reports a change.
@@ -221,19 +240,10 @@ LONG Mutate(RegistryState& state, const std::function<LONG(bool* changed)>& chan
         LoadTree(state, generation);
     bool changed = false;
     LONG result = change(&changed);
-    if (result == ERROR_SUCCESS && changed) {
-        const std::string file = RootFile(".registry");
-        const std::string temporary = file + ".tmp-" + std::to_string(getpid());
-        if (WriteWholeFile(temporary, FormatRegistryText(state.tree, BootId())) && rename(temporary.c_str(), file.c_str()) == 0 &&
-            WriteGeneration(fd, generation + 1)) {
-            state.generation = generation + 1;
-            state.stamp = FileStamp(file);
-        } else {
-            unlink(temporary.c_str());
-            Report("cannot write the registry file; the change is dropped");
-            state.loaded = false;
-            result = ERROR_CANTWRITE;
-        }
+    if (result == ERROR_SUCCESS && changed && !WriteTree(state, fd, generation)) {
+        Report("cannot write the registry file; the change is dropped");
+        state.loaded = false;
+        result = ERROR_CANTWRITE;
     }
     flock(fd, LOCK_UN);
     close(fd);
@@ -557,8 +567,8 @@ LONG RegEnumValueW(HKEY hKey, DWORD dwIndex, LPWSTR lpValueName, LPDWORD lpcchVa
     return CopyData(value.m_data, lpData, lpcbData);
 }
 
-LONG RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved, LPWSTR lpClass,
-                   LPDWORD lpcchClass, LPFILETIME lpftLastWriteTime)
+LONG RegEnumKeyExW(HKEY hKey, DWORD dwIndex, LPWSTR lpName, LPDWORD lpcchName, LPDWORD lpReserved,
+                   LPWSTR lpClass, LPDWORD lpcchClass, LPFILETIME lpftLastWriteTime)
 {
     RegistryState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);

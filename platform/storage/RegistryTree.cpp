@@ -260,8 +260,8 @@ bool ParseValueLine(std::string_view line, CRegistryKey* current, std::string* e
         pos = 1;
     } else {
         const size_t close = line.find('"', 1);
-        if (close == std::string_view::npos || !DecodeName(line.substr(1, close - 1), &name) || name.empty() ||
-            name.size() > kRegistryMaxValueName) {
+        if (close == std::string_view::npos || !DecodeName(line.substr(1, close - 1), &name) ||
+            name.empty() || name.size() > kRegistryMaxValueName) {
             *error = "bad value name";
             return false;
         }
@@ -375,8 +375,8 @@ void CRegistryKey::DropVolatile()
 
 bool CRegistryKey::operator==(const CRegistryKey& other) const
 {
-    if (m_strName != other.m_strName || m_bVolatile != other.m_bVolatile || m_values.size() != other.m_values.size() ||
-        m_subkeys.size() != other.m_subkeys.size())
+    if (m_strName != other.m_strName || m_bVolatile != other.m_bVolatile ||
+        m_values.size() != other.m_values.size() || m_subkeys.size() != other.m_subkeys.size())
         return false;
     for (size_t i = 0; i < m_values.size(); ++i) {
         const CRegistryValue& a = m_values[i];

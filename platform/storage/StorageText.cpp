@@ -120,7 +120,8 @@ char32_t FoldCase(char32_t ch)
         return ch + 0x20;
     if (ch >= 0x400 && ch <= 0x40F)
         return ch + 0x50;
-    if (ch >= 0x100 && ch <= 0x17F && ch != 0x130 && ch != 0x131 && ch != 0x138 && ch != 0x149 && ch != 0x17F) {
+    if (ch >= 0x100 && ch <= 0x17F && ch != 0x130 && ch != 0x131 && ch != 0x138 && ch != 0x149 &&
+        ch != 0x17F) {
         // Latin Extended-A pairs upper/lower as even/odd, except 0x139-0x148 and 0x179-0x17E (odd/even).
         const bool oddUpper = (ch >= 0x139 && ch <= 0x148) || (ch >= 0x179 && ch <= 0x17E);
         if (oddUpper)

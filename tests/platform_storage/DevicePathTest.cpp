@@ -53,8 +53,8 @@ TEST_F(DevicePathTest, MapsEachPathOfTheTable)
 
 TEST_F(DevicePathTest, RefusesPathsThatLeaveTheRoot)
 {
-    const char16_t* refused[] = {u"\\..", u"\\..\\etc\\passwd", u"\\Paths\\..\\..\\x", u"..\\x",
-                                 u"\\Paths\\Disk\\..\\..\\..", u"/../../tmp"};
+    const char16_t* refused[] = {u"\\..",  u"\\..\\etc\\passwd",         u"\\Paths\\..\\..\\x",
+                                 u"..\\x", u"\\Paths\\Disk\\..\\..\\..", u"/../../tmp"};
     for (const char16_t* path : refused) {
         std::string host;
         EXPECT_FALSE(jxplat::MapDevicePath(path, &host));
@@ -83,8 +83,8 @@ TEST_F(DevicePathTest, TheLayersOwnFilesInTheRootAreNotPartOfTheDevice)
 {
     std::ofstream(HostPath(".registry.lock")) << "";
     std::string host;
-    for (const char16_t* path : {u"\\.registry", u"\\.REGISTRY.lock", u"\\.Registry.bad", u"\\.objects\\mutex",
-                                 u"\\Paths\\..\\.registry"})
+    for (const char16_t* path : {u"\\.registry", u"\\.REGISTRY.lock", u"\\.Registry.bad",
+                                 u"\\.objects\\mutex", u"\\Paths\\..\\.registry"})
         EXPECT_EQ(jxplat::MapDevicePathEx(path, &host), DWORD(ERROR_ACCESS_DENIED));
     EXPECT_EQ(jxplat::MapDevicePathEx(u"\\Paths\\.registry", &host), DWORD(ERROR_SUCCESS));
 

@@ -180,8 +180,10 @@ TEST_F(FileTest, ShareModesGuardOpenFiles)
     CloseHandle(reader);
 
     // The list files' way: read and write sharing on both sides.
-    HANDLE a = Open(u"\\Files\\s", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, FILE_SHARE_READ | FILE_SHARE_WRITE);
-    HANDLE b = Open(u"\\Files\\s", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    HANDLE a =
+        Open(u"\\Files\\s", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    HANDLE b =
+        Open(u"\\Files\\s", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING, FILE_SHARE_READ | FILE_SHARE_WRITE);
     EXPECT_NE(a, INVALID_HANDLE_VALUE);
     EXPECT_NE(b, INVALID_HANDLE_VALUE);
     CloseHandle(a);
@@ -350,10 +352,11 @@ TEST(StreamDeviceTest, CreateFileOpensARegisteredDeviceByItsName)
 {
     int closed = 0;
     DWORD seenAccess = 0;
-    jxplat::RegisterStreamDevice(u"TST1:", [&](DWORD access, DWORD share) -> std::shared_ptr<jxplat::CKernelObject> {
-        seenAccess = access;
-        return std::make_shared<CTestDevice>(&closed);
-    });
+    jxplat::RegisterStreamDevice(u"TST1:",
+                                 [&](DWORD access, DWORD share) -> std::shared_ptr<jxplat::CKernelObject> {
+                                     seenAccess = access;
+                                     return std::make_shared<CTestDevice>(&closed);
+                                 });
     HANDLE h = CreateFileW(u"tst1:", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(h, INVALID_HANDLE_VALUE);
     EXPECT_EQ(seenAccess, GENERIC_READ);
@@ -362,7 +365,8 @@ TEST(StreamDeviceTest, CreateFileOpensARegisteredDeviceByItsName)
     EXPECT_EQ(closed, 1);
 
     jxplat::UnregisterStreamDevice(u"TST1:");
-    EXPECT_EQ(CreateFileW(u"TST1:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateFileW(u"TST1:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
+              INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_NAME));
 }
 

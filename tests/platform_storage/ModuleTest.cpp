@@ -32,7 +32,8 @@ void WriteHostFile(const std::string& relative, const std::vector<uint8_t>& byte
 
 std::vector<uint8_t> SkinContainer()
 {
-    std::vector<jxplat::CResourceItem> items = {Item(10, 101, {1, 2, 3}), Item(10, 388, {}), Item(2, 101, {9})};
+    std::vector<jxplat::CResourceItem> items = {Item(10, 101, {1, 2, 3}), Item(10, 388, {}),
+                                                Item(2, 101, {9})};
     jxplat::CResourceItem named;
     named.m_type.m_strName = u"GIF";
     named.m_name.m_strName = u"Busy";
@@ -135,14 +136,14 @@ TEST_F(ModuleTest, MalformedContainersDoNotLoad)
         copy[at] = value;
         bad.push_back(copy);
     };
-    corrupt(0, 'X');     // magic
-    corrupt(4, 2);       // version
-    corrupt(8, 0xFF);    // entry count beyond the table
-    corrupt(16 + 8, 1);  // data offset not aligned
-    corrupt(16 + 11, 0x7F); // data offset far outside
-    corrupt(16 + 15, 0x10); // data size far outside
-    corrupt(16 + 0, 0);  // type 0
-    corrupt(16 + 2, 1);  // type above 0xFFFF without the name flag
+    corrupt(0, 'X');           // magic
+    corrupt(4, 2);             // version
+    corrupt(8, 0xFF);          // entry count beyond the table
+    corrupt(16 + 8, 1);        // data offset not aligned
+    corrupt(16 + 11, 0x7F);    // data offset far outside
+    corrupt(16 + 15, 0x10);    // data size far outside
+    corrupt(16 + 0, 0);        // type 0
+    corrupt(16 + 2, 1);        // type above 0xFFFF without the name flag
     corrupt(16 + 4 + 3, 0x80); // name record at offset 0x80000065... outside
     // Two entries with the same type and name.
     std::vector<uint8_t> twice = jxplat::BuildResourceContainer({Item(10, 1, {1}), Item(10, 1, {2})});
@@ -150,7 +151,8 @@ TEST_F(ModuleTest, MalformedContainersDoNotLoad)
 
     for (size_t i = 0; i < bad.size(); ++i) {
         WriteHostFile("Modules/bad.dll", bad[i]);
-        EXPECT_EQ(LoadLibraryExW(u"\\Modules\\bad.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr) << "case " << i;
+        EXPECT_EQ(LoadLibraryExW(u"\\Modules\\bad.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr)
+            << "case " << i;
         EXPECT_EQ(GetLastError(), DWORD(ERROR_BAD_FORMAT)) << "case " << i;
     }
     EXPECT_EQ(LoadLibraryExW(u"\\Modules\\none.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE), nullptr);

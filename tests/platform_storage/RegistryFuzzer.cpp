@@ -7,7 +7,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    // An input with an odd first byte gets the file's first line, so the search spends its time on keys and values.
+    // An input with an odd first byte gets the file's first line, so the search spends its time on keys and
+    // values.
     std::string text(reinterpret_cast<const char*>(data), size);
     if (size > 0 && (data[0] & 1))
         text = "JXKIVO-REGISTRY 1\n" + text.substr(1);
@@ -19,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string written = jxplat::FormatRegistryText(tree, boot);
     jxplat::CRegistryTree again;
     std::string bootAgain;
-    if (!jxplat::ParseRegistryText(written, &again, &bootAgain, &error) || !(again == tree) || bootAgain != boot)
+    if (!jxplat::ParseRegistryText(written, &again, &bootAgain, &error) || !(again == tree) ||
+        bootAgain != boot)
         abort();
     return 0;
 }

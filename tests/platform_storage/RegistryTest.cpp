@@ -93,17 +93,19 @@ TEST(RegistryTest, KeysMatchWithoutCaseAndTolerateBackslashes)
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_CREATED_NEW_KEY);
     const char16_t theme[] = u"Blue";
-    ASSERT_EQ(RegSetValueExW(key, u"ThemeName", 0, REG_SZ, reinterpret_cast<const BYTE*>(theme), sizeof theme),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegSetValueExW(key, u"ThemeName", 0, REG_SZ, reinterpret_cast<const BYTE*>(theme), sizeof theme),
+        ERROR_SUCCESS);
     RegCloseKey(key);
 
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"software\\CORVANE\\theme\\", 0, nullptr, 0, KEY_ALL_ACCESS,
-                              nullptr, &key, &disposition),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"software\\CORVANE\\theme\\", 0, nullptr, 0,
+                              KEY_ALL_ACCESS, nullptr, &key, &disposition),
               ERROR_SUCCESS);
     EXPECT_EQ(disposition, REG_OPENED_EXISTING_KEY);
     RegCloseKey(key);
 
-    for (const char16_t* path : {u"Software\\Corvane\\Theme", u"SOFTWARE\\CORVANE\\THEME\\", u"\\software\\corvane\\theme"}) {
+    for (const char16_t* path :
+         {u"Software\\Corvane\\Theme", u"SOFTWARE\\CORVANE\\THEME\\", u"\\software\\corvane\\theme"}) {
         ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, path, 0, KEY_READ, &key), ERROR_SUCCESS);
         char16_t text[16] = {};
         DWORD size = sizeof text;
@@ -115,17 +117,20 @@ TEST(RegistryTest, KeysMatchWithoutCaseAndTolerateBackslashes)
         EXPECT_EQ(std::u16string(text), u"Blue");
         RegCloseKey(key);
     }
-    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Corvane\\Theme", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, u"Software\\Corvane\\Theme", 0, KEY_READ, &key),
+              ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(RegOpenKeyExW(reinterpret_cast<HKEY>(0x1234), u"x", 0, KEY_READ, &key), ERROR_INVALID_HANDLE);
 }
 
 TEST(RegistryTest, QueriesReportSizesAndMissingValues)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"ControlPanel\\Volume", 0, nullptr, 0, 0, nullptr, &key, nullptr),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_CURRENT_USER, u"ControlPanel\\Volume", 0, nullptr, 0, 0, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
     const DWORD one = 1;
-    ASSERT_EQ(RegSetValueExW(key, u"Key", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4), ERROR_SUCCESS);
+    ASSERT_EQ(RegSetValueExW(key, u"Key", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), 4),
+              ERROR_SUCCESS);
     const uint8_t blob[5] = {1, 2, 3, 4, 5};
     ASSERT_EQ(RegSetValueExW(key, u"Blob", 0, REG_BINARY, blob, sizeof blob), ERROR_SUCCESS);
 
@@ -154,18 +159,21 @@ TEST(RegistryTest, QueriesReportSizesAndMissingValues)
 TEST(RegistryTest, EnumeratesValuesAndSubkeysInCreationOrder)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Enum", 0, nullptr, 0, 0, nullptr, &key, nullptr), ERROR_SUCCESS);
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Enum", 0, nullptr, 0, 0, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
     for (const char16_t* name : {u"Zeta", u"Alpha", u"Mid"}) {
         HKEY sub = nullptr;
         ASSERT_EQ(RegCreateKeyExW(key, name, 0, nullptr, 0, 0, nullptr, &sub, nullptr), ERROR_SUCCESS);
         RegCloseKey(sub);
     }
     const char16_t multi[] = u"a\0bc\0";
-    ASSERT_EQ(RegSetValueExW(key, u"List", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(multi), sizeof multi),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegSetValueExW(key, u"List", 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(multi), sizeof multi),
+        ERROR_SUCCESS);
     const char16_t path[] = u"%Windows%\\x";
-    ASSERT_EQ(RegSetValueExW(key, nullptr, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(path), sizeof path),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegSetValueExW(key, nullptr, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(path), sizeof path),
+        ERROR_SUCCESS);
 
     std::vector<std::u16string> subkeys;
     char16_t name[64];
@@ -202,8 +210,8 @@ TEST(RegistryTest, EnumeratesValuesAndSubkeysInCreationOrder)
 
     DWORD subkeyCount = 0;
     DWORD valueCount = 0;
-    ASSERT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeyCount, nullptr, nullptr, &valueCount, nullptr,
-                               nullptr, nullptr, nullptr),
+    ASSERT_EQ(RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, &subkeyCount, nullptr, nullptr, &valueCount,
+                               nullptr, nullptr, nullptr, nullptr),
               ERROR_SUCCESS);
     EXPECT_EQ(subkeyCount, 3u);
     EXPECT_EQ(valueCount, 2u);
@@ -253,8 +261,7 @@ TEST(RegistryTest, TwoProcessesWritingAtOnceLoseNothing)
         ASSERT_EQ(posix_spawn(&child, program, nullptr, nullptr, argv, envp.data()), 0);
     }
     for (DWORD i = 0; i < 40; ++i)
-        ASSERT_EQ(WriteDword(HKEY_LOCAL_MACHINE, u"Race", Numbered(u"parent", i).c_str(), i),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(WriteDword(HKEY_LOCAL_MACHINE, u"Race", Numbered(u"parent", i).c_str(), i), ERROR_SUCCESS);
     int status = 0;
     waitpid(child, &status, 0);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
@@ -287,8 +294,8 @@ TEST(RegistryTest, AMalformedFileIsReportedKeptAndTakenAsEmpty)
 TEST(RegistryTest, VolatileKeysAreForgottenAtARestart)
 {
     HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Corvane\\Volatile", 0, nullptr, REG_OPTION_VOLATILE,
-                              KEY_ALL_ACCESS, nullptr, &key, nullptr),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Corvane\\Volatile", 0, nullptr,
+                              REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &key, nullptr),
               ERROR_SUCCESS);
     RegCloseKey(key);
     ASSERT_EQ(WriteDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Corvane\\Volatile", u"Calls", 3), ERROR_SUCCESS);
@@ -327,8 +334,7 @@ TEST(RegistryChild, WritesManyValues)
     if (!ChildRole())
         GTEST_SKIP() << "run by TwoProcessesWritingAtOnceLoseNothing";
     for (DWORD i = 0; i < 40; ++i)
-        ASSERT_EQ(WriteDword(HKEY_LOCAL_MACHINE, u"Race", Numbered(u"child", i).c_str(), i),
-                  ERROR_SUCCESS);
+        ASSERT_EQ(WriteDword(HKEY_LOCAL_MACHINE, u"Race", Numbered(u"child", i).c_str(), i), ERROR_SUCCESS);
 }
 
 // Runs in a process of its own, so its registry is read from the file it finds.
@@ -362,7 +368,8 @@ TEST(RegistryFormat, EveryValueSurvivesTheRoundTrip)
 {
     jxplat::CRegistryTree tree;
     bool created = false;
-    jxplat::CRegistryKey* key = tree.Root(2).OpenSubkey(u"Soft[ware]", &created)->OpenSubkey(u"名字 %\"x\"", &created);
+    jxplat::CRegistryKey* key =
+        tree.Root(2).OpenSubkey(u"Soft[ware]", &created)->OpenSubkey(u"名字 %\"x\"", &created);
     key->SetValue(u"", 1, {'h', 0, 'i', 0, 0, 0});
     key->SetValue(u"unterminated", 1, {'h', 0});
     key->SetValue(u"odd", 2, {1, 2, 3});
@@ -390,18 +397,18 @@ TEST(RegistryFormat, MalformedTextIsRefused)
 {
     const char* bad[] = {
         "not a registry\n",
-        "JXKIVO-REGISTRY 1\n\"v\"=dword:00000001\n",             // value before any key
-        "JXKIVO-REGISTRY 1\n[HKEY_NOWHERE\\x]\n",                 // unknown root
-        "JXKIVO-REGISTRY 1\n[HKEY_USERS\\x\n",                   // no closing bracket
-        "JXKIVO-REGISTRY 1\n[HKEY_USERS\\\\x]\n",                // empty key name
-        "JXKIVO-REGISTRY 1\n[HKEY_USERS\\x]\n\"v\"=dword:1\n",   // short dword
-        "JXKIVO-REGISTRY 1\n[HKEY_USERS\\x]\n\"v\"=hex(3):0\n",  // odd hex
-        "JXKIVO-REGISTRY 1\n[HKEY_USERS\\x]\n\"v\"=sz:\"a\n",    // open text
-        "JXKIVO-REGISTRY 1\n[HKEY_USERS\\x]\n\"v\"=sz:\"%G0\"\n", // bad escape
+        "JXKIVO-REGISTRY 1\n\"v\"=dword:00000001\n",               // value before any key
+        "JXKIVO-REGISTRY 1\n[HKEY_NOWHERE\\x]\n",                  // unknown root
+        "JXKIVO-REGISTRY 1\n[HKEY_USERS\\x\n",                     // no closing bracket
+        "JXKIVO-REGISTRY 1\n[HKEY_USERS\\\\x]\n",                  // empty key name
+        "JXKIVO-REGISTRY 1\n[HKEY_USERS\\x]\n\"v\"=dword:1\n",     // short dword
+        "JXKIVO-REGISTRY 1\n[HKEY_USERS\\x]\n\"v\"=hex(3):0\n",    // odd hex
+        "JXKIVO-REGISTRY 1\n[HKEY_USERS\\x]\n\"v\"=sz:\"a\n",      // open text
+        "JXKIVO-REGISTRY 1\n[HKEY_USERS\\x]\n\"v\"=sz:\"%G0\"\n",  // bad escape
         "JXKIVO-REGISTRY 1\n[HKEY_USERS\\x]\n\"v\"=sz:\"\xC3\"\n", // bad UTF-8
         "JXKIVO-REGISTRY 1\n[HKEY_USERS\\x]\nv=dword:00000001\n",
-        "JXKIVO-REGISTRY 1\n[HKEY_USERS] volatile\n",            // a volatile root
-        "JXKIVO-REGISTRY 1\n[HKEY_USERS\\x]\nboot 1\n",          // boot line out of place
+        "JXKIVO-REGISTRY 1\n[HKEY_USERS] volatile\n",   // a volatile root
+        "JXKIVO-REGISTRY 1\n[HKEY_USERS\\x]\nboot 1\n", // boot line out of place
     };
     for (const char* text : bad) {
         jxplat::CRegistryTree tree;

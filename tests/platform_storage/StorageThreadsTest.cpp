@@ -28,15 +28,18 @@ TEST(StorageThreadsTest, RegistryWritersOnSeveralThreadsLoseNothing)
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([t] {
             HKEY key = nullptr;
-            ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Threads\\Shared", 0, nullptr, 0, 0, nullptr, &key, nullptr),
+            ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Threads\\Shared", 0, nullptr, 0, 0, nullptr, &key,
+                                      nullptr),
                       ERROR_SUCCESS);
             for (DWORD i = 0; i < kRounds; ++i) {
                 const std::u16string name = Wide("t" + std::to_string(t) + "v" + std::to_string(i));
-                ASSERT_EQ(RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&i), 4),
-                          ERROR_SUCCESS);
+                ASSERT_EQ(
+                    RegSetValueExW(key, name.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&i), 4),
+                    ERROR_SUCCESS);
                 DWORD back = 0;
                 DWORD size = 4;
-                ASSERT_EQ(RegQueryValueExW(key, name.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&back), &size),
+                ASSERT_EQ(RegQueryValueExW(key, name.c_str(), nullptr, nullptr,
+                                           reinterpret_cast<BYTE*>(&back), &size),
                           ERROR_SUCCESS);
                 EXPECT_EQ(back, i);
             }
@@ -48,8 +51,8 @@ TEST(StorageThreadsTest, RegistryWritersOnSeveralThreadsLoseNothing)
     HKEY key = nullptr;
     ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Threads\\Shared", 0, 0, &key), ERROR_SUCCESS);
     DWORD values = 0;
-    RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr, nullptr,
-                     nullptr);
+    RegQueryInfoKeyW(key, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &values, nullptr, nullptr,
+                     nullptr, nullptr);
     EXPECT_EQ(values, DWORD(kThreads * kRounds));
     RegCloseKey(key);
 }
@@ -68,7 +71,8 @@ TEST(StorageThreadsTest, FilesAndModulesOnSeveralThreads)
         threads.emplace_back([t, &failures] {
             const std::u16string path = Wide("\\Threads\\file" + std::to_string(t));
             for (int i = 0; i < kRounds; ++i) {
-                HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+                HANDLE h = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                       0, nullptr);
                 DWORD n = 0;
                 char byte = char(i);
                 if (h == INVALID_HANDLE_VALUE || !WriteFile(h, &byte, 1, &n, nullptr) ||
