@@ -14,6 +14,8 @@ bool MakeSource(HDC hdc, int xs, int ys, int ws, int hs, CTarget* holder, CBlitS
     if (!dc || !MakeTarget(*dc, holder))
         return false;
     src->m_pSurf = holder->m_pSurf;
+    if (!CoordOk(xs) || !CoordOk(ys))
+        return false;
     src->m_nX = xs + holder->m_ptOffset.x;
     src->m_nY = ys + holder->m_ptOffset.y;
     src->m_nW = ws;
@@ -145,7 +147,8 @@ BOOL WINAPI AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, i
     if (!MakeSource(src, xSrc, ySrc, widthSrc, heightSrc, &holder, &s))
         return FALSE;
     // The source rectangle must lie inside the source surface.
-    if (s.m_nX < 0 || s.m_nY < 0 || s.m_nX + widthSrc > s.m_pSurf->m_nWidth || s.m_nY + heightSrc > s.m_pSurf->m_nHeight)
+    if (s.m_nX < 0 || s.m_nY < 0 || int64_t(s.m_nX) + widthSrc > s.m_pSurf->m_nWidth ||
+        int64_t(s.m_nY) + heightSrc > s.m_pSurf->m_nHeight)
         return FALSE;
     CBlitParams p;
     p.m_op = BlitOp::Alpha;
@@ -204,7 +207,7 @@ COLORREF WINAPI GetPixel(HDC hdc, int x, int y)
 {
     auto dc = LookupDC(hdc);
     CTarget t;
-    if (!dc || !MakeTarget(*dc, &t))
+    if (!dc || !CoordOk(x) || !CoordOk(y) || !MakeTarget(*dc, &t))
         return CLR_INVALID;
     int sx = x + t.m_ptOffset.x, sy = y + t.m_ptOffset.y;
     for (const RECT& c : t.m_clip)
@@ -219,7 +222,7 @@ COLORREF WINAPI SetPixel(HDC hdc, int x, int y, COLORREF color)
 {
     auto dc = LookupDC(hdc);
     CTarget t;
-    if (!dc || !MakeTarget(*dc, &t))
+    if (!dc || !CoordOk(x) || !CoordOk(y) || !MakeTarget(*dc, &t))
         return CLR_INVALID;
     int sx = x + t.m_ptOffset.x, sy = y + t.m_ptOffset.y;
     for (const RECT& c : t.m_clip)
@@ -253,6 +256,8 @@ int WINAPI FrameRect(HDC hdc, const RECT* rc, HBRUSH brush)
 {
     if (!rc || RectEmpty(*rc))
         return rc ? 1 : 0;
+    if (!CoordOk(rc->left) || !CoordOk(rc->top) || !CoordOk(rc->right) || !CoordOk(rc->bottom))
+        return 0;
     RECT edges[4] = {{rc->left, rc->top, rc->right, rc->top + 1},
                      {rc->left, rc->bottom - 1, rc->right, rc->bottom},
                      {rc->left, rc->top, rc->left + 1, rc->bottom},
@@ -265,7 +270,7 @@ int WINAPI FrameRect(HDC hdc, const RECT* rc, HBRUSH brush)
 
 BOOL WINAPI InvertRect(HDC hdc, const RECT* rc)
 {
-    if (!rc)
+    if (!rc || !CoordOk(rc->left) || !CoordOk(rc->top) || !CoordOk(rc->right) || !CoordOk(rc->bottom))
         return FALSE;
     RECT r = Normalized(*rc);
     return PatBlt(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, DSTINVERT);
@@ -289,29 +294,30 @@ BOOL WINAPI GradientFill(HDC hdc, TRIVERTEX* vertices, ULONG numVertices, void* 
         if (horizontal ? a.x > b.x : a.y > b.y)
             std::swap(a, b);
         RECT rc = t.ToSurface(Normalized(RECT{a.x, a.y, b.x, b.y}));
-        int n = horizontal ? rc.right - rc.left : rc.bottom - rc.top;
+        int64_t n = horizontal ? int64_t(rc.right) - rc.left : int64_t(rc.bottom) - rc.top;
         if (n <= 0 || RectEmpty(rc))
             continue;
-        auto channel = [n](COLOR16 c0, COLOR16 c1, int i) {
-            return uint32_t((int(c0) + (int(c1) - int(c0)) * i / n) >> 8) & 0xFF;
+        auto channel = [n](COLOR16 c0, COLOR16 c1, int64_t i) {
+            return uint32_t((int64_t(c0) + (int64_t(c1) - int64_t(c0)) * i / n) >> 8) & 0xFF;
         };
-        std::vector<uint32_t> steps(static_cast<size_t>(n));
-        for (int i = 0; i < n; ++i)
-            steps[size_t(i)] = channel(a.Alpha, b.Alpha, i) << 24 | channel(a.Red, b.Red, i) << 16 |
-                               channel(a.Green, b.Green, i) << 8 | channel(a.Blue, b.Blue, i);
+        auto colour = [&](int64_t i) {
+            return channel(a.Alpha, b.Alpha, i) << 24 | channel(a.Red, b.Red, i) << 16 |
+                   channel(a.Green, b.Green, i) << 8 | channel(a.Blue, b.Blue, i);
+        };
         std::vector<uint32_t> line;
         for (const RECT& c : t.m_clip) {
             RECT r = Intersect(c, rc);
             if (RectEmpty(r))
                 continue;
             int w = r.right - r.left;
+            line.resize(size_t(w));
+            if (horizontal)
+                for (int xx = r.left; xx < r.right; ++xx)
+                    line[size_t(xx - r.left)] = colour(xx - rc.left);
             for (int yy = r.top; yy < r.bottom; ++yy) {
-                if (horizontal) {
-                    t.WriteSpan(r.left, yy, w, steps.data() + (r.left - rc.left));
-                } else {
-                    line.assign(size_t(w), steps[size_t(yy - rc.top)]);
-                    t.WriteSpan(r.left, yy, w, line.data());
-                }
+                if (!horizontal)
+                    std::fill(line.begin(), line.end(), colour(yy - rc.top));
+                t.WriteSpan(r.left, yy, w, line.data());
             }
             guard.Damage(r);
         }

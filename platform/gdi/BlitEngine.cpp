@@ -238,6 +238,9 @@ bool RunBlit(HDC dest, int x, int y, int w, int h, const CBlitSource* src, const
         return false;
     if (w == 0 || h == 0)
         return true;
+    if (!CoordOk(x) || !CoordOk(y) || !CoordOk(w) || !CoordOk(h) ||
+        (src && (!CoordOk(src->m_nX) || !CoordOk(src->m_nY) || !CoordOk(src->m_nW) || !CoordOk(src->m_nH))))
+        return false;
     CTarget t;
     if (!MakeTarget(*dc, &t))
         return true;

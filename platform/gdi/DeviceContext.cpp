@@ -157,6 +157,8 @@ BOOL WINAPI SetViewportOrgEx(HDC hdc, int x, int y, LPPOINT oldOrg)
     auto dc = LookupDC(hdc);
     if (!dc)
         return FALSE;
+    if (!CoordOk(x) || !CoordOk(y))
+        return FALSE;
     if (oldOrg)
         *oldOrg = dc->m_state.m_ptViewport;
     dc->m_state.m_ptViewport = POINT{x, y};
@@ -177,10 +179,12 @@ BOOL WINAPI OffsetViewportOrgEx(HDC hdc, int dx, int dy, LPPOINT oldOrg)
     auto dc = LookupDC(hdc);
     if (!dc)
         return FALSE;
+    int64_t nx = int64_t(dc->m_state.m_ptViewport.x) + dx, ny = int64_t(dc->m_state.m_ptViewport.y) + dy;
+    if (!CoordOk(nx) || !CoordOk(ny))
+        return FALSE;
     if (oldOrg)
         *oldOrg = dc->m_state.m_ptViewport;
-    dc->m_state.m_ptViewport.x += dx;
-    dc->m_state.m_ptViewport.y += dy;
+    dc->m_state.m_ptViewport = POINT{LONG(nx), LONG(ny)};
     return TRUE;
 }
 

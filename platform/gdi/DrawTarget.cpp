@@ -22,7 +22,12 @@ RECT Normalized(const RECT& r)
                 std::max(r.top, r.bottom)};
 }
 
-RECT Offset(const RECT& r, LONG dx, LONG dy) { return RECT{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
+// Coordinates beyond the GDI range are clamped so that far-away rectangles cannot overflow.
+RECT Offset(const RECT& r, LONG dx, LONG dy)
+{
+    auto add = [](LONG a, LONG b) { return LONG(std::clamp<int64_t>(int64_t(a) + b, -kCoordLimit, kCoordLimit)); };
+    return RECT{add(r.left, dx), add(r.top, dy), add(r.right, dx), add(r.bottom, dy)};
+}
 
 RECT BoundsOf(const std::vector<RECT>& rects)
 {

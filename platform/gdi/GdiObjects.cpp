@@ -4,12 +4,16 @@
 #include "FontEngine.h"
 
 #include <climits>
+#include <new>
 #include <cstring>
 #include <unordered_map>
 
 namespace jxgdi {
 
 namespace {
+
+// A bitmap holds at most 256 MB (the screen takes 1.3 MB).
+constexpr size_t kMaxBitmapBytes = size_t(256) << 20;
 
 struct CHandleTable
 {
@@ -66,12 +70,19 @@ std::shared_ptr<CGdiBitmap> NewBitmap(int width, int height, int bpp, bool topDo
         return nullptr;
     if (bpp != 1 && bpp != 8 && bpp != 24 && bpp != 32)
         return nullptr;
-    auto bmp = std::make_shared<CGdiBitmap>();
     size_t rowBits = size_t(width) * bpp;
     size_t align = size_t(rowAlign) * 8;
     size_t rowBytes = (rowBits + align - 1) / align * (align / 8);
+    if (rowBytes * size_t(height) > kMaxBitmapBytes)
+        return nullptr;
+    std::shared_ptr<CGdiBitmap> bmp;
+    try {
+        bmp = std::make_shared<CGdiBitmap>();
+        bmp->m_storage.assign(rowBytes * size_t(height), 0);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     bmp->m_nRowBytes = LONG(rowBytes);
-    bmp->m_storage.assign(rowBytes * size_t(height), 0);
     bmp->m_bTopDown = topDown;
     CSurface& s = bmp->m_surface;
     s.m_nWidth = width;

@@ -37,6 +37,12 @@ struct CPainter
     {
         FillSolid(m_target, m_target.ToSurface(RECT{x, y, x + w, y + h}), px, *m_guard);
     }
+    // The rows and columns (logical) that can show anything.
+    RECT Bounds() const
+    {
+        RECT b = BoundsOf(m_target.m_clip);
+        return Offset(b, -m_target.m_ptOffset.x, -m_target.m_ptOffset.y);
+    }
     const CGdiPen* Pen() const
     {
         const CGdiPen* p = m_dc->m_state.m_pen.get();
@@ -49,18 +55,61 @@ struct CPainter
     }
 };
 
-void DrawLine(CPainter& p, const CGdiPen& pen, int x0, int y0, int x1, int y1)
+// Cuts the segment to the box (Liang-Barsky); false when nothing of it is inside. *skipped is how far
+// along the major axis the new start lies, so that dashes keep their phase.
+bool ClipSegment(const RECT& box, int64_t* x0, int64_t* y0, int64_t* x1, int64_t* y1, int64_t* skipped)
+{
+    double t0 = 0, t1 = 1, dx = double(*x1 - *x0), dy = double(*y1 - *y0);
+    const double p[4] = {-dx, dx, -dy, dy};
+    const double q[4] = {double(*x0 - box.left), double(box.right - 1 - *x0), double(*y0 - box.top),
+                         double(box.bottom - 1 - *y0)};
+    for (int i = 0; i < 4; ++i) {
+        if (p[i] == 0) {
+            if (q[i] < 0)
+                return false;
+            continue;
+        }
+        double r = q[i] / p[i];
+        if (p[i] < 0)
+            t0 = std::max(t0, r);
+        else
+            t1 = std::min(t1, r);
+    }
+    if (t0 > t1)
+        return false;
+    int64_t major = std::max(std::llabs(*x1 - *x0), std::llabs(*y1 - *y0));
+    *skipped = int64_t(std::floor(t0 * double(major)));
+    int64_t nx0 = *x0 + int64_t(std::lround(t0 * dx)), ny0 = *y0 + int64_t(std::lround(t0 * dy));
+    int64_t nx1 = *x0 + int64_t(std::lround(t1 * dx)), ny1 = *y0 + int64_t(std::lround(t1 * dy));
+    // The last pixel inside stays drawn: the end moves one step past it unless it is the real end.
+    if (t1 < 1) {
+        nx1 += dx > 0 ? 1 : dx < 0 ? -1 : 0;
+        ny1 += dy > 0 ? 1 : dy < 0 ? -1 : 0;
+    }
+    *x0 = nx0;
+    *y0 = ny0;
+    *x1 = nx1;
+    *y1 = ny1;
+    return true;
+}
+
+void DrawLine(CPainter& p, const CGdiPen& pen, int ax, int ay, int bx, int by)
 {
     uint32_t px = FromColorRef(pen.m_cr);
     int w = pen.m_nWidth, half = w / 2;
-    int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0);
+    RECT box = p.Bounds();
+    box = RECT{box.left - w, box.top - w, box.right + w, box.bottom + w};
+    int64_t x0 = ax, y0 = ay, x1 = bx, y1 = by, skipped = 0;
+    if (RectEmpty(box) || !ClipSegment(box, &x0, &y0, &x1, &y1, &skipped))
+        return;
+    int64_t dx = std::llabs(x1 - x0), dy = -std::llabs(y1 - y0);
     int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
-    int err = dx + dy, x = x0, y = y0;
-    for (int step = 0; x != x1 || y != y1; ++step) {
+    int64_t err = dx + dy, x = x0, y = y0;
+    for (int64_t step = skipped; x != x1 || y != y1; ++step) {
         bool on = pen.m_nStyle != PS_DASH || step % (kDashOn + kDashOff) < kDashOn;
         if (on)
-            p.Block(x - half, y - half, w, w, px);
-        int e2 = 2 * err;
+            p.Block(int(x) - half, int(y) - half, w, w, px);
+        int64_t e2 = 2 * err;
         if (e2 >= dy) {
             err += dy;
             x += sx;
@@ -112,7 +161,8 @@ BOOL DrawRound(HDC hdc, int left, int top, int right, int bottom, double a, doub
     a = std::min(a, (r - l) / 2);
     b = std::min(b, (bt - t) / 2);
     uint32_t penPx = pen ? FromColorRef(pen->m_cr) : 0, brushPx = brush ? FromColorRef(brush->m_cr) : 0;
-    for (int y = rc.top; y < rc.bottom; ++y) {
+    RECT bounds = p.Bounds();
+    for (int y = std::max(rc.top, bounds.top); y < std::min(rc.bottom, bounds.bottom); ++y) {
         int o0, o1, i0 = 0, i1 = 0;
         if (!RoundSpan(l, t, r, bt, a, b, y, &o0, &o1))
             continue;
@@ -179,12 +229,13 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom)
 
 BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height)
 {
-    return DrawRound(hdc, left, top, right, bottom, std::abs(width) / 2.0, std::abs(height) / 2.0);
+    return DrawRound(hdc, left, top, right, bottom, std::fabs(double(width)) / 2.0, std::fabs(double(height)) / 2.0);
 }
 
 BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom)
 {
-    return DrawRound(hdc, left, top, right, bottom, std::abs(right - left) / 2.0, std::abs(bottom - top) / 2.0);
+    return DrawRound(hdc, left, top, right, bottom, std::fabs(double(right) - left) / 2.0,
+                     std::fabs(double(bottom) - top) / 2.0);
 }
 
 BOOL WINAPI Polygon(HDC hdc, const POINT* points, int count)
@@ -202,7 +253,8 @@ BOOL WINAPI Polygon(HDC hdc, const POINT* points, int count)
             ymax = std::max<int>(ymax, points[i].y);
         }
         std::vector<double> xs;
-        for (int y = ymin; y < ymax; ++y) {
+        RECT bounds = p.Bounds();
+        for (int y = std::max<int>(ymin, bounds.top); y < std::min<int>(ymax, bounds.bottom); ++y) {
             double cy = y + 0.5;
             xs.clear();
             for (int i = 0; i < count; ++i) {

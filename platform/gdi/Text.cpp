@@ -38,7 +38,7 @@ HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lf)
 BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR text, UINT count, const int* dx)
 {
     auto dc = LookupDC(hdc);
-    if (!dc || (count > 0 && !text))
+    if (!dc || (count > 0 && !text) || !CoordOk(x) || !CoordOk(y))
         return FALSE;
     auto font = FontOf(*dc);
     if (!font)
@@ -289,7 +289,8 @@ void Ellipsize(const CFontInstance& font, CTextRun* run, int limit, bool always)
 int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format)
 {
     auto dc = LookupDC(hdc);
-    if (!dc || !rc || !text)
+    if (!dc || !rc || !text || !CoordOk(rc->left) || !CoordOk(rc->top) || !CoordOk(rc->right) ||
+        !CoordOk(rc->bottom))
         return 0;
     auto font = FontOf(*dc);
     if (!font)

@@ -302,6 +302,35 @@ TEST(GdiBlit, PixelsAndPatternsAndInvalidHandles)
     EXPECT_FALSE(DeleteObject(reinterpret_cast<HGDIOBJ>(0x1234)));
 }
 
+TEST(GdiBlit, ExtremeCoordinatesAndSizesAreClippedOrRefused)
+{
+    CTestCanvas c(8, 8);
+    c.fill(0);
+    HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+    HGDIOBJ old = SelectObject(c.dc(), white);
+    RECT huge{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
+    EXPECT_EQ(FillRect(c.dc(), &huge, white), 1);
+    EXPECT_EQ(c.at(7, 7), 0xFFFFFFu);
+    c.fill(0);
+    EXPECT_TRUE(Rectangle(c.dc(), -2000000000, -2000000000, 2000000000, 2000000000));
+    EXPECT_TRUE(Ellipse(c.dc(), -2000000000, -2000000000, 2000000000, 2000000000));
+    MoveToEx(c.dc(), -2000000000, 4, nullptr);
+    EXPECT_TRUE(LineTo(c.dc(), 2000000000, 4));
+    EXPECT_EQ(c.at(3, 4), 0u) << "the black pen crosses the canvas";
+    TRIVERTEX v[2] = {{-2000000000, 0, 0, 0, 0, 0}, {2000000000, 8, 0xFF00, 0xFF00, 0xFF00, 0}};
+    GRADIENT_RECT gr{0, 1};
+    EXPECT_TRUE(GradientFill(c.dc(), v, 2, &gr, 1, GRADIENT_FILL_RECT_H));
+    EXPECT_FALSE(BitBlt(c.dc(), 0, 0, INT32_MAX, INT32_MAX, c.dc(), INT32_MIN, 0, SRCCOPY));
+    EXPECT_FALSE(StretchBlt(c.dc(), 0, 0, 8, 8, c.dc(), 0, 0, INT32_MIN, 8, SRCCOPY));
+    BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    EXPECT_FALSE(AlphaBlend(c.dc(), 0, 0, 8, 8, c.dc(), 4, 4, INT32_MAX, INT32_MAX, bf));
+    EXPECT_FALSE(SetViewportOrgEx(c.dc(), INT32_MAX, 0, nullptr));
+    EXPECT_EQ(CreateCompatibleBitmap(c.dc(), 100000, 100000), nullptr);
+    EXPECT_EQ(CreateBitmap(16384, 16384, 1, 32, nullptr), nullptr) << "above the size a bitmap may take";
+    SelectObject(c.dc(), old);
+    DeleteObject(white);
+}
+
 TEST(GdiShapes, RectanglesLinesAndRoundedCornersStayInsideTheirBox)
 {
     CTestCanvas c(20, 20);
