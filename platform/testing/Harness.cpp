@@ -2,6 +2,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "jxplat/clock.h"
@@ -29,6 +30,22 @@ WCHAR ControlCharFor(UINT virtualKey)
     default:
         return 0;
     }
+}
+
+// Where a test got stuck, for the failure message: the screen as it was.
+std::string SaveStuckScreen()
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name =
+        test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "unknown";
+    for (char& c : name) {
+        if (c == '/')
+            c = '_';
+    }
+    const char* build = std::getenv("JXKIVO_BUILD");
+    std::string path = std::string(build != nullptr && build[0] != '\0' ? build : ".") +
+                       "/screenshots/stuck/" + name + ".png";
+    return SavePng(CaptureScreen(), path) ? path : "(not saved)";
 }
 
 } // namespace
@@ -188,7 +205,9 @@ bool CHarness::WaitIdle(DWORD timeoutMs)
     bool idle =
         WaitUntil([this] { return !IsRunning() || jxplat::IsThreadIdle(m_pProgram->dwThreadId); }, timeoutMs);
     if (!idle)
-        ADD_FAILURE() << "the program's thread did not become idle within " << timeoutMs << " ms";
+        ADD_FAILURE() << "the program's thread did not become idle within " << timeoutMs
+                      << " ms (it runs, or waits on something other than its messages); the screen: "
+                      << SaveStuckScreen();
     return idle;
 }
 

@@ -1,4 +1,9 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <mutex>
 #include <vector>
@@ -129,6 +134,26 @@ TEST_F(HarnessTest, EntryRunsOnItsOwnThreadAndItsExitCodeIsReturned)
     EXPECT_EQ(dwThread, m_harness.ProgramThreadId());
     EXPECT_NE(dwThread, GetCurrentThreadId());
     EXPECT_FALSE(m_harness.IsRunning());
+}
+
+CHarness* g_pStuckHarness = nullptr;
+std::atomic<bool> g_bReleaseStuck{false};
+
+TEST(HarnessStuck, WaitIdleFailsAndNamesTheSavedScreenWhenTheProgramNeverWaitsForMessages)
+{
+    CHarness harness;
+    g_pStuckHarness = &harness;
+    ASSERT_TRUE(harness.Start([] {
+        while (!g_bReleaseStuck)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 3;
+    }));
+    EXPECT_NONFATAL_FAILURE(g_pStuckHarness->WaitIdle(50), "screenshots/stuck/HarnessStuck.");
+    g_bReleaseStuck = true;
+    int code = 0;
+    ASSERT_TRUE(harness.WaitExit(&code));
+    EXPECT_EQ(code, 3);
+    EXPECT_TRUE(harness.WaitIdle()) << "an ended program is quiet";
 }
 
 TEST_F(HarnessTest, StopEndsTheProgramsMessageLoopWithQuit)
