@@ -73,7 +73,8 @@ bool CSdlDisplay::Start()
     }
     std::promise<bool> opened;
     std::future<bool> result = opened.get_future();
-    std::thread([this, &opened] {
+    // The promise travels with the thread: it may still be finishing set_value when Start returns.
+    std::thread([this, opened = std::move(opened)]() mutable {
         bool ok = OpenWindow();
         opened.set_value(ok);
         if (ok)
