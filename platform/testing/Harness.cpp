@@ -71,6 +71,8 @@ CHarness::~CHarness()
     if (IsRunning() && !Stop()) {
         ADD_FAILURE() << "the program did not end after WM_QUIT; its thread is left running";
         m_pProgram->thread.detach();
+    } else if (m_pProgram != nullptr && m_pProgram->thread.joinable()) {
+        m_pProgram->thread.join();
     }
     if (m_bManualClock)
         jxplat::TickSetReal();

@@ -136,6 +136,26 @@ TEST_F(HarnessTest, EntryRunsOnItsOwnThreadAndItsExitCodeIsReturned)
     EXPECT_FALSE(m_harness.IsRunning());
 }
 
+TEST(HarnessEnd, AProgramThatEndedByItselfNeedsNoWaitAndANewOneCanStart)
+{
+    std::atomic<bool> ended{false};
+    {
+        CHarness harness;
+        ASSERT_TRUE(harness.Start([&] {
+            ended = true;
+            return 0;
+        }));
+        ASSERT_TRUE(CHarness::WaitUntil([&] { return ended.load(); }));
+    }
+    CHarness again;
+    ASSERT_TRUE(again.Start([] { return 1; }));
+    ASSERT_TRUE(CHarness::WaitUntil([&] { return !again.IsRunning(); }));
+    ASSERT_TRUE(again.Start([] { return 2; }));
+    int code = 0;
+    ASSERT_TRUE(again.WaitExit(&code));
+    EXPECT_EQ(code, 2);
+}
+
 CHarness* g_pStuckHarness = nullptr;
 std::atomic<bool> g_bReleaseStuck{false};
 
