@@ -18,8 +18,17 @@ namespace {
 constexpr size_t kMaxRecords = 256;
 constexpr std::streamoff kMaxWaveBytes = 32 * 1024 * 1024;
 
-std::mutex g_recordLock;
-std::deque<PlayedSoundRecord>* g_pRecords = new std::deque<PlayedSoundRecord>;
+struct CSoundLog
+{
+    std::mutex lock;
+    std::deque<PlayedSoundRecord> records;
+};
+
+CSoundLog& Log()
+{
+    static CSoundLog* s_pLog = new CSoundLog;
+    return *s_pLog;
+}
 
 void Record(const WCHAR* name, DWORD flags, bool playable)
 {
@@ -29,10 +38,10 @@ void Record(const WCHAR* name, DWORD flags, bool playable)
     record.dwFlags = flags;
     record.bPlayable = playable;
     record.dwTick = TickNow();
-    std::lock_guard<std::mutex> guard(g_recordLock);
-    g_pRecords->push_back(std::move(record));
-    if (g_pRecords->size() > kMaxRecords)
-        g_pRecords->pop_front();
+    std::lock_guard<std::mutex> guard(Log().lock);
+    Log().records.push_back(std::move(record));
+    if (Log().records.size() > kMaxRecords)
+        Log().records.pop_front();
 }
 
 bool LoadWave(const WCHAR* devicePath, WaveSound* sound)
@@ -58,14 +67,14 @@ bool LoadWave(const WCHAR* devicePath, WaveSound* sound)
 
 std::vector<PlayedSoundRecord> LastPlayedSounds()
 {
-    std::lock_guard<std::mutex> guard(g_recordLock);
-    return std::vector<PlayedSoundRecord>(g_pRecords->begin(), g_pRecords->end());
+    std::lock_guard<std::mutex> guard(Log().lock);
+    return std::vector<PlayedSoundRecord>(Log().records.begin(), Log().records.end());
 }
 
 void ClearPlayedSounds()
 {
-    std::lock_guard<std::mutex> guard(g_recordLock);
-    g_pRecords->clear();
+    std::lock_guard<std::mutex> guard(Log().lock);
+    Log().records.clear();
 }
 
 } // namespace jxplat
