@@ -356,15 +356,24 @@ bool DisplayReadPresentedPixel(int x, int y, uint32_t* pixel, DWORD timeoutMs)
 
 namespace {
 
-std::mutex g_observerLock;
-std::function<void(const RECT&)>* g_pObserver = new std::function<void(const RECT&)>;
+struct CDamageObserver
+{
+    std::mutex lock;
+    std::function<void(const RECT&)> observer;
+};
+
+CDamageObserver& DamageObserver()
+{
+    static CDamageObserver* s_pObserver = new CDamageObserver;
+    return *s_pObserver;
+}
 
 } // namespace
 
 void SetScreenDamageObserver(std::function<void(const RECT&)> observer)
 {
-    std::lock_guard<std::mutex> guard(g_observerLock);
-    *g_pObserver = std::move(observer);
+    std::lock_guard<std::mutex> guard(DamageObserver().lock);
+    DamageObserver().observer = std::move(observer);
 }
 
 void ScreenDamaged(const RECT& rc)
@@ -373,9 +382,10 @@ void ScreenDamaged(const RECT& rc)
     CSdlDisplay& display = CSdlDisplay::Get();
     if (display.Start() && first)
         display.OnFirstDamage();
-    std::lock_guard<std::mutex> guard(g_observerLock);
-    if (*g_pObserver)
-        (*g_pObserver)(rc);
+    CDamageObserver& observer = DamageObserver();
+    std::lock_guard<std::mutex> guard(observer.lock);
+    if (observer.observer)
+        observer.observer(rc);
 }
 
 } // namespace jxplat
