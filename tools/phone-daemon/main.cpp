@@ -6,6 +6,8 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <sys/prctl.h>
+#include <csignal>
 #include <unistd.h>
 
 #include "PhoneDaemon.h"
@@ -64,6 +66,11 @@ void PipeEcho(int rfd, int wfd)
 
 int main(int argc, char** argv)
 {
+    // A stand-in never outlives the test that started it, however that test ended.
+    pid_t parent = getppid();
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent)
+        return 1;
     std::string script;
     int pipeRead = -1, pipeWrite = -1;
     for (int i = 1; i < argc; ++i) {
