@@ -75,6 +75,7 @@ void AlphaSpan(const BLENDFUNCTION& bf, const uint32_t* s, uint32_t* d, int n)
 #if defined(__SSE2__)
         // Four pixels at a time, with the same rounding as BlendPixel.
         const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
+        const __m128i k257 = _mm_set1_epi16(257);
         const __m128i alphaBits = _mm_set1_epi32(int(0xFF000000u));
         for (; i + 4 <= n; i += 4) {
             __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
@@ -91,7 +92,7 @@ void AlphaSpan(const BLENDFUNCTION& bf, const uint32_t* s, uint32_t* d, int n)
             auto blend = [&](__m128i s16, __m128i d16, __m128i raw16) {
                 __m128i al = _mm_shufflehi_epi16(_mm_shufflelo_epi16(raw16, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
                 __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s16, al), _mm_mullo_epi16(d16, _mm_sub_epi16(full, al))), half);
-                return _mm_srli_epi16(_mm_add_epi16(x, _mm_srli_epi16(x, 8)), 8);
+                return _mm_mulhi_epu16(x, k257); // (x + (x >> 8)) >> 8, exactly
             };
             __m128i lo = blend(_mm_unpacklo_epi8(so, zero), _mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(sv, zero));
             __m128i hi = blend(_mm_unpackhi_epi8(so, zero), _mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(sv, zero));
