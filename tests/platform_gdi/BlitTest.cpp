@@ -331,6 +331,63 @@ TEST(GdiBlit, ExtremeCoordinatesAndSizesAreClippedOrRefused)
     DeleteObject(white);
 }
 
+TEST(GdiBlit, RegionsColourKeysSavedLevelsAndSectionInfo)
+{
+    HRGN a = CreateRectRgn(0, 0, 10, 10), b = CreateRectRgn(5, 5, 15, 15), r = CreateRectRgn(0, 0, 0, 0);
+    struct
+    {
+        int mode, complexity;
+        POINT in, out;
+    } cases[] = {{RGN_AND, SIMPLEREGION, {7, 7}, {2, 2}},
+                 {RGN_OR, COMPLEXREGION, {12, 12}, {12, 2}},
+                 {RGN_XOR, COMPLEXREGION, {2, 2}, {7, 7}},
+                 {RGN_DIFF, COMPLEXREGION, {2, 7}, {7, 7}},
+                 {RGN_COPY, SIMPLEREGION, {2, 2}, {12, 12}}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CombineRgn(r, a, b, c.mode), c.complexity) << c.mode;
+        EXPECT_TRUE(PtInRegion(r, c.in.x, c.in.y)) << c.mode;
+        EXPECT_FALSE(PtInRegion(r, c.out.x, c.out.y)) << c.mode;
+    }
+    RECT box;
+    CombineRgn(r, a, b, RGN_OR);
+    EXPECT_EQ(GetRgnBox(r, &box), COMPLEXREGION);
+    EXPECT_EQ(box.right, 15);
+    for (HRGN h : {a, b, r})
+        DeleteObject(h);
+
+    CTestCanvas src(4, 1), dst(4, 1);
+    src.at(0, 0) = 0xFF00FF;
+    src.at(1, 0) = 0x123456;
+    src.at(2, 0) = 0xFF00FF;
+    src.at(3, 0) = 0x654321;
+    dst.fill(0);
+    ASSERT_TRUE(TransparentBlt(dst.dc(), 0, 0, 4, 1, src.dc(), 0, 0, 4, 1, RGB(255, 0, 255)));
+    EXPECT_EQ(dst.at(0, 0), 0u);
+    EXPECT_EQ(dst.at(1, 0), 0x123456u);
+    EXPECT_EQ(dst.at(3, 0), 0x654321u);
+
+    int first = SaveDC(dst.dc());
+    SetTextColor(dst.dc(), RGB(1, 1, 1));
+    SaveDC(dst.dc());
+    SetTextColor(dst.dc(), RGB(2, 2, 2));
+    EXPECT_TRUE(RestoreDC(dst.dc(), -1));
+    EXPECT_EQ(GetTextColor(dst.dc()), RGB(1, 1, 1));
+    EXPECT_TRUE(RestoreDC(dst.dc(), first));
+    EXPECT_EQ(GetTextColor(dst.dc()), RGB(0, 0, 0));
+    EXPECT_FALSE(RestoreDC(dst.dc(), first)) << "that level is gone";
+
+    DIBSECTION ds{};
+    ASSERT_EQ(GetObject(dst.bitmap(), sizeof(ds), &ds), int(sizeof(ds)));
+    EXPECT_EQ(ds.dsBm.bmWidth, 4);
+    EXPECT_EQ(ds.dsBmih.biHeight, -1) << "top-down";
+    EXPECT_NE(ds.dsBm.bmBits, nullptr);
+    CTestCanvas pal(2, 1, 8, {0x000000, 0xFFFFFF});
+    RGBQUAD red{0, 0, 255, 0};
+    EXPECT_EQ(SetDIBColorTable(pal.dc(), 1, 1, &red), 1u);
+    pal.index(0, 0) = 1;
+    EXPECT_EQ(GetPixel(pal.dc(), 0, 0), RGB(255, 0, 0));
+}
+
 TEST(GdiShapes, RectanglesLinesAndRoundedCornersStayInsideTheirBox)
 {
     CTestCanvas c(20, 20);
