@@ -41,7 +41,8 @@ void FillPicture(uint32_t* px, bool premultiply)
     std::mt19937 rng(5);
     for (int i = 0; i < kW * kH; ++i) {
         int x = i % kW, y = i / kW;
-        uint32_t a = ((x / 40 + y / 40) % 3 == 0) ? 0 : ((x / 40 + y / 40) % 3 == 1 ? 255 : uint32_t(rng() & 0xFF));
+        uint32_t a =
+            ((x / 40 + y / 40) % 3 == 0) ? 0 : ((x / 40 + y / 40) % 3 == 1 ? 255 : uint32_t(rng() & 0xFF));
         uint32_t rgb = a == 0 ? 0xFFFFFF : (rng() & 0xFFFFFF);
         if (premultiply && a != 255) {
             auto m = [a](uint32_t c) { return (c * a + 127) / 255; };

@@ -81,12 +81,14 @@ bool DibSurface(const BITMAPINFO* info, const void* bits, CSurface* s)
         s->m_nStride = -rowBytes;
     }
     if (bpp <= 8) {
-        const RGBQUAD* colors = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(info) + h.biSize);
+        const RGBQUAD* colors =
+            reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(info) + h.biSize);
         size_t full = size_t(1) << bpp;
         size_t n = h.biClrUsed ? std::min<size_t>(h.biClrUsed, full) : full;
         s->m_palette.assign(full, 0);
         for (size_t i = 0; i < n; ++i)
-            s->m_palette[i] = uint32_t(colors[i].rgbRed) << 16 | uint32_t(colors[i].rgbGreen) << 8 | colors[i].rgbBlue;
+            s->m_palette[i] =
+                uint32_t(colors[i].rgbRed) << 16 | uint32_t(colors[i].rgbGreen) << 8 | colors[i].rgbBlue;
     }
     return true;
 }
@@ -98,8 +100,8 @@ BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int x
     return RopBlit(dest, x, y, width, height, src, xSrc, ySrc, width, height, rop);
 }
 
-BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int widthSrc,
-                       int heightSrc, DWORD rop)
+BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
+                       int widthSrc, int heightSrc, DWORD rop)
 {
     return RopBlit(dest, x, y, width, height, src, xSrc, ySrc, widthSrc, heightSrc, rop);
 }
@@ -136,11 +138,11 @@ BOOL WINAPI MaskBlt(HDC dest, int x, int y, int width, int height, HDC src, int 
     return RunBlit(dest, x, y, width, height, needSource ? &s : nullptr, p) ? TRUE : FALSE;
 }
 
-BOOL WINAPI AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int widthSrc,
-                       int heightSrc, BLENDFUNCTION blend)
+BOOL WINAPI AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
+                       int widthSrc, int heightSrc, BLENDFUNCTION blend)
 {
-    if (blend.BlendOp != AC_SRC_OVER || width < 0 || height < 0 || widthSrc < 0 || heightSrc < 0 || xSrc < 0 ||
-        ySrc < 0)
+    if (blend.BlendOp != AC_SRC_OVER || width < 0 || height < 0 || widthSrc < 0 || heightSrc < 0 ||
+        xSrc < 0 || ySrc < 0)
         return FALSE;
     CTarget holder;
     CBlitSource s;
@@ -157,8 +159,8 @@ BOOL WINAPI AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, i
     return RunBlit(dest, x, y, width, height, &s, p) ? TRUE : FALSE;
 }
 
-BOOL WINAPI TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, int widthSrc,
-                           int heightSrc, UINT colorKey)
+BOOL WINAPI TransparentBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
+                           int widthSrc, int heightSrc, UINT colorKey)
 {
     CTarget holder;
     CBlitSource s;
@@ -192,13 +194,14 @@ int WINAPI StretchDIBits(HDC hdc, int x, int y, int width, int height, int xSrc,
     return std::abs(heightSrc);
 }
 
-int WINAPI SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int xSrc, int ySrc, UINT startScan,
-                             UINT scanLines, const void* bits, const BITMAPINFO* info, UINT usage)
+int WINAPI SetDIBitsToDevice(HDC hdc, int x, int y, DWORD width, DWORD height, int xSrc, int ySrc,
+                             UINT startScan, UINT scanLines, const void* bits, const BITMAPINFO* info,
+                             UINT usage)
 {
     if (!info || startScan != 0 || scanLines < UINT(std::abs(info->bmiHeader.biHeight)))
         return 0;
-    return StretchDIBits(hdc, x, y, int(width), int(height), xSrc, ySrc, int(width), int(height), bits, info, usage,
-                         SRCCOPY)
+    return StretchDIBits(hdc, x, y, int(width), int(height), xSrc, ySrc, int(width), int(height), bits, info,
+                         usage, SRCCOPY)
                ? int(scanLines)
                : 0;
 }
@@ -276,7 +279,8 @@ BOOL WINAPI InvertRect(HDC hdc, const RECT* rc)
     return PatBlt(hdc, r.left, r.top, r.right - r.left, r.bottom - r.top, DSTINVERT);
 }
 
-BOOL WINAPI GradientFill(HDC hdc, TRIVERTEX* vertices, ULONG numVertices, void* mesh, ULONG numMesh, ULONG mode)
+BOOL WINAPI GradientFill(HDC hdc, TRIVERTEX* vertices, ULONG numVertices, void* mesh, ULONG numMesh,
+                         ULONG mode)
 {
     auto dc = LookupDC(hdc);
     if (!dc || !vertices || !mesh || (mode != GRADIENT_FILL_RECT_H && mode != GRADIENT_FILL_RECT_V))

@@ -17,14 +17,22 @@ namespace {
 inline uint32_t Rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d)
 {
     uint32_t r = 0;
-    if (code & 0x01) r |= ~p & ~s & ~d;
-    if (code & 0x02) r |= ~p & ~s & d;
-    if (code & 0x04) r |= ~p & s & ~d;
-    if (code & 0x08) r |= ~p & s & d;
-    if (code & 0x10) r |= p & ~s & ~d;
-    if (code & 0x20) r |= p & ~s & d;
-    if (code & 0x40) r |= p & s & ~d;
-    if (code & 0x80) r |= p & s & d;
+    if (code & 0x01)
+        r |= ~p & ~s & ~d;
+    if (code & 0x02)
+        r |= ~p & ~s & d;
+    if (code & 0x04)
+        r |= ~p & s & ~d;
+    if (code & 0x08)
+        r |= ~p & s & d;
+    if (code & 0x10)
+        r |= p & ~s & ~d;
+    if (code & 0x20)
+        r |= p & ~s & d;
+    if (code & 0x40)
+        r |= p & s & ~d;
+    if (code & 0x80)
+        r |= p & s & d;
     return r;
 }
 
@@ -37,23 +45,57 @@ template <class F> inline void ForEach(uint32_t* d, const uint32_t* s, int n, F 
 void RopSpan(uint8_t code, uint32_t p, const uint32_t* s, uint32_t* d, int n)
 {
     switch (code) {
-    case 0xCC: std::memmove(d, s, size_t(n) * 4); return;
-    case 0xAA: return;
-    case 0x00: std::fill_n(d, n, 0u); return;
-    case 0xFF: std::fill_n(d, n, 0xFFFFFFFFu); return;
-    case 0xF0: std::fill_n(d, n, p); return;
-    case 0x0F: std::fill_n(d, n, ~p); return;
-    case 0x55: for (int i = 0; i < n; ++i) d[i] = ~d[i]; return;
-    case 0x5A: for (int i = 0; i < n; ++i) d[i] ^= p; return;
-    case 0xEE: ForEach(d, s, n, [](uint32_t a, uint32_t b) { return a | b; }); return;
-    case 0x88: ForEach(d, s, n, [](uint32_t a, uint32_t b) { return a & b; }); return;
-    case 0x66: ForEach(d, s, n, [](uint32_t a, uint32_t b) { return a ^ b; }); return;
-    case 0x44: ForEach(d, s, n, [](uint32_t a, uint32_t b) { return a & ~b; }); return;
-    case 0x33: ForEach(d, s, n, [](uint32_t a, uint32_t) { return ~a; }); return;
-    case 0x11: ForEach(d, s, n, [](uint32_t a, uint32_t b) { return ~(a | b); }); return;
-    case 0xBB: ForEach(d, s, n, [](uint32_t a, uint32_t b) { return ~a | b; }); return;
-    case 0xC0: ForEach(d, s, n, [p](uint32_t a, uint32_t) { return a & p; }); return;
-    default: break;
+    case 0xCC:
+        std::memmove(d, s, size_t(n) * 4);
+        return;
+    case 0xAA:
+        return;
+    case 0x00:
+        std::fill_n(d, n, 0u);
+        return;
+    case 0xFF:
+        std::fill_n(d, n, 0xFFFFFFFFu);
+        return;
+    case 0xF0:
+        std::fill_n(d, n, p);
+        return;
+    case 0x0F:
+        std::fill_n(d, n, ~p);
+        return;
+    case 0x55:
+        for (int i = 0; i < n; ++i)
+            d[i] = ~d[i];
+        return;
+    case 0x5A:
+        for (int i = 0; i < n; ++i)
+            d[i] ^= p;
+        return;
+    case 0xEE:
+        ForEach(d, s, n, [](uint32_t a, uint32_t b) { return a | b; });
+        return;
+    case 0x88:
+        ForEach(d, s, n, [](uint32_t a, uint32_t b) { return a & b; });
+        return;
+    case 0x66:
+        ForEach(d, s, n, [](uint32_t a, uint32_t b) { return a ^ b; });
+        return;
+    case 0x44:
+        ForEach(d, s, n, [](uint32_t a, uint32_t b) { return a & ~b; });
+        return;
+    case 0x33:
+        ForEach(d, s, n, [](uint32_t a, uint32_t) { return ~a; });
+        return;
+    case 0x11:
+        ForEach(d, s, n, [](uint32_t a, uint32_t b) { return ~(a | b); });
+        return;
+    case 0xBB:
+        ForEach(d, s, n, [](uint32_t a, uint32_t b) { return ~a | b; });
+        return;
+    case 0xC0:
+        ForEach(d, s, n, [p](uint32_t a, uint32_t) { return a & p; });
+        return;
+    default:
+        break;
     }
     for (int i = 0; i < n; ++i)
         d[i] = Rop3(code, p, s ? s[i] : 0, d[i]);
@@ -90,12 +132,17 @@ void AlphaSpan(const BLENDFUNCTION& bf, const uint32_t* s, uint32_t* d, int n)
             __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
             __m128i so = _mm_or_si128(sv, alphaBits);
             auto blend = [&](__m128i s16, __m128i d16, __m128i raw16) {
-                __m128i al = _mm_shufflehi_epi16(_mm_shufflelo_epi16(raw16, _MM_SHUFFLE(3, 3, 3, 3)), _MM_SHUFFLE(3, 3, 3, 3));
-                __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s16, al), _mm_mullo_epi16(d16, _mm_sub_epi16(full, al))), half);
+                __m128i al = _mm_shufflehi_epi16(_mm_shufflelo_epi16(raw16, _MM_SHUFFLE(3, 3, 3, 3)),
+                                                 _MM_SHUFFLE(3, 3, 3, 3));
+                __m128i x = _mm_add_epi16(
+                    _mm_add_epi16(_mm_mullo_epi16(s16, al), _mm_mullo_epi16(d16, _mm_sub_epi16(full, al))),
+                    half);
                 return _mm_mulhi_epu16(x, k257); // (x + (x >> 8)) >> 8, exactly
             };
-            __m128i lo = blend(_mm_unpacklo_epi8(so, zero), _mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(sv, zero));
-            __m128i hi = blend(_mm_unpackhi_epi8(so, zero), _mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(sv, zero));
+            __m128i lo =
+                blend(_mm_unpacklo_epi8(so, zero), _mm_unpacklo_epi8(dv, zero), _mm_unpacklo_epi8(sv, zero));
+            __m128i hi =
+                blend(_mm_unpackhi_epi8(so, zero), _mm_unpackhi_epi8(dv, zero), _mm_unpackhi_epi8(sv, zero));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
         }
 #endif
@@ -183,8 +230,10 @@ std::vector<int> MapAxis(const CAxis& a, int from, int to, int size)
 // Bilinear stretch of the source rectangle into a surface covering the destination box.
 bool SmoothStretch(const CSurface& src, const CAxis& ax, const CAxis& ay, const RECT& box, COwnedSurface* out)
 {
-    int sx0 = std::clamp(ax.m_nSrc, 0, src.m_nWidth), sx1 = std::clamp(ax.m_nSrc + ax.m_nSrcLen, 0, src.m_nWidth);
-    int sy0 = std::clamp(ay.m_nSrc, 0, src.m_nHeight), sy1 = std::clamp(ay.m_nSrc + ay.m_nSrcLen, 0, src.m_nHeight);
+    int sx0 = std::clamp(ax.m_nSrc, 0, src.m_nWidth),
+        sx1 = std::clamp(ax.m_nSrc + ax.m_nSrcLen, 0, src.m_nWidth);
+    int sy0 = std::clamp(ay.m_nSrc, 0, src.m_nHeight),
+        sy1 = std::clamp(ay.m_nSrc + ay.m_nSrcLen, 0, src.m_nHeight);
     if (sx1 <= sx0 || sy1 <= sy0)
         return false;
     COwnedSurface part;
@@ -193,8 +242,9 @@ bool SmoothStretch(const CSurface& src, const CAxis& ax, const CAxis& ay, const 
         ReadSurfaceSpan(src, sx0, y, sx1 - sx0, part.m_pixels.data() + size_t(y - sy0) * size_t(sx1 - sx0));
     int bw = box.right - box.left, bh = box.bottom - box.top;
     out->Allocate(bw, bh);
-    pixman_image_t* ps = pixman_image_create_bits(PIXMAN_a8r8g8b8, part.m_surf.m_nWidth, part.m_surf.m_nHeight,
-                                                  part.m_pixels.data(), int(part.m_surf.m_nStride));
+    pixman_image_t* ps =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, part.m_surf.m_nWidth, part.m_surf.m_nHeight,
+                                 part.m_pixels.data(), int(part.m_surf.m_nStride));
     pixman_image_t* pd = pixman_image_create_bits(PIXMAN_a8r8g8b8, bw, bh, out->m_pixels.data(), bw * 4);
     if (!ps || !pd) {
         if (ps)
@@ -259,12 +309,12 @@ bool RunBlit(HDC dest, int x, int y, int w, int h, const CBlitSource* src, const
             return true;
     }
     RECT dst{ax.m_nDst, ay.m_nDst, ax.m_nDst + ax.m_nLen, ay.m_nDst + ay.m_nLen};
-    const bool stretched = needSource && (ax.m_nLen != ax.m_nSrcLen || ay.m_nLen != ay.m_nSrcLen || ax.m_bFlip ||
-                                          ay.m_bFlip);
+    const bool stretched =
+        needSource && (ax.m_nLen != ax.m_nSrcLen || ay.m_nLen != ay.m_nSrcLen || ax.m_bFlip || ay.m_bFlip);
     if (needSource && !stretched) {
         // A plain copy touches only the pixels whose source lies inside the source surface.
-        RECT inside = Offset(RECT{0, 0, src->m_pSurf->m_nWidth, src->m_pSurf->m_nHeight}, ax.m_nDst - ax.m_nSrc,
-                             ay.m_nDst - ay.m_nSrc);
+        RECT inside = Offset(RECT{0, 0, src->m_pSurf->m_nWidth, src->m_pSurf->m_nHeight},
+                             ax.m_nDst - ax.m_nSrc, ay.m_nDst - ay.m_nSrc);
         dst = Intersect(dst, inside);
     }
     std::vector<RECT> visible = ClipList(t.m_clip, dst);
@@ -304,7 +354,8 @@ bool RunBlit(HDC dest, int x, int y, int w, int h, const CBlitSource* src, const
         if (s->m_pRow0 == t.m_pSurf->m_pRow0) {
             staged.Allocate(s->m_nWidth, s->m_nHeight);
             for (int yy = 0; yy < s->m_nHeight; ++yy)
-                ReadSurfaceSpan(*s, 0, yy, s->m_nWidth, staged.m_pixels.data() + size_t(yy) * size_t(s->m_nWidth));
+                ReadSurfaceSpan(*s, 0, yy, s->m_nWidth,
+                                staged.m_pixels.data() + size_t(yy) * size_t(s->m_nWidth));
             s = &staged.m_surf;
         }
     }
@@ -345,7 +396,8 @@ bool RunBlit(HDC dest, int x, int y, int w, int h, const CBlitSource* src, const
                     }
                     for (int i = 0; i < n; ++i) {
                         uint32_t px = sbuf[size_t(i)] & 0xFFFFFF;
-                        sbuf[size_t(i)] = srcMono ? (px ? bg : fg) : (px == (src->m_nBkPixel & 0xFFFFFF) ? 0xFFFFFF : 0);
+                        sbuf[size_t(i)] =
+                            srcMono ? (px ? bg : fg) : (px == (src->m_nBkPixel & 0xFFFFFF) ? 0xFFFFFF : 0);
                     }
                 }
             }
@@ -353,8 +405,12 @@ bool RunBlit(HDC dest, int x, int y, int w, int h, const CBlitSource* src, const
             if (!direct32)
                 t.ReadSpan(c.left, yy, n, dp);
             switch (params.m_op) {
-            case BlitOp::Rop: RopSpan(params.m_nRop, params.m_nPattern, sp, dp, n); break;
-            case BlitOp::Alpha: AlphaSpan(params.m_blend, sp, dp, n); break;
+            case BlitOp::Rop:
+                RopSpan(params.m_nRop, params.m_nPattern, sp, dp, n);
+                break;
+            case BlitOp::Alpha:
+                AlphaSpan(params.m_blend, sp, dp, n);
+                break;
             case BlitOp::ColorKey:
                 for (int i = 0; i < n; ++i)
                     if ((sp[i] & 0xFFFFFF) != params.m_nKey)
@@ -364,8 +420,9 @@ bool RunBlit(HDC dest, int x, int y, int w, int h, const CBlitSource* src, const
                 int my = params.m_nMaskY + (yy - ay.m_nDst);
                 int mx0 = params.m_nMaskX + (c.left - ax.m_nDst);
                 for (int i = 0; i < n; ++i) {
-                    uint8_t code = params.m_pMask && MaskBit(*params.m_pMask, mx0 + i, my) ? params.m_nRop
-                                                                                          : params.m_nBackRop;
+                    uint8_t code = params.m_pMask && MaskBit(*params.m_pMask, mx0 + i, my)
+                                       ? params.m_nRop
+                                       : params.m_nBackRop;
                     dp[i] = Rop3(code, params.m_nPattern, sp ? sp[i] : 0, dp[i]);
                 }
                 break;

@@ -12,7 +12,8 @@ struct CBlitSource
     // Source rectangle in surface coordinates; a negative size mirrors.
     int m_nX = 0, m_nY = 0, m_nW = 0, m_nH = 0;
     bool m_bScreen = false;
-    uint32_t m_nBkPixel = 0xFFFFFF; // the source DC's background: colour pixels equal to it become white in mono
+    uint32_t m_nBkPixel =
+        0xFFFFFF; // the source DC's background: colour pixels equal to it become white in mono
 };
 
 enum class BlitOp
@@ -40,8 +41,14 @@ struct CBlitParams
 // operations without a source. Returns false for a DC that does not exist.
 bool RunBlit(HDC dest, int x, int y, int w, int h, const CBlitSource* src, const CBlitParams& params);
 
-inline bool RopUsesSource(uint8_t code) { return ((code >> 2) ^ code) & 0x33; }
-inline bool RopUsesPattern(uint8_t code) { return ((code >> 4) ^ code) & 0x0F; }
+inline bool RopUsesSource(uint8_t code)
+{
+    return ((code >> 2) ^ code) & 0x33;
+}
+inline bool RopUsesPattern(uint8_t code)
+{
+    return ((code >> 4) ^ code) & 0x0F;
+}
 
 // Straight-alpha blend of one pixel: s over d with weight a (0..255), on all four channels.
 inline uint32_t BlendPixel(uint32_t s, uint32_t d, uint32_t a)

@@ -16,7 +16,10 @@ HRESULT WINAPI CoInitializeEx(LPVOID reserved, DWORD coInit)
     return t_nComInit++ == 0 ? S_OK : S_FALSE;
 }
 
-HRESULT WINAPI CoInitialize(LPVOID reserved) { return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED); }
+HRESULT WINAPI CoInitialize(LPVOID reserved)
+{
+    return CoInitializeEx(reserved, COINIT_APARTMENTTHREADED);
+}
 
 void WINAPI CoUninitialize()
 {

@@ -98,7 +98,10 @@ HDC WINAPI CreateDCW(LPCWSTR driver, LPCWSTR device, LPCWSTR output, const void*
 }
 
 namespace jxplat {
-HDC CreateWindowSurfaceDC(HWND hwnd, bool clientOnly) { return NewDC(DCKind::Window, hwnd, clientOnly); }
+HDC CreateWindowSurfaceDC(HWND hwnd, bool clientOnly)
+{
+    return NewDC(DCKind::Window, hwnd, clientOnly);
+}
 } // namespace jxplat
 
 BOOL WINAPI DeleteDC(HDC hdc)
@@ -114,18 +117,29 @@ int WINAPI GetDeviceCaps(HDC hdc, int index)
         return 0;
     const jxplat::ScreenSurface& scr = jxplat::Screen();
     switch (index) {
-    case TECHNOLOGY: return DT_RASDISPLAY;
-    case HORZRES: return scr.width;
-    case VERTRES: return scr.height;
-    case HORZSIZE: return int(scr.width * 254 / (kLogPixels * 10));
-    case VERTSIZE: return int(scr.height * 254 / (kLogPixels * 10));
-    case BITSPIXEL: return 32;
-    case PLANES: return 1;
-    case NUMCOLORS: return -1;
+    case TECHNOLOGY:
+        return DT_RASDISPLAY;
+    case HORZRES:
+        return scr.width;
+    case VERTRES:
+        return scr.height;
+    case HORZSIZE:
+        return int(scr.width * 254 / (kLogPixels * 10));
+    case VERTSIZE:
+        return int(scr.height * 254 / (kLogPixels * 10));
+    case BITSPIXEL:
+        return 32;
+    case PLANES:
+        return 1;
+    case NUMCOLORS:
+        return -1;
     case LOGPIXELSX:
-    case LOGPIXELSY: return kLogPixels;
-    case RASTERCAPS: return RC_BITBLT | RC_STRETCHBLT | RC_STRETCHDIB;
-    default: return 0;
+    case LOGPIXELSY:
+        return kLogPixels;
+    case RASTERCAPS:
+        return RC_BITBLT | RC_STRETCHBLT | RC_STRETCHDIB;
+    default:
+        return 0;
     }
 }
 
@@ -223,7 +237,8 @@ HGDIOBJ WINAPI SelectObject(HDC hdc, HGDIOBJ obj)
         return old;
     case ObjKind::Region:
         return reinterpret_cast<HGDIOBJ>(intptr_t(SelectClipRgn(hdc, static_cast<HRGN>(obj))));
-    default: return nullptr;
+    default:
+        return nullptr;
     }
 }
 
@@ -233,15 +248,23 @@ HGDIOBJ WINAPI GetCurrentObject(HDC hdc, UINT type)
     if (!dc)
         return nullptr;
     switch (type) {
-    case OBJ_PEN: return dc->m_state.m_hPen;
-    case OBJ_BRUSH: return dc->m_state.m_hBrush;
-    case OBJ_FONT: return dc->m_state.m_hFont;
-    case OBJ_BITMAP: return dc->m_state.m_hBitmap;
-    default: return nullptr;
+    case OBJ_PEN:
+        return dc->m_state.m_hPen;
+    case OBJ_BRUSH:
+        return dc->m_state.m_hBrush;
+    case OBJ_FONT:
+        return dc->m_state.m_hFont;
+    case OBJ_BITMAP:
+        return dc->m_state.m_hBitmap;
+    default:
+        return nullptr;
     }
 }
 
-HGDIOBJ WINAPI GetStockObject(int index) { return StockObject(index); }
+HGDIOBJ WINAPI GetStockObject(int index)
+{
+    return StockObject(index);
+}
 
 BOOL WINAPI DeleteObject(HGDIOBJ obj)
 {
@@ -259,12 +282,18 @@ DWORD WINAPI GetObjectType(HGDIOBJ obj)
     if (!o)
         return 0;
     switch (o->Kind()) {
-    case ObjKind::Bitmap: return OBJ_BITMAP;
-    case ObjKind::Brush: return OBJ_BRUSH;
-    case ObjKind::Pen: return OBJ_PEN;
-    case ObjKind::Font: return OBJ_FONT;
-    case ObjKind::Region: return OBJ_REGION;
-    case ObjKind::DC: return std::static_pointer_cast<CGdiDC>(o)->m_dcKind == DCKind::Memory ? OBJ_MEMDC : OBJ_DC;
+    case ObjKind::Bitmap:
+        return OBJ_BITMAP;
+    case ObjKind::Brush:
+        return OBJ_BRUSH;
+    case ObjKind::Pen:
+        return OBJ_PEN;
+    case ObjKind::Font:
+        return OBJ_FONT;
+    case ObjKind::Region:
+        return OBJ_REGION;
+    case ObjKind::DC:
+        return std::static_pointer_cast<CGdiDC>(o)->m_dcKind == DCKind::Memory ? OBJ_MEMDC : OBJ_DC;
     }
     return 0;
 }
@@ -315,7 +344,8 @@ int WINAPI GetObjectW(HGDIOBJ obj, int size, LPVOID out)
     if (!o)
         return 0;
     switch (o->Kind()) {
-    case ObjKind::Bitmap: return GetBitmapObject(*std::static_pointer_cast<CGdiBitmap>(o), size, out);
+    case ObjKind::Bitmap:
+        return GetBitmapObject(*std::static_pointer_cast<CGdiBitmap>(o), size, out);
     case ObjKind::Brush: {
         auto b = std::static_pointer_cast<CGdiBrush>(o);
         return CopyOut(LOGBRUSH{b->m_nStyle, b->m_cr, 0}, size, out);
@@ -324,8 +354,10 @@ int WINAPI GetObjectW(HGDIOBJ obj, int size, LPVOID out)
         auto p = std::static_pointer_cast<CGdiPen>(o);
         return CopyOut(LOGPEN{UINT(p->m_nStyle), POINT{p->m_nWidth, 0}, p->m_cr}, size, out);
     }
-    case ObjKind::Font: return CopyOut(std::static_pointer_cast<CGdiFont>(o)->m_lf, size, out);
-    default: return 0;
+    case ObjKind::Font:
+        return CopyOut(std::static_pointer_cast<CGdiFont>(o)->m_lf, size, out);
+    default:
+        return 0;
     }
 }
 
@@ -439,7 +471,8 @@ HBITMAP WINAPI CreateDIBSection(HDC hdc, const BITMAPINFO* info, UINT usage, voi
         return nullptr;
     bmp->m_bDib = true;
     if (bpp <= 8) {
-        const RGBQUAD* colors = reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(info) + h.biSize);
+        const RGBQUAD* colors =
+            reinterpret_cast<const RGBQUAD*>(reinterpret_cast<const uint8_t*>(info) + h.biSize);
         size_t n = h.biClrUsed ? std::min<size_t>(h.biClrUsed, size_t(1) << bpp) : size_t(1) << bpp;
         auto& pal = bmp->m_surface.m_palette;
         pal.assign(size_t(1) << bpp, 0);
@@ -543,7 +576,9 @@ int WINAPI CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode)
         return x;
     };
     switch (mode) {
-    case RGN_AND: out = IntersectLists(a->m_rects, b->m_rects); break;
+    case RGN_AND:
+        out = IntersectLists(a->m_rects, b->m_rects);
+        break;
     case RGN_OR:
         out = a->m_rects;
         for (const RECT& r : minus(b->m_rects, a->m_rects))
@@ -554,9 +589,14 @@ int WINAPI CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode)
         for (const RECT& r : minus(b->m_rects, a->m_rects))
             out.push_back(r);
         break;
-    case RGN_DIFF: out = minus(a->m_rects, b->m_rects); break;
-    case RGN_COPY: out = a->m_rects; break;
-    default: return ERROR;
+    case RGN_DIFF:
+        out = minus(a->m_rects, b->m_rects);
+        break;
+    case RGN_COPY:
+        out = a->m_rects;
+        break;
+    default:
+        return ERROR;
     }
     d->m_rects = std::move(out);
     return Complexity(d->m_rects);

@@ -10,7 +10,8 @@ namespace jxgdi {
 
 RECT Intersect(const RECT& a, const RECT& b)
 {
-    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+           std::min(a.bottom, b.bottom)};
     if (RectEmpty(r))
         return RECT{0, 0, 0, 0};
     return r;
@@ -25,7 +26,9 @@ RECT Normalized(const RECT& r)
 // Coordinates beyond the GDI range are clamped so that far-away rectangles cannot overflow.
 RECT Offset(const RECT& r, LONG dx, LONG dy)
 {
-    auto add = [](LONG a, LONG b) { return LONG(std::clamp<int64_t>(int64_t(a) + b, -kCoordLimit, kCoordLimit)); };
+    auto add = [](LONG a, LONG b) {
+        return LONG(std::clamp<int64_t>(int64_t(a) + b, -kCoordLimit, kCoordLimit));
+    };
     return RECT{add(r.left, dx), add(r.top, dy), add(r.right, dx), add(r.bottom, dy)};
 }
 
@@ -194,7 +197,10 @@ uint32_t ReadSurfacePixel(const CSurface& s, int x, int y)
     return px;
 }
 
-void CTarget::ReadSpan(int x, int y, int n, uint32_t* out) const { ReadSurfaceSpan(*m_pSurf, x, y, n, out); }
+void CTarget::ReadSpan(int x, int y, int n, uint32_t* out) const
+{
+    ReadSurfaceSpan(*m_pSurf, x, y, n, out);
+}
 
 void CTarget::WriteSpan(int x, int y, int n, const uint32_t* px)
 {

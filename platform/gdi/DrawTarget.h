@@ -11,10 +11,16 @@ namespace jxgdi {
 
 // Logical and device coordinates are kept within +-2^28, as the handset's GDI keeps them within 27 bits.
 constexpr int64_t kCoordLimit = int64_t(1) << 28;
-inline bool CoordOk(int64_t v) { return v >= -kCoordLimit && v <= kCoordLimit; }
+inline bool CoordOk(int64_t v)
+{
+    return v >= -kCoordLimit && v <= kCoordLimit;
+}
 
 // Rectangle helpers (right and bottom exclusive).
-inline bool RectEmpty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+inline bool RectEmpty(const RECT& r)
+{
+    return r.right <= r.left || r.bottom <= r.top;
+}
 RECT Intersect(const RECT& a, const RECT& b);
 RECT Normalized(const RECT& r);
 RECT Offset(const RECT& r, LONG dx, LONG dy);

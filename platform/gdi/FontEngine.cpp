@@ -278,9 +278,15 @@ std::shared_ptr<const CGlyph> CFontInstance::Glyph(char32_t cp) const
     return g;
 }
 
-int CFontInstance::Advance(char32_t cp) const { return Glyph(cp)->m_nAdvance; }
+int CFontInstance::Advance(char32_t cp) const
+{
+    return Glyph(cp)->m_nAdvance;
+}
 
-std::u16string CFontInstance::FamilyName() const { return m_face ? m_face->m_family : std::u16string(); }
+std::u16string CFontInstance::FamilyName() const
+{
+    return m_face ? m_face->m_family : std::u16string();
+}
 
 std::shared_ptr<CFontInstance> CreateFontInstance(const LOGFONTW& lf)
 {
@@ -294,7 +300,8 @@ std::shared_ptr<CFontInstance> CreateFontInstance(const LOGFONTW& lf)
     std::u16string name;
     for (int i = 0; i < LF_FACESIZE && lf.lfFaceName[i]; ++i)
         name += lf.lfFaceName[i];
-    std::shared_ptr<CFontFace> face = name.empty() ? nullptr : MatchFamily(st, ToUtf8(name), lf.lfWeight, lf.lfItalic);
+    std::shared_ptr<CFontFace> face =
+        name.empty() ? nullptr : MatchFamily(st, ToUtf8(name), lf.lfWeight, lf.lfItalic);
     if (!face)
         face = DefaultFace(st);
     if (!face)
@@ -313,8 +320,8 @@ std::shared_ptr<CFontInstance> CreateFontInstance(const LOGFONTW& lf)
     FT_Face ft = face->m_face;
     int upem = ft->units_per_EM ? ft->units_per_EM : 1000;
     long ascUnits = ft->ascender, descUnits = -ft->descender;
-    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2)); os2 && os2->version != 0xFFFF &&
-                                                                             os2->usWinAscent + os2->usWinDescent > 0) {
+    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(ft, FT_SFNT_OS2));
+        os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
         ascUnits = os2->usWinAscent;
         descUnits = os2->usWinDescent;
     }
@@ -356,4 +363,3 @@ char32_t NextCodePoint(const WCHAR* text, int count, int* i)
 }
 
 } // namespace jxgdi
-

@@ -113,7 +113,8 @@ uint8_t CGdiBitmap::NearestIndex(uint32_t rgb)
     int best = 0;
     long bestDist = LONG_MAX;
     for (size_t i = 0; i < pal.size(); ++i) {
-        int dr = int((pal[i] >> 16) & 0xFF) - r, dg = int((pal[i] >> 8) & 0xFF) - g, db = int(pal[i] & 0xFF) - b;
+        int dr = int((pal[i] >> 16) & 0xFF) - r, dg = int((pal[i] >> 8) & 0xFF) - g,
+            db = int(pal[i] & 0xFF) - b;
         long d = long(dr) * dr + long(dg) * dg + long(db) * db;
         if (d < bestDist) {
             bestDist = d;
@@ -143,15 +144,24 @@ std::shared_ptr<CGdiObject> MakeStock(int index)
         return p;
     };
     switch (index) {
-    case WHITE_BRUSH: return brush(BS_SOLID, 0xFFFFFF);
-    case LTGRAY_BRUSH: return brush(BS_SOLID, 0xC0C0C0);
-    case GRAY_BRUSH: return brush(BS_SOLID, 0x808080);
-    case DKGRAY_BRUSH: return brush(BS_SOLID, 0x404040);
-    case BLACK_BRUSH: return brush(BS_SOLID, 0x000000);
-    case NULL_BRUSH: return brush(BS_NULL, 0);
-    case WHITE_PEN: return pen(PS_SOLID, 0xFFFFFF);
-    case BLACK_PEN: return pen(PS_SOLID, 0x000000);
-    case NULL_PEN: return pen(PS_NULL, 0);
+    case WHITE_BRUSH:
+        return brush(BS_SOLID, 0xFFFFFF);
+    case LTGRAY_BRUSH:
+        return brush(BS_SOLID, 0xC0C0C0);
+    case GRAY_BRUSH:
+        return brush(BS_SOLID, 0x808080);
+    case DKGRAY_BRUSH:
+        return brush(BS_SOLID, 0x404040);
+    case BLACK_BRUSH:
+        return brush(BS_SOLID, 0x000000);
+    case NULL_BRUSH:
+        return brush(BS_NULL, 0);
+    case WHITE_PEN:
+        return pen(PS_SOLID, 0xFFFFFF);
+    case BLACK_PEN:
+        return pen(PS_SOLID, 0x000000);
+    case NULL_PEN:
+        return pen(PS_NULL, 0);
     case SYSTEM_FONT:
     case DEFAULT_GUI_FONT: {
         auto f = std::make_shared<CGdiFont>();
@@ -161,7 +171,8 @@ std::shared_ptr<CGdiObject> MakeStock(int index)
         f->m_inst = CreateFontInstance(f->m_lf);
         return f;
     }
-    default: return nullptr;
+    default:
+        return nullptr;
     }
 }
 

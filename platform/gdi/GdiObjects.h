@@ -44,7 +44,7 @@ struct CSurface
     int m_nHeight = 0;
     int m_nBpp = 32;
     std::vector<uint32_t> m_palette; // 0x00RRGGBB entries for 1 and 8 bits
-    bool m_bMonoDdb = false;         // a device-dependent monochrome bitmap: text and background colours apply
+    bool m_bMonoDdb = false; // a device-dependent monochrome bitmap: text and background colours apply
 
     uint32_t* Row32(int y) const { return reinterpret_cast<uint32_t*>(m_pRow0 + y * m_nStride); }
     uint8_t* Row(int y) const { return m_pRow0 + y * m_nStride; }
@@ -148,7 +148,10 @@ template <class T> std::shared_ptr<T> Lookup(HGDIOBJ h)
 {
     return std::dynamic_pointer_cast<T>(LookupObject(h));
 }
-inline std::shared_ptr<CGdiDC> LookupDC(HDC hdc) { return Lookup<CGdiDC>(hdc); }
+inline std::shared_ptr<CGdiDC> LookupDC(HDC hdc)
+{
+    return Lookup<CGdiDC>(hdc);
+}
 
 // Stock objects and the 1 x 1 monochrome bitmap every new memory DC starts with.
 HGDIOBJ StockObject(int index);
@@ -157,7 +160,13 @@ HGDIOBJ DefaultBitmap();
 // A new bitmap object of the given size and depth (32, 24, 8 or 1), zero-filled.
 std::shared_ptr<CGdiBitmap> NewBitmap(int width, int height, int bpp, bool topDown, int rowAlign);
 
-inline COLORREF ToColorRef(uint32_t px) { return ((px >> 16) & 0xFF) | (px & 0xFF00) | ((px & 0xFF) << 16); }
-inline uint32_t FromColorRef(COLORREF cr) { return ((cr >> 16) & 0xFF) | (cr & 0xFF00) | ((cr & 0xFF) << 16); }
+inline COLORREF ToColorRef(uint32_t px)
+{
+    return ((px >> 16) & 0xFF) | (px & 0xFF00) | ((px & 0xFF) << 16);
+}
+inline uint32_t FromColorRef(COLORREF cr)
+{
+    return ((cr >> 16) & 0xFF) | (cr & 0xFF00) | ((cr & 0xFF) << 16);
+}
 
 } // namespace jxgdi

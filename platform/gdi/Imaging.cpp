@@ -38,9 +38,12 @@ protected:
 HRESULT FromDecode(DecodeResult r)
 {
     switch (r) {
-    case DecodeResult::Ok: return S_OK;
-    case DecodeResult::TooLarge: return IMAGE_E_TOO_LARGE;
-    default: return IMAGE_E_DECODE;
+    case DecodeResult::Ok:
+        return S_OK;
+    case DecodeResult::TooLarge:
+        return IMAGE_E_TOO_LARGE;
+    default:
+        return IMAGE_E_DECODE;
     }
 }
 
@@ -92,7 +95,8 @@ public:
         info->TileWidth = info->Width;
         info->TileHeight = 1;
         info->Xdpi = info->Ydpi = kDefaultDpi;
-        info->Flags = ImageFlagsColorSpaceRGB | ImageFlagsHasRealPixelSize | (m_img->m_bAlpha ? ImageFlagsHasAlpha : 0);
+        info->Flags =
+            ImageFlagsColorSpaceRGB | ImageFlagsHasRealPixelSize | (m_img->m_bAlpha ? ImageFlagsHasAlpha : 0);
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE SetImageFlags(UINT) override { return S_OK; }
@@ -161,7 +165,8 @@ public:
         *format = m_format;
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE LockBits(const RECT* rect, UINT flags, PixelFormat format, BitmapData* data) override
+    HRESULT STDMETHODCALLTYPE LockBits(const RECT* rect, UINT flags, PixelFormat format,
+                                       BitmapData* data) override
     {
         if (!data)
             return E_POINTER;
@@ -174,8 +179,8 @@ public:
             return E_INVALIDARG;
         if (format == PixelFormatDontCare)
             format = m_format;
-        if (format != PixelFormat32bppARGB && format != PixelFormat32bppRGB && format != PixelFormat32bppPARGB &&
-            format != PixelFormat24bppRGB)
+        if (format != PixelFormat32bppARGB && format != PixelFormat32bppRGB &&
+            format != PixelFormat32bppPARGB && format != PixelFormat24bppRGB)
             return E_INVALIDARG;
         int w = r.right - r.left, h = r.bottom - r.top;
         int bpp = format == PixelFormat24bppRGB ? 3 : 4;
@@ -208,7 +213,8 @@ public:
             int w = m_lockRect.right - m_lockRect.left, h = m_lockRect.bottom - m_lockRect.top;
             int bpp = m_lockFormat == PixelFormat24bppRGB ? 3 : 4;
             for (int y = 0; y < h; ++y) {
-                uint32_t* dst = m_pixels.data() + size_t(m_lockRect.top + y) * size_t(m_nWidth) + size_t(m_lockRect.left);
+                uint32_t* dst =
+                    m_pixels.data() + size_t(m_lockRect.top + y) * size_t(m_nWidth) + size_t(m_lockRect.left);
                 const uint8_t* src = m_lockBuf.data() + size_t(y) * size_t(data->Stride);
                 for (int x = 0; x < w; ++x)
                     dst[x] = Load(m_lockFormat, src + size_t(x) * size_t(bpp));
@@ -323,8 +329,8 @@ public:
             return E_FAIL;
         return MakeImage(bytes.data(), bytes.size(), image);
     }
-    HRESULT STDMETHODCALLTYPE CreateImageFromBuffer(const void* buffer, UINT size, BufferDisposalFlag disposal,
-                                                    IImage** image) override
+    HRESULT STDMETHODCALLTYPE CreateImageFromBuffer(const void* buffer, UINT size,
+                                                    BufferDisposalFlag disposal, IImage** image) override
     {
         if (!image)
             return E_POINTER;
@@ -341,14 +347,15 @@ public:
         *bitmap = nullptr;
         if (width == 0 || height == 0 || uint64_t(width) * height > kMaxImagePixels)
             return E_INVALIDARG;
-        if (format != PixelFormat32bppARGB && format != PixelFormat32bppRGB && format != PixelFormat32bppPARGB &&
-            format != PixelFormat24bppRGB)
+        if (format != PixelFormat32bppARGB && format != PixelFormat32bppRGB &&
+            format != PixelFormat32bppPARGB && format != PixelFormat24bppRGB)
             return E_INVALIDARG;
         *bitmap = new CBitmapImage(int(width), int(height), format);
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE CreateBitmapFromImage(IImage* image, UINT width, UINT height, PixelFormat format,
-                                                    UINT hints, IBitmapImage** bitmap) override
+    HRESULT STDMETHODCALLTYPE CreateBitmapFromImage(IImage* image, UINT width, UINT height,
+                                                    PixelFormat format, UINT hints,
+                                                    IBitmapImage** bitmap) override
     {
         if (!bitmap)
             return E_POINTER;

@@ -26,7 +26,10 @@ void ReadData(png_structp png, png_bytep out, png_size_t n)
     r->m_nPos += n;
 }
 
-void OnError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void OnError(png_structp png, png_const_charp)
+{
+    png_longjmp(png, 1);
+}
 void OnWarning(png_structp, png_const_charp) {}
 
 // Everything that must survive a longjmp lives outside the function that calls setjmp.

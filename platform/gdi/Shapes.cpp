@@ -166,8 +166,8 @@ BOOL DrawRound(HDC hdc, int left, int top, int right, int bottom, double a, doub
         int o0, o1, i0 = 0, i1 = 0;
         if (!RoundSpan(l, t, r, bt, a, b, y, &o0, &o1))
             continue;
-        bool inner = RoundSpan(l + pw, t + pw, r - pw, bt - pw, std::max(0.0, a - pw), std::max(0.0, b - pw), y, &i0,
-                               &i1);
+        bool inner = RoundSpan(l + pw, t + pw, r - pw, bt - pw, std::max(0.0, a - pw), std::max(0.0, b - pw),
+                               y, &i0, &i1);
         if (!inner)
             i0 = i1 = o1;
         if (brush)
@@ -229,7 +229,8 @@ BOOL WINAPI Rectangle(HDC hdc, int left, int top, int right, int bottom)
 
 BOOL WINAPI RoundRect(HDC hdc, int left, int top, int right, int bottom, int width, int height)
 {
-    return DrawRound(hdc, left, top, right, bottom, std::fabs(double(width)) / 2.0, std::fabs(double(height)) / 2.0);
+    return DrawRound(hdc, left, top, right, bottom, std::fabs(double(width)) / 2.0,
+                     std::fabs(double(height)) / 2.0);
 }
 
 BOOL WINAPI Ellipse(HDC hdc, int left, int top, int right, int bottom)

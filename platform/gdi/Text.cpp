@@ -35,7 +35,8 @@ HFONT WINAPI CreateFontIndirectW(const LOGFONTW* lf)
     return static_cast<HFONT>(InsertObject(f));
 }
 
-BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR text, UINT count, const int* dx)
+BOOL WINAPI ExtTextOutW(HDC hdc, int x, int y, UINT options, const RECT* rc, LPCWSTR text, UINT count,
+                        const int* dx)
 {
     auto dc = LookupDC(hdc);
     if (!dc || (count > 0 && !text) || !CoordOk(x) || !CoordOk(y))
@@ -63,7 +64,8 @@ BOOL WINAPI GetTextExtentPoint32W(HDC hdc, LPCWSTR text, int count, LPSIZE size)
     return TRUE;
 }
 
-BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR text, int count, int maxExtent, LPINT fit, LPINT dx, LPSIZE size)
+BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR text, int count, int maxExtent, LPINT fit, LPINT dx,
+                                  LPSIZE size)
 {
     auto dc = LookupDC(hdc);
     if (!dc || !size || count < 0 || (count > 0 && !text))
@@ -180,9 +182,16 @@ int WINAPI GetTextFaceW(HDC hdc, int count, LPWSTR face)
 
 namespace {
 
-inline bool IsSpace(char32_t c) { return c == U' ' || c == U'\t' || c == 0x3000; }
+inline bool IsSpace(char32_t c)
+{
+    return c == U' ' || c == U'\t' || c == 0x3000;
+}
 // East Asian characters break lines between themselves.
-inline bool IsIdeographic(char32_t c) { return (c >= 0x2E80 && c < 0xA000) || (c >= 0xF900 && c < 0xFB00) || (c >= 0xFF00 && c < 0xFFF0) || c >= 0x20000; }
+inline bool IsIdeographic(char32_t c)
+{
+    return (c >= 0x2E80 && c < 0xA000) || (c >= 0xF900 && c < 0xFB00) || (c >= 0xFF00 && c < 0xFFF0) ||
+           c >= 0x20000;
+}
 
 // The text with '&' prefixes resolved, as a run per paragraph.
 std::vector<CTextRun> Paragraphs(const CFontInstance& font, const WCHAR* text, int count, UINT format)
@@ -227,7 +236,8 @@ CTextRun Slice(const CTextRun& run, size_t from, size_t to)
     CTextRun out;
     out.m_cps.assign(run.m_cps.begin() + ptrdiff_t(from), run.m_cps.begin() + ptrdiff_t(to));
     out.m_adv.assign(run.m_adv.begin() + ptrdiff_t(from), run.m_adv.begin() + ptrdiff_t(to));
-    out.m_underline.assign(run.m_underline.begin() + ptrdiff_t(from), run.m_underline.begin() + ptrdiff_t(to));
+    out.m_underline.assign(run.m_underline.begin() + ptrdiff_t(from),
+                           run.m_underline.begin() + ptrdiff_t(to));
     return out;
 }
 

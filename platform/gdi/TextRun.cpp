@@ -40,10 +40,14 @@ namespace {
 RECT MapRect(int rot, int x, int y, int u0, int v0, int u1, int v1)
 {
     switch (rot) {
-    case 1: return RECT{x + v0, y - u1, x + v1, y - u0};
-    case 2: return RECT{x - u1, y - v1, x - u0, y - v0};
-    case 3: return RECT{x - v1, y + u0, x - v0, y + u1};
-    default: return RECT{x + u0, y + v0, x + u1, y + v1};
+    case 1:
+        return RECT{x + v0, y - u1, x + v1, y - u0};
+    case 2:
+        return RECT{x - u1, y - v1, x - u0, y - v0};
+    case 3:
+        return RECT{x - v1, y + u0, x - v0, y + u1};
+    default:
+        return RECT{x + u0, y + v0, x + u1, y + v1};
     }
 }
 
@@ -51,10 +55,22 @@ RECT MapRect(int rot, int x, int y, int u0, int v0, int u1, int v1)
 inline void Unmap(int rot, int px, int py, const RECT& box, int* u, int* v)
 {
     switch (rot) {
-    case 1: *u = box.bottom - 1 - py; *v = px - box.left; break;
-    case 2: *u = box.right - 1 - px; *v = box.bottom - 1 - py; break;
-    case 3: *u = py - box.top; *v = box.right - 1 - px; break;
-    default: *u = px - box.left; *v = py - box.top; break;
+    case 1:
+        *u = box.bottom - 1 - py;
+        *v = px - box.left;
+        break;
+    case 2:
+        *u = box.right - 1 - px;
+        *v = box.bottom - 1 - py;
+        break;
+    case 3:
+        *u = py - box.top;
+        *v = box.right - 1 - px;
+        break;
+    default:
+        *u = px - box.left;
+        *v = py - box.top;
+        break;
     }
 }
 
@@ -110,7 +126,8 @@ void DrawRun(CGdiDC& dc, const CFontInstance& font, int x, int y, const CTextRun
                     continue;
                 if (rot == 0 && direct) {
                     for (int py = r.top; py < r.bottom; ++py) {
-                        const uint8_t* cov = g->m_cov.data() + size_t(py - box.top) * size_t(g->m_nWidth) - box.left;
+                        const uint8_t* cov =
+                            g->m_cov.data() + size_t(py - box.top) * size_t(g->m_nWidth) - box.left;
                         uint32_t* row = t.m_pSurf->Row32(py);
                         for (int px = r.left; px < r.right; ++px) {
                             uint32_t c = cov[px];
@@ -143,7 +160,8 @@ void DrawRun(CGdiDC& dc, const CFontInstance& font, int x, int y, const CTextRun
         }
         if (run.m_underline[i] && !font.m_lf.lfUnderline) {
             int uy = baseline + font.m_nUnderlinePos;
-            FillLogical(t, MapRect(rot, x, y, pen, uy, pen + run.m_adv[i], uy + font.m_nUnderlineThickness), fg, guard);
+            FillLogical(t, MapRect(rot, x, y, pen, uy, pen + run.m_adv[i], uy + font.m_nUnderlineThickness),
+                        fg, guard);
         }
         pen += run.m_adv[i];
     }

@@ -424,8 +424,8 @@ BOOL WINAPI BitBlt(HDC dest, int x, int y, int width, int height, HDC src, int x
 BOOL WINAPI StretchBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
                        int widthSrc, int heightSrc, DWORD rop);
 BOOL WINAPI PatBlt(HDC hdc, int x, int y, int width, int height, DWORD rop);
-BOOL WINAPI MaskBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
-                    HBITMAP mask, int xMask, int yMask, DWORD rop4);
+BOOL WINAPI MaskBlt(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc, HBITMAP mask,
+                    int xMask, int yMask, DWORD rop4);
 BOOL WINAPI AlphaBlend(HDC dest, int x, int y, int width, int height, HDC src, int xSrc, int ySrc,
                        int widthSrc, int heightSrc, BLENDFUNCTION blend);
 // Source pixels of the colour key are left out.

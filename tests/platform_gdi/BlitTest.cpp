@@ -127,7 +127,9 @@ TEST(GdiBlit, StretchModesPickNearestOrInterpolate)
     src.at(1, 1) = 0x000040;
     SetStretchBltMode(dst.dc(), COLORONCOLOR);
     ASSERT_TRUE(StretchBlt(dst.dc(), 0, 0, 4, 4, src.dc(), 0, 0, 2, 2, SRCCOPY));
-    const uint32_t expect[4][4] = {{0x10, 0x10, 0x20, 0x20}, {0x10, 0x10, 0x20, 0x20}, {0x30, 0x30, 0x40, 0x40},
+    const uint32_t expect[4][4] = {{0x10, 0x10, 0x20, 0x20},
+                                   {0x10, 0x10, 0x20, 0x20},
+                                   {0x30, 0x30, 0x40, 0x40},
                                    {0x30, 0x30, 0x40, 0x40}};
     for (int y = 0; y < 4; ++y)
         for (int x = 0; x < 4; ++x)
@@ -222,7 +224,8 @@ TEST(GdiBlit, GradientFillRunsFromTheFirstColourTowardTheSecond)
         EXPECT_EQ(c.at(0, 0), 0xFF0000u);
         bool horizontal = mode == GRADIENT_FILL_RECT_H;
         for (int i = 1; i < 64; ++i) {
-            uint32_t prev = horizontal ? c.at(i - 1, 10) : c.at(10, i - 1), cur = horizontal ? c.at(i, 10) : c.at(10, i);
+            uint32_t prev = horizontal ? c.at(i - 1, 10) : c.at(10, i - 1),
+                     cur = horizontal ? c.at(i, 10) : c.at(10, i);
             EXPECT_LE((cur >> 16) & 0xFF, (prev >> 16) & 0xFF);
             EXPECT_GE(cur & 0xFF, prev & 0xFF);
             EXPECT_EQ(horizontal ? c.at(i, 0) : c.at(0, i), cur) << "constant across the other axis";

@@ -10,7 +10,8 @@
 class CTestCanvas
 {
 public:
-    CTestCanvas(int w, int h, int bpp = 32, const std::vector<uint32_t>& palette = {}) : m_nWidth(w), m_nHeight(h)
+    CTestCanvas(int w, int h, int bpp = 32, const std::vector<uint32_t>& palette = {})
+        : m_nWidth(w), m_nHeight(h)
     {
         std::vector<uint8_t> buf(sizeof(BITMAPINFOHEADER) + 256 * sizeof(RGBQUAD));
         auto* bmi = reinterpret_cast<BITMAPINFO*>(buf.data());
@@ -42,7 +43,10 @@ public:
 
     HDC dc() const { return m_hdc; }
     HBITMAP bitmap() const { return m_hbm; }
-    uint32_t& at(int x, int y) { return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(m_pBits) + y * m_nRowBytes)[x]; }
+    uint32_t& at(int x, int y)
+    {
+        return reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(m_pBits) + y * m_nRowBytes)[x];
+    }
     uint8_t& index(int x, int y) { return (static_cast<uint8_t*>(m_pBits) + y * m_nRowBytes)[x]; }
     void fill(uint32_t px)
     {

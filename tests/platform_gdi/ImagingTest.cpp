@@ -32,12 +32,14 @@ TEST(Imaging, ComCountsPerThreadAndKnowsOnlyTheImagingClass)
     EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), S_OK) << "counted back to zero";
     CoUninitialize();
     void* out = reinterpret_cast<void*>(1);
-    EXPECT_EQ(CoCreateInstance(IID_IImage, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &out), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(CoCreateInstance(IID_IImage, nullptr, CLSCTX_INPROC_SERVER, IID_IUnknown, &out),
+              REGDB_E_CLASSNOTREG);
     EXPECT_EQ(out, nullptr);
     IUnknown* outer = reinterpret_cast<IUnknown*>(Factory());
     EXPECT_EQ(CoCreateInstance(CLSID_ImagingFactory, outer, CLSCTX_INPROC_SERVER, IID_IImagingFactory, &out),
               CLASS_E_NOAGGREGATION);
-    EXPECT_EQ(CoCreateInstance(CLSID_ImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IImage, &out), E_NOINTERFACE);
+    EXPECT_EQ(CoCreateInstance(CLSID_ImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IImage, &out),
+              E_NOINTERFACE);
 }
 
 struct PngCase
@@ -247,9 +249,11 @@ TEST(Imaging, LockedPixelsWrittenBackAndNewBitmaps)
     bmp->GetPixelFormatID(&format);
     EXPECT_EQ(format, PixelFormat32bppARGB);
     BitmapData data{};
-    ASSERT_EQ(bmp->LockBits(nullptr, ImageLockModeRead | ImageLockModeWrite, PixelFormat32bppARGB, &data), S_OK);
+    ASSERT_EQ(bmp->LockBits(nullptr, ImageLockModeRead | ImageLockModeWrite, PixelFormat32bppARGB, &data),
+              S_OK);
     BitmapData again{};
-    EXPECT_EQ(bmp->LockBits(nullptr, ImageLockModeRead, PixelFormat32bppARGB, &again), E_FAIL) << "one lock at a time";
+    EXPECT_EQ(bmp->LockBits(nullptr, ImageLockModeRead, PixelFormat32bppARGB, &again), E_FAIL)
+        << "one lock at a time";
     static_cast<uint32_t*>(data.Scan0)[3] = 0x00FFFFFF;
     ASSERT_EQ(bmp->UnlockBits(&data), S_OK);
     RECT one{3, 0, 4, 1};

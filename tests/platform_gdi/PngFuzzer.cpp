@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return f;
     }();
     IImage* img = nullptr;
-    if (!factory || size == 0 || FAILED(factory->CreateImageFromBuffer(data, UINT(size), BufferDisposalFlagNone, &img)))
+    if (!factory || size == 0 ||
+        FAILED(factory->CreateImageFromBuffer(data, UINT(size), BufferDisposalFlagNone, &img)))
         return 0;
     IBitmapImage* bmp = nullptr;
     if (SUCCEEDED(factory->CreateBitmapFromImage(img, 0, 0, PixelFormatDontCare, 0, &bmp))) {

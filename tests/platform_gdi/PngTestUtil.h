@@ -53,8 +53,8 @@ inline std::vector<uint8_t> EncodePng(const CPngSpec& spec)
         }
     }
     if (!spec.trnsAlpha.empty() || spec.trnsColor)
-        png_set_tRNS(png, info, spec.trnsAlpha.empty() ? nullptr : spec.trnsAlpha.data(), int(spec.trnsAlpha.size()),
-                     spec.trnsColor ? &key : nullptr);
+        png_set_tRNS(png, info, spec.trnsAlpha.empty() ? nullptr : spec.trnsAlpha.data(),
+                     int(spec.trnsAlpha.size()), spec.trnsColor ? &key : nullptr);
     png_write_info(png, info);
     std::vector<std::vector<uint8_t>> rows(size_t(spec.height));
     for (int y = 0; y < spec.height; ++y) {

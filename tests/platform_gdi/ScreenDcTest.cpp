@@ -32,8 +32,8 @@ HWND MakeWindow(int x, int y, int w, int h)
         return RegisterClassW(&wc) != 0;
     }();
     EXPECT_TRUE(registered);
-    HWND hwnd = CreateWindowExW(0, u"GdiScreenTest", u"", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr, nullptr, nullptr,
-                                nullptr);
+    HWND hwnd = CreateWindowExW(0, u"GdiScreenTest", u"", WS_POPUP | WS_VISIBLE, x, y, w, h, nullptr, nullptr,
+                                nullptr, nullptr);
     EXPECT_NE(hwnd, nullptr);
     return hwnd;
 }

@@ -186,7 +186,8 @@ TEST_F(GdiText, DrawTextPrefixes)
     CTestCanvas plain(200, 40);
     Prepare(plain, Font(-20));
     DrawTextW(plain.dc(), u"File", -1, &rc, DT_SINGLELINE);
-    EXPECT_GT(c.inkBox(0xFFFFFF).bottom, plain.inkBox(0xFFFFFF).bottom) << "the prefixed letter is underlined";
+    EXPECT_GT(c.inkBox(0xFFFFFF).bottom, plain.inkBox(0xFFFFFF).bottom)
+        << "the prefixed letter is underlined";
     int fw = Extent(c.dc(), u"F").cx;
     TEXTMETRICW tm{};
     GetTextMetricsW(c.dc(), &tm);

@@ -39,8 +39,10 @@ std::vector<uint32_t> Render(HFONT font, const char16_t* text, int* width)
 
 TEST(GdiTextThreads, FourThreadsDrawingAndMeasuringAgreeWithOne)
 {
-    const char16_t* texts[] = {u"联系人 Contacts 在线", u"群组消息 Group 42", u"最近会话 Sessions", u"你好世界 Hello"};
-    HFONT fonts[] = {MakeFont(24, FW_NORMAL), MakeFont(27, FW_MEDIUM), MakeFont(23, FW_BOLD), MakeFont(29, FW_NORMAL)};
+    const char16_t* texts[] = {u"联系人 Contacts 在线", u"群组消息 Group 42", u"最近会话 Sessions",
+                               u"你好世界 Hello"};
+    HFONT fonts[] = {MakeFont(24, FW_NORMAL), MakeFont(27, FW_MEDIUM), MakeFont(23, FW_BOLD),
+                     MakeFont(29, FW_NORMAL)};
     std::vector<uint32_t> reference[4][4];
     int refWidth[4][4];
     for (int f = 0; f < 4; ++f)
