@@ -435,12 +435,13 @@ private:
 
 bool CMsgQueue::WaitForChange(CQueueLock& lock, DWORD timeout, DWORD deadline)
 {
-    DWORD slice = jxplat::TickIsManual() ? kManualSliceMs : kRealSliceMs;
+    bool manual = timeout != INFINITE && jxplat::TickIsManual();
+    DWORD slice = manual ? kManualSliceMs : kRealSliceMs;
     if (timeout != INFINITE) {
         int32_t left = int32_t(deadline - jxplat::TickNow());
         if (left <= 0)
             return false;
-        if (!jxplat::TickIsManual() && DWORD(left) < slice)
+        if (!manual && DWORD(left) < slice)
             slice = DWORD(left);
     }
     uint32_t seen = __atomic_load_n(&m_pShared->generation, __ATOMIC_SEQ_CST);
