@@ -50,7 +50,7 @@ function(jx_add_gtest name)
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   add_test(NAME ${name} COMMAND ${JX_FRESH_DEVICE} $<TARGET_FILE:${name}>)
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "JXKIVO_DEVICE=${JX_DEVICE_ROOTS}/${name};JXKIVO_SOURCE=${CMAKE_SOURCE_DIR};JXKIVO_BUILD=${CMAKE_BINARY_DIR};${JX_LSAN_OPTIONS}"
+    ENVIRONMENT "JXKIVO_DEVICE=${JX_DEVICE_ROOTS}/${name};JXKIVO_SOURCE=${CMAKE_SOURCE_DIR};JXKIVO_BUILD=${CMAKE_BINARY_DIR};JXKIVO_HEADLESS=1;${JX_LSAN_OPTIONS}"
     LABELS "${T_LABELS}"
     TIMEOUT 600)
 endfunction()
