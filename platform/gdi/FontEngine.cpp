@@ -33,6 +33,7 @@ namespace {
 constexpr const char* kDefaultFamily = "WenQuanYi Micro Hei";
 constexpr int kDefaultPixelSize = 24;
 constexpr size_t kGlyphCacheLimit = 16384;
+constexpr size_t kInstanceLimit = 256;
 
 struct CFontState
 {
@@ -345,6 +346,9 @@ std::shared_ptr<CFontInstance> CreateFontInstance(const LOGFONTW& lf)
     inst->m_nUnderlinePos = std::max(1, Scale(-ft->underline_position, ppem, upem, false));
     inst->m_nUnderlineThickness = std::max(1, Scale(ft->underline_thickness, ppem, upem, false));
     inst->m_nAveCharWidth = RenderGlyph(st, *inst, U'x')->m_nAdvance;
+    if (st.m_instances.size() >= kInstanceLimit)
+        for (auto i = st.m_instances.begin(); i != st.m_instances.end();)
+            i = i->second.use_count() == 1 ? st.m_instances.erase(i) : std::next(i); // no font uses it
     st.m_instances.emplace(key, inst);
     return inst;
 }

@@ -1,6 +1,7 @@
 // Fonts, text output, measuring and DrawText's rules.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include <windows.h>
@@ -251,6 +252,29 @@ TEST_F(GdiText, EndEllipsisFitsTheRectangle)
     DrawTextW(c.dc(), u"one two three four five six seven eight nine ten", -1, &box,
               DT_WORDBREAK | DT_EDITCONTROL | DT_END_ELLIPSIS);
     EXPECT_LE(c.inkBox(0xFFFFFF).bottom, 2 * tm.tmHeight);
+}
+
+TEST_F(GdiText, AnyTextFlagsAndRectangleAreSafe)
+{
+    CTestCanvas c(64, 64);
+    const char16_t alphabet[] = {u'a', u' ', u'&', u'\t', u'\r', u'\n', u'中', u'.', 0xD83D, 0xDE00, 0xDC00, u'W', 0x0301};
+    std::mt19937 rng(11);
+    for (int round = 0; round < 400; ++round) {
+        SelectObject(c.dc(), Font(-int(1 + rng() % 60), int(rng() % 1000), BYTE(rng() % 6), LONG(rng() % 3600)));
+        std::u16string text;
+        for (int n = int(rng() % 24); n > 0; --n)
+            text += alphabet[rng() % (sizeof(alphabet) / sizeof(alphabet[0]))];
+        RECT rc{int(rng() % 80) - 8, int(rng() % 80) - 8, int(rng() % 80) - 8, int(rng() % 80) - 8};
+        UINT format = rng() & 0x1FFFF;
+        SetBkMode(c.dc(), rng() % 2 ? OPAQUE : TRANSPARENT);
+        DrawTextW(c.dc(), text.c_str(), int(text.size()), &rc, format);
+        ExtTextOutW(c.dc(), int(rng() % 80) - 8, int(rng() % 80) - 8, rng() % 2 ? ETO_CLIPPED : ETO_OPAQUE, &rc,
+                    text.c_str(), UINT(text.size()), nullptr);
+        int fit = 0, dx[32];
+        SIZE sz;
+        GetTextExtentExPointW(c.dc(), text.c_str(), int(text.size()), int(rng() % 100), &fit, dx, &sz);
+        EXPECT_LE(fit, int(text.size()));
+    }
 }
 
 } // namespace
