@@ -243,6 +243,25 @@ TEST_F(ManagerOnThisThread, TimersReachEveryControlOfTheTree)
     EXPECT_EQ(b.nLast, 0x10010021u);
 }
 
+TEST_F(ManagerOnThisThread, ScrollBarFadeStepsOnItsTimerAndATouchEndsIt)
+{
+    CLogControl list(&m_log, "list");
+    list.SetPos(0, 0, 200, 300, 0);
+    list.SetVScrollBar(TRUE);
+    m_wnd.AddControl(&list);
+    list.FadeOutScrollBar();
+    EXPECT_TRUE(list.IsScrollBarFading());
+    for (int i = 0; i < 3; ++i)
+        SendMessageW(m_wnd.GetHwnd(), WM_TIMER, TIMER_SCROLLBAR_FADE, 0);
+    EXPECT_TRUE(list.IsScrollBarFading());
+    SendMessageW(m_wnd.GetHwnd(), WM_TIMER, TIMER_SCROLLBAR_FADE, 0);
+    EXPECT_FALSE(list.IsScrollBarFading());
+
+    list.FadeOutScrollBar();
+    Send(WM_LBUTTONDOWN, 10, 10);
+    EXPECT_FALSE(list.IsScrollBarFading());
+}
+
 TEST(PaintedTree, ManagerWindowWithControlsAndAScrollBarMatchesItsReference)
 {
     CEventLog log;
