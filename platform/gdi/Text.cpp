@@ -241,9 +241,16 @@ CTextRun Slice(const CTextRun& run, size_t from, size_t to)
     return out;
 }
 
+// A line may break before character i.
+bool BreakBefore(const CTextRun& para, size_t i)
+{
+    char32_t c = para.m_cps[i], prev = para.m_cps[i - 1];
+    return !IsSpace(c) && (IsSpace(prev) || IsIdeographic(c) || IsIdeographic(prev));
+}
+
 // Greedy word wrap: breaks after blanks and around East Asian characters; a word longer than the
-// line is broken between characters. Blanks at a break are dropped.
-void Wrap(const CTextRun& para, int limit, std::vector<CTextRun>* lines)
+// line is broken between characters when breakWords (DT_EDITCONTROL) is set. Blanks at a break are dropped.
+void Wrap(const CTextRun& para, int limit, bool breakWords, std::vector<CTextRun>* lines)
 {
     size_t n = para.m_cps.size(), start = 0;
     if (n == 0) {
@@ -255,17 +262,20 @@ void Wrap(const CTextRun& para, int limit, std::vector<CTextRun>* lines)
         size_t i = start, lastBreak = start;
         for (; i < n; ++i) {
             char32_t c = para.m_cps[i];
-            if (i > start && (IsSpace(para.m_cps[i - 1]) && !IsSpace(c)))
-                lastBreak = i;
-            else if (i > start && !IsSpace(c) && (IsIdeographic(c) || IsIdeographic(para.m_cps[i - 1])))
+            if (i > start && BreakBefore(para, i))
                 lastBreak = i;
             if (!IsSpace(c) && width + para.m_adv[i] > limit && i > start)
                 break;
             width += para.m_adv[i];
         }
         size_t end = i;
-        if (i < n && lastBreak > start)
+        if (i < n && lastBreak > start) {
             end = lastBreak;
+        } else if (i < n && !breakWords) {
+            // A word wider than the line stays whole (and overflows) unless an edit control breaks it.
+            while (end < n && !BreakBefore(para, end))
+                ++end;
+        }
         size_t trimmed = end;
         while (trimmed > start && IsSpace(para.m_cps[trimmed - 1]))
             --trimmed;
@@ -314,7 +324,7 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format)
     std::vector<CTextRun> lines;
     for (CTextRun& para : Paragraphs(*font, text, count, format)) {
         if ((format & DT_WORDBREAK) && !single)
-            Wrap(para, limit, &lines);
+            Wrap(para, limit, (format & DT_EDITCONTROL) != 0, &lines);
         else
             lines.push_back(std::move(para));
     }

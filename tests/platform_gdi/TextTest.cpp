@@ -214,6 +214,15 @@ TEST_F(GdiText, DrawTextWordBreakMeasuresWidestLineAndTotalHeight)
     EXPECT_EQ(h, rc.bottom - rc.top);
     EXPECT_EQ(h % tm.tmHeight, 0);
     EXPECT_GE(h / tm.tmHeight, 2);
+    // A word wider than the rectangle widens it, unless an edit control breaks the word.
+    RECT narrow{0, 0, 10, 0};
+    DrawTextW(c.dc(), u"unbreakable", -1, &narrow, DT_CALCRECT | DT_WORDBREAK);
+    EXPECT_EQ(narrow.right, Extent(c.dc(), u"unbreakable").cx);
+    EXPECT_EQ(narrow.bottom, tm.tmHeight);
+    RECT edit{0, 0, Extent(c.dc(), u"unbre").cx, 0};
+    DrawTextW(c.dc(), u"unbreakable", -1, &edit, DT_CALCRECT | DT_WORDBREAK | DT_EDITCONTROL);
+    EXPECT_GE(edit.bottom, 2 * tm.tmHeight);
+    EXPECT_LE(edit.right, Extent(c.dc(), u"unbre").cx);
     // Chinese text breaks between characters; an explicit line break always starts a line.
     RECT cn{0, 0, 5 * Extent(c.dc(), u"文").cx, 0};
     DrawTextW(c.dc(), u"文泉驿微米黑字体测试", -1, &cn, DT_CALCRECT | DT_WORDBREAK);
@@ -257,10 +266,12 @@ TEST_F(GdiText, EndEllipsisFitsTheRectangle)
 TEST_F(GdiText, AnyTextFlagsAndRectangleAreSafe)
 {
     CTestCanvas c(64, 64);
-    const char16_t alphabet[] = {u'a', u' ', u'&', u'\t', u'\r', u'\n', u'中', u'.', 0xD83D, 0xDE00, 0xDC00, u'W', 0x0301};
+    const char16_t alphabet[] = {u'a', u' ',   u'&',   u'\t',  u'\r', u'\n', u'中',
+                                 u'.', 0xD83D, 0xDE00, 0xDC00, u'W',  0x0301};
     std::mt19937 rng(11);
     for (int round = 0; round < 400; ++round) {
-        SelectObject(c.dc(), Font(-int(1 + rng() % 60), int(rng() % 1000), BYTE(rng() % 6), LONG(rng() % 3600)));
+        SelectObject(c.dc(),
+                     Font(-int(1 + rng() % 60), int(rng() % 1000), BYTE(rng() % 6), LONG(rng() % 3600)));
         std::u16string text;
         for (int n = int(rng() % 24); n > 0; --n)
             text += alphabet[rng() % (sizeof(alphabet) / sizeof(alphabet[0]))];
@@ -268,8 +279,8 @@ TEST_F(GdiText, AnyTextFlagsAndRectangleAreSafe)
         UINT format = rng() & 0x1FFFF;
         SetBkMode(c.dc(), rng() % 2 ? OPAQUE : TRANSPARENT);
         DrawTextW(c.dc(), text.c_str(), int(text.size()), &rc, format);
-        ExtTextOutW(c.dc(), int(rng() % 80) - 8, int(rng() % 80) - 8, rng() % 2 ? ETO_CLIPPED : ETO_OPAQUE, &rc,
-                    text.c_str(), UINT(text.size()), nullptr);
+        ExtTextOutW(c.dc(), int(rng() % 80) - 8, int(rng() % 80) - 8, rng() % 2 ? ETO_CLIPPED : ETO_OPAQUE,
+                    &rc, text.c_str(), UINT(text.size()), nullptr);
         int fit = 0, dx[32];
         SIZE sz;
         GetTextExtentExPointW(c.dc(), text.c_str(), int(text.size()), int(rng() % 100), &fit, dx, &sz);
