@@ -287,6 +287,33 @@ TEST(GdiBlit, MonochromeBitmapsUseTheTextAndBackgroundColours)
     DeleteDC(mem);
 }
 
+TEST(GdiBlit, ShapesDrawnOnAMonochromeMaskCutRoundCorners)
+{
+    HDC mem = CreateCompatibleDC(nullptr);
+    HBITMAP mask = CreateBitmap(20, 20, 1, 1, nullptr);
+    HGDIOBJ oldBmp = SelectObject(mem, mask);
+    PatBlt(mem, 0, 0, 20, 20, BLACKNESS);
+    HGDIOBJ oldPen = SelectObject(mem, GetStockObject(WHITE_PEN));
+    HGDIOBJ oldBrush = SelectObject(mem, GetStockObject(WHITE_BRUSH));
+    ASSERT_TRUE(RoundRect(mem, 0, 0, 20, 20, 20, 20));
+    EXPECT_EQ(GetPixel(mem, 10, 10), RGB(255, 255, 255));
+    EXPECT_EQ(GetPixel(mem, 0, 0), RGB(0, 0, 0));
+    SelectObject(mem, oldPen);
+    SelectObject(mem, oldBrush);
+    SelectObject(mem, oldBmp);
+    DeleteDC(mem);
+
+    CTestCanvas gradient(10, 10), dst(10, 10);
+    gradient.fill(0xFF0000);
+    dst.fill(0x0000FF);
+    // The top-left quadrant of the mask over the top-left corner: where it is white the gradient shows.
+    ASSERT_TRUE(MaskBlt(dst.dc(), 0, 0, 10, 10, gradient.dc(), 0, 0, mask, 0, 0, 0xAACC0020));
+    EXPECT_EQ(dst.at(0, 0), 0x0000FFu);
+    EXPECT_EQ(dst.at(9, 9), 0xFF0000u);
+    EXPECT_EQ(dst.at(9, 0), 0xFF0000u);
+    DeleteObject(mask);
+}
+
 TEST(GdiBlit, PixelsAndPatternsAndInvalidHandles)
 {
     CTestCanvas c(4, 4);
