@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -12,6 +14,8 @@
 #include "TelvanaTestSupport.h"
 #include "TvrClient.h"
 #include "TvrSync.h"
+#include "jxplat/clock.h"
+#include "jxplat/device.h"
 #include "windows.h"
 
 namespace {
@@ -407,6 +411,24 @@ TEST_F(TelvanaTest, RejectedAttachFailsAndLeavesNoQueue)
     EXPECT_FALSE(phoned::InjectFromOtherProcess(name, Bytes(20, 0))) << "the client's queue is gone";
 }
 
+TEST_F(TelvanaTest, AttachWithoutAnswerFailsAfterTenSecondsOfTheClock)
+{
+    Rule("0x2008001 silence");
+    jxplat::TickSetManual(5000);
+    std::atomic<int> result{0};
+    HANDLE h = (HANDLE)1;
+    std::thread starter([&] { result = TVR_Initialize(1, 0, nullptr, 0, 0, nullptr, nullptr, &h); });
+    ASSERT_EQ(1u, LogOf(1).size());
+    jxplat::TickAdvance(9999);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(0, result.load()) << "gave up before ten seconds";
+    jxplat::TickAdvance(1);
+    starter.join();
+    jxplat::TickSetReal();
+    EXPECT_EQ(-1, result.load());
+    EXPECT_EQ(nullptr, h);
+}
+
 struct CNestedRequest
 {
     HANDLE hTvr = nullptr;
@@ -544,6 +566,30 @@ TEST_F(TelvanaTest, DaemonAnswersOfWrongShapeAreDropped)
     ASSERT_EQ(1u, results.Items().size());
     EXPECT_EQ(good, int(results.Items()[0].dwSequence));
     EXPECT_EQ(4u, Counts(h));
+}
+
+} // namespace
+
+namespace {
+
+TEST(TelvanaScriptTest, ScriptFileSetsTheAnswersBeforeTheFirstClient)
+{
+    std::string path = jxplat::DeviceRoot() + "/daemon-script.txt";
+    FILE* f = std::fopen(path.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fputs("# every request is refused with cause 5\nrule default reject result=5\n", f);
+    std::fclose(f);
+    phoned::CDaemonProcess daemon;
+    ASSERT_TRUE(daemon.Spawn({"--script", path}));
+    HANDLE h = nullptr;
+    ASSERT_EQ(1, TVR_Initialize(1, 0, nullptr, 0, 0, nullptr, TVN_SMS_CLIENT_NAME, &h));
+    EXPECT_EQ(0, TVR_SetPriority(h, THREAD_PRIORITY_HIGHEST));
+    CCollector results;
+    ASSERT_GT(TVR_AReadMsg(h, 4, TVR_INVOKER_FUNCTION, (LPVOID)CCollector::OnResult, &results), 0);
+    ASSERT_TRUE(results.WaitFor(1));
+    EXPECT_EQ(5u, results.Items()[0].dwResult);
+    EXPECT_TRUE(results.Items()[0].body.empty());
+    EXPECT_EQ(1, TVR_Deinitialize(h));
 }
 
 } // namespace

@@ -180,6 +180,9 @@ const Rule& CPhoneDaemon::RuleFor(uint32_t code) const
     auto it = m_rules.find(code);
     if (it != m_rules.end())
         return it->second;
+    // The default rule is for requests; attaching changes only by a rule of its own.
+    if (code == kAttach)
+        return kAccept;
     it = m_rules.find(0);
     return it != m_rules.end() ? it->second : kAccept;
 }
