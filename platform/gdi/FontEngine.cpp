@@ -1,6 +1,7 @@
 // FreeType faces found through fontconfig, font instances and the shared glyph cache.
 #include "FontEngine.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -330,17 +331,19 @@ std::shared_ptr<CFontInstance> CreateFontInstance(const LOGFONTW& lf)
         ascUnits = upem * 4 / 5;
         descUnits = upem / 5;
     }
+    // Sizes beyond 2048 pixels are drawn at 2048.
+    const int64_t height = std::clamp<int64_t>(lf.lfHeight, -2048, 4096);
     int ppem = kDefaultPixelSize;
-    if (lf.lfHeight < 0)
-        ppem = -lf.lfHeight;
-    else if (lf.lfHeight > 0)
-        ppem = std::max(1, int(std::lround(double(lf.lfHeight) * upem / double(ascUnits + descUnits))));
+    if (height < 0)
+        ppem = int(-height);
+    else if (height > 0)
+        ppem = std::max(1, int(std::lround(double(height) * upem / double(ascUnits + descUnits))));
     ppem = std::min(ppem, 2048);
     inst->m_nPixelSize = ppem;
     inst->m_nAscent = Scale(ascUnits, ppem, upem, true);
     inst->m_nDescent = Scale(descUnits, ppem, upem, true);
-    if (lf.lfHeight > 0 && inst->Height() != lf.lfHeight)
-        inst->m_nDescent = std::max(0, int(lf.lfHeight) - inst->m_nAscent);
+    if (height > 0 && inst->Height() != height)
+        inst->m_nDescent = std::max(0, int(height) - inst->m_nAscent);
     inst->m_nInternalLeading = std::max(0, inst->Height() - ppem);
     inst->m_nMaxCharWidth = Scale(ft->max_advance_width, ppem, upem, true);
     inst->m_nUnderlinePos = std::max(1, Scale(-ft->underline_position, ppem, upem, false));

@@ -61,6 +61,11 @@ TEST_F(GdiText, HeightsFacesAndMetrics)
     SelectObject(c.dc(), Font(30));
     ASSERT_TRUE(GetTextMetricsW(c.dc(), &tm));
     EXPECT_EQ(tm.tmHeight, 30) << "a positive height is the cell height";
+    for (LONG extreme : {LONG(INT32_MIN), LONG(INT32_MAX)}) {
+        SelectObject(c.dc(), Font(extreme));
+        ASSERT_TRUE(GetTextMetricsW(c.dc(), &tm));
+        EXPECT_LE(tm.tmHeight, 4096);
+    }
     SelectObject(c.dc(), Font(-20, FW_NORMAL, ANTIALIASED_QUALITY, 0, u"No Such Face At All"));
     WCHAR face[LF_FACESIZE] = {};
     ASSERT_GT(GetTextFaceW(c.dc(), LF_FACESIZE, face), 0);

@@ -30,7 +30,8 @@ void ScreenDamaged(const RECT& rc);
 // origin: the DC's (0, 0) in screen coordinates; visible: the parts of the screen the window may paint.
 bool GetWindowDrawArea(HWND hwnd, bool clientOnly, POINT* origin, std::vector<RECT>* visible);
 
-// Owned by gdi/: a DC that draws on the screen for a window (GetDC, GetWindowDC, BeginPaint).
+// Owned by gdi/: a DC that draws on the screen for a window (GetDC, GetWindowDC, BeginPaint), clipped to
+// what GetWindowDrawArea gives at each call; a null hwnd gives a DC of the whole screen. DeleteDC frees it.
 HDC CreateWindowSurfaceDC(HWND hwnd, bool clientOnly);
 
 } // namespace jxplat
