@@ -96,7 +96,7 @@ BOOL WINAPI GetTextExtentExPointW(HDC hdc, LPCWSTR text, int count, int maxExten
 BOOL WINAPI GetCharABCWidthsW(HDC hdc, UINT first, UINT last, LPABC abc)
 {
     auto dc = LookupDC(hdc);
-    if (!dc || !abc || last < first)
+    if (!dc || !abc || last < first || last > 0x10FFFF)
         return FALSE;
     auto font = FontOf(*dc);
     if (!font)
@@ -120,7 +120,7 @@ BOOL WINAPI GetCharABCWidthsW(HDC hdc, UINT first, UINT last, LPABC abc)
 BOOL WINAPI GetCharWidth32W(HDC hdc, UINT first, UINT last, LPINT widths)
 {
     auto dc = LookupDC(hdc);
-    if (!dc || !widths || last < first)
+    if (!dc || !widths || last < first || last > 0x10FFFF)
         return FALSE;
     auto font = FontOf(*dc);
     if (!font)
