@@ -18,6 +18,12 @@ bool TvnOnReceiveThread(HANDLE hTvn)
     return hTvn && Stub(hTvn)->OnReceiveThread();
 }
 
+void TvnSetLastSequenceForTest(HANDLE hTvn, DWORD dwSequence)
+{
+    if (hTvn)
+        Stub(hTvn)->SetLastSequenceForTest(dwSequence);
+}
+
 int TVN_Initialize(DWORD dwReserved, TvnResultCallback pfnResult, TvnNotifyCallback pfnNotify, DWORD dwNotifyMask,
                    LPVOID pUser, LPCWSTR pwszClientName, HANDLE* phTvn)
 {

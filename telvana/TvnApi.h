@@ -5,3 +5,4 @@
 
 // True when called on the receive thread of the layer client behind the handle.
 bool TvnOnReceiveThread(HANDLE hTvn);
+void TvnSetLastSequenceForTest(HANDLE hTvn, DWORD dwSequence);

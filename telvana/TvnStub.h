@@ -107,6 +107,7 @@ public:
     int SetPriority(int nPriority) override;
     // True on the client's own receive thread (where it must not be stopped).
     bool OnReceiveThread() const { return m_thread.IsCurrent(); }
+    void SetLastSequenceForTest(DWORD dwSequence) { m_dwSequence = dwSequence; }
 
     int StartPhoneSession() override;
     int StopPhoneSession() override;

@@ -117,6 +117,15 @@ void TVR_TestGetEntryCounts(HANDLE hTvr, DWORD* pcWaitEntries, DWORD* pcResultEn
         *pcResultEntries = ctx->m_resultList.Count();
 }
 
+void TVR_TestSetLastSequence(HANDLE hTvr, DWORD dwSequence)
+{
+    TvrContext* ctx = Context(hTvr);
+    if (!ctx)
+        return;
+    CMutexLock lock(ctx->m_hLock);
+    TvnSetLastSequenceForTest(ctx->m_hStub, dwSequence);
+}
+
 CTvrSyncRequest::~CTvrSyncRequest()
 {
     std::free(m_pData);

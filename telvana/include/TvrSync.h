@@ -27,3 +27,5 @@ TVN_API int SendSyncRequest(HANDLE hTvr, CTvrSyncRequest* pRequest, DWORD dwTime
 
 // Test hook: the requests in flight and the results kept for blocking callers.
 TVN_EXTERN_C TVN_API void TVR_TestGetEntryCounts(HANDLE hTvr, DWORD* pcWaitEntries, DWORD* pcResultEntries);
+// Test hook: the last sequence number the context's layer client used.
+TVN_EXTERN_C TVN_API void TVR_TestSetLastSequence(HANDLE hTvr, DWORD dwSequence);

@@ -429,6 +429,25 @@ TEST_F(TelvanaTest, AttachWithoutAnswerFailsAfterTenSecondsOfTheClock)
     EXPECT_EQ(nullptr, h);
 }
 
+TEST_F(TelvanaTest, SequenceAfterTheLargestStartsAgainAtOne)
+{
+    HANDLE h = Start();
+    CCollector results;
+    const LPVOID cb = (LPVOID)CCollector::OnResult;
+    TVR_TestSetLastSequence(h, 0x7FFFFFFE);
+    EXPECT_EQ(0x7FFFFFFF, TVR_AAnswer(h, 1, cb, &results));
+    EXPECT_EQ(1, TVR_AHangup(h, 1, cb, &results));
+    EXPECT_EQ(2, TVR_AGetCallList(h, 1, cb, &results));
+    ASSERT_TRUE(results.WaitFor(3));
+    EXPECT_EQ(0x7FFFFFFFu, results.Items()[0].dwSequence);
+    EXPECT_EQ(1u, results.Items()[1].dwSequence);
+    std::vector<phoned::LogEntry> log = LogOf(4);
+    ASSERT_EQ(4u, log.size());
+    EXPECT_EQ("sequence", log[1].verdict) << "the daemon saw the jump";
+    EXPECT_EQ("ok", log[2].verdict) << "and the wrap as the next number";
+    EXPECT_EQ("ok", log[3].verdict);
+}
+
 struct CNestedRequest
 {
     HANDLE hTvr = nullptr;
@@ -590,6 +609,39 @@ TEST(TelvanaScriptTest, ScriptFileSetsTheAnswersBeforeTheFirstClient)
     EXPECT_EQ(5u, results.Items()[0].dwResult);
     EXPECT_TRUE(results.Items()[0].body.empty());
     EXPECT_EQ(1, TVR_Deinitialize(h));
+}
+
+} // namespace
+
+namespace {
+
+TEST(TelvanaStopTest, DetachThatCannotBeWrittenStillEndsTheReceiveThread)
+{
+    phoned::CDaemonProcess daemon;
+    ASSERT_TRUE(daemon.Spawn({"--queue-limit", "2"}));
+    CTraceCapture traces;
+    HANDLE h = nullptr;
+    ASSERT_EQ(1, TVR_Initialize(1, 0, nullptr, 0, 0, nullptr, nullptr, &h));
+    ASSERT_EQ(std::vector<std::string>{"ok"}, daemon.Command("pause"));
+    // The daemon finishes the read it was in, then stops reading; two more fill its queue.
+    CCollector results;
+    const LPVOID cb = (LPVOID)CCollector::OnResult;
+    ASSERT_GT(TVR_AAnswer(h, 1, cb, &results), 0);
+    ASSERT_TRUE(results.WaitFor(1));
+    ASSERT_GT(TVR_AHangup(h, 1, cb, &results), 0);
+    ASSERT_GT(TVR_AHangup(h, 1, cb, &results), 0);
+
+    jxplat::TickSetManual(1000);
+    std::atomic<int> stopped{0};
+    std::thread stopper([&] { stopped = TVR_Deinitialize(h) == -1 ? 2 : 1; });
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(0, stopped.load()) << "the detach waits for room in the daemon's queue";
+    jxplat::TickAdvance(10000);
+    stopper.join();
+    jxplat::TickSetReal();
+    EXPECT_EQ(2, stopped.load());
+    EXPECT_TRUE(traces.Contains("CTvnClientThread::ThreadProc: E: get message error"));
+    EXPECT_EQ(std::vector<std::string>{"ok"}, daemon.Command("resume"));
 }
 
 } // namespace

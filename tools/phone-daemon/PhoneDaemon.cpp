@@ -26,12 +26,12 @@ uint64_t NowMs()
                         .count());
 }
 
-HANDLE MakeQueue(const char16_t* name, bool reader)
+HANDLE MakeQueue(const char16_t* name, bool reader, DWORD maxMessages = 0)
 {
     MSGQUEUEOPTIONS o = {};
     o.dwSize = sizeof(o);
     o.dwFlags = MSGQUEUE_ALLOW_BROKEN;
-    o.dwMaxMessages = 0;
+    o.dwMaxMessages = maxMessages;
     o.cbMaxMessage = kMaxMessage;
     o.bReadAccess = reader ? TRUE : FALSE;
     return CreateMsgQueue(name, &o);
@@ -94,9 +94,9 @@ CPhoneDaemon::~CPhoneDaemon()
     Stop();
 }
 
-bool CPhoneDaemon::Start(std::string* error)
+bool CPhoneDaemon::Start(std::string* error, DWORD maxMessages)
 {
-    m_hDaemonQueue = MakeQueue(kDaemonQueue, true);
+    m_hDaemonQueue = MakeQueue(kDaemonQueue, true, maxMessages);
     if (!m_hDaemonQueue) {
         *error = "cannot create the daemon queue, error " + std::to_string(GetLastError());
         return false;
@@ -134,6 +134,7 @@ void CPhoneDaemon::Stop()
         m_bStopping = true;
     }
     m_timerWake.notify_all();
+    m_resumeWake.notify_all();
     // Closing a queue ends the read blocked on it.
     if (m_hDaemonQueue)
         CloseMsgQueue(m_hDaemonQueue);
@@ -237,6 +238,10 @@ void CPhoneDaemon::ServeLoop()
 {
     Bytes buffer(kMaxMessage);
     for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_lock);
+            m_resumeWake.wait(lock, [this] { return !m_bPaused || m_bStopping; });
+        }
         DWORD n = 0, flags = 0;
         if (!ReadMsgQueue(m_hDaemonQueue, buffer.data(), DWORD(buffer.size()), &n, INFINITE, &flags))
             return;
@@ -501,6 +506,12 @@ std::vector<std::string> CPhoneDaemon::Command(const std::string& line)
         for (const auto& [id, c] : m_clients)
             lines.push_back(std::to_string(id) + " " + c.name + " " + (c.attached ? "attached" : "detached"));
         return lines;
+    }
+    if (verb == "pause" || verb == "resume") {
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_bPaused = verb == "pause";
+        m_resumeWake.notify_all();
+        return {"ok"};
     }
     if (verb == "quit") {
         std::lock_guard<std::mutex> lock(m_lock);

@@ -58,7 +58,8 @@ public:
     CPhoneDaemon(const CPhoneDaemon&) = delete;
     CPhoneDaemon& operator=(const CPhoneDaemon&) = delete;
 
-    bool Start(std::string* error);
+    // maxMessages: the count limit of the daemon's own queue (0: none).
+    bool Start(std::string* error, DWORD maxMessages = 0);
     // Also listens to the control queue for text commands (see Command).
     bool StartControl(std::string* error);
     void Stop();
@@ -78,6 +79,7 @@ public:
     // One text command; returns its reply lines:
     //   ping | rule <code|default> <action> [result=N] [body=HEX] [delay=MS] | clearrules
     //   notify <client|all> <code> [HEX] | release [reverse] | log | clearlog | clients | quit
+    //   pause | resume   (stop and start reading the daemon's queue, so that it fills up)
     std::vector<std::string> Command(const std::string& line);
 
 private:
@@ -112,6 +114,8 @@ private:
     std::condition_variable m_quitWake;
     bool m_bStopping = false;
     bool m_bQuit = false;
+    bool m_bPaused = false;
+    std::condition_variable m_resumeWake;
     HANDLE m_hDaemonQueue = nullptr;
     HANDLE m_hControl = nullptr;
     HANDLE m_hControlReply = nullptr;

@@ -1,5 +1,6 @@
 // The phone-daemon stand-in program.
-//   phone-daemon [--script FILE] [--pipe-echo RFD WFD]   serve until "quit" on the control queue
+//   phone-daemon [--script FILE] [--pipe-echo RFD WFD] [--queue-limit N]
+//                                                        serve until "quit" on the control queue
 //   phone-daemon --inject QUEUE HEX                       write one message to an existing queue
 #include <cstdio>
 #include <cstdlib>
@@ -73,12 +74,15 @@ int main(int argc, char** argv)
         return 1;
     std::string script;
     int pipeRead = -1, pipeWrite = -1;
+    DWORD queueLimit = 0;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--inject" && i + 2 < argc)
             return Inject(argv[i + 1], argv[i + 2]);
         if (a == "--script" && i + 1 < argc)
             script = argv[++i];
+        else if (a == "--queue-limit" && i + 1 < argc)
+            queueLimit = DWORD(std::atoi(argv[++i]));
         else if (a == "--pipe-echo" && i + 2 < argc) {
             pipeRead = std::atoi(argv[++i]);
             pipeWrite = std::atoi(argv[++i]);
@@ -89,7 +93,7 @@ int main(int argc, char** argv)
     }
     phoned::CPhoneDaemon daemon;
     std::string error;
-    if (!daemon.Start(&error)) {
+    if (!daemon.Start(&error, queueLimit)) {
         std::fprintf(stderr, "phone-daemon: %s\n", error.c_str());
         return 1;
     }
