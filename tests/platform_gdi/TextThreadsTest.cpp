@@ -6,6 +6,8 @@
 
 #include <windows.h>
 
+#include <jxplat/screen.h>
+
 #include "GdiTestUtil.h"
 
 namespace {
@@ -68,6 +70,36 @@ TEST(GdiTextThreads, FourThreadsDrawingAndMeasuringAgreeWithOne)
     EXPECT_EQ(mismatches.load(), 0);
     for (HFONT f : fonts)
         DeleteObject(f);
+}
+
+TEST(GdiTextThreads, ThreadsDrawOnTheScreenAtOnceUnderItsLock)
+{
+    HFONT font = MakeFont(24, FW_NORMAL);
+    std::vector<std::thread> threads;
+    for (int k = 0; k < 4; ++k)
+        threads.emplace_back([k, font] {
+            HDC scr = CreateDC(u"DISPLAY", nullptr, nullptr, nullptr);
+            SelectObject(scr, font);
+            SetBkMode(scr, TRANSPARENT);
+            HBRUSH brush = CreateSolidBrush(RGB(40 * k, 255, 0));
+            RECT band{0, 100 * k, 200, 100 * k + 90};
+            for (int round = 0; round < 20; ++round) {
+                FillRect(scr, &band, brush);
+                DrawTextW(scr, u"屏幕 Screen", -1, &band, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+                BitBlt(scr, 250, 100 * k, 100, 90, scr, 0, 100 * k, SRCCOPY);
+            }
+            DeleteObject(brush);
+            DeleteDC(scr);
+        });
+    for (auto& th : threads)
+        th.join();
+    std::lock_guard<std::mutex> lock(jxplat::ScreenLock());
+    const jxplat::ScreenSurface& s = jxplat::Screen();
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(s.pixels[(100 * k + 2) * s.stride + 2] & 0xFFFFFF, uint32_t(40 * k) << 16 | 0xFF00u) << k;
+        EXPECT_EQ(s.pixels[(100 * k + 2) * s.stride + 252], s.pixels[(100 * k + 2) * s.stride + 2]) << k;
+    }
+    DeleteObject(font);
 }
 
 } // namespace
