@@ -1,11 +1,7 @@
 // COM initialisation counters per thread and the in-process classes CoCreateInstance knows.
 #include <objbase.h>
 
-#include <imaging.h>
-
-namespace jxgdi {
-IImagingFactory* ImagingFactory();
-}
+#include "ImagingFactory.h"
 
 namespace {
 thread_local int t_nComInit = 0;

@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "BlitEngine.h"
+#include "ImagingFactory.h"
 #include "PngDecoder.h"
 
 namespace jxgdi {
