@@ -7,6 +7,11 @@
 #include "TvnOsWrappers.h"
 #include "TvnTrace.h"
 
+// The posted records keep the user data pointer-sized, so their headers are 32 and 24 bytes here
+// (24 and 16 where pointers have 32 bits); wParam always carries the real size.
+static_assert(sizeof(void*) != 8 || TVNPOSTRESULTMSG_HEADER_SIZE == 32, "result record header");
+static_assert(sizeof(void*) != 8 || TVNPOSTNOTIFYMSG_HEADER_SIZE == 24, "notification record header");
+
 TvrContext::~TvrContext()
 {
     for (TvrResultEntry* r = m_resultList.Head(); r; r = r->pNext)
