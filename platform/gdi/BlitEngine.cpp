@@ -280,6 +280,17 @@ bool SmoothStretch(const CSurface& src, const CAxis& ax, const CAxis& ay, const 
     return true;
 }
 
+// A copy of whole rows between surfaces whose rows follow each other in memory is one block move.
+bool CopyWholeRows(const CSurface& src, const CSurface& dst, const RECT& c, int dxs, int dys)
+{
+    const ptrdiff_t rowBytes = ptrdiff_t(dst.m_nWidth) * 4;
+    if (c.left != 0 || c.right != dst.m_nWidth || dxs != 0 || src.m_nWidth != dst.m_nWidth ||
+        dst.m_nStride != rowBytes || src.m_nStride != rowBytes)
+        return false;
+    std::memmove(dst.Row32(c.top), src.Row32(c.top + dys), size_t(c.bottom - c.top) * size_t(rowBytes));
+    return true;
+}
+
 } // namespace
 
 bool RunBlit(HDC dest, int x, int y, int w, int h, const CBlitSource* src, const CBlitParams& params)
@@ -368,6 +379,11 @@ bool RunBlit(HDC dest, int x, int y, int w, int h, const CBlitSource* src, const
 
     for (const RECT& c : visible) {
         int n = c.right - c.left;
+        if (params.m_op == BlitOp::Rop && params.m_nRop == 0xCC && identity && direct32 && s->Is32() && !srcMono &&
+            !dstMono && CopyWholeRows(*s, *t.m_pSurf, c, dxs, dys)) {
+            guard.Damage(c);
+            continue;
+        }
         for (int yy = c.top; yy < c.bottom; ++yy) {
             const uint32_t* sp = nullptr;
             if (s) {
