@@ -74,6 +74,24 @@ TEST(GdiBlit, OverlappingCopiesBehaveAsMemmove)
             }
 }
 
+TEST(GdiBlit, FullWidthScrollsWithinOneBitmapBehaveAsMemmove)
+{
+    const int w = 12, h = 20;
+    for (int dy = -4; dy <= 4; ++dy) {
+        CTestCanvas c(w, h);
+        std::vector<uint32_t> before(w * h);
+        for (int i = 0; i < w * h; ++i)
+            before[i] = c.at(i % w, i / w) = uint32_t(i) * 2654435761u;
+        ASSERT_TRUE(BitBlt(c.dc(), 0, 4 + dy, w, 10, c.dc(), 0, 4, SRCCOPY));
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                bool moved = y >= 4 + dy && y < 14 + dy;
+                uint32_t want = moved ? before[(y - dy) * w + x] : before[y * w + x];
+                ASSERT_EQ(c.at(x, y), want) << "dy " << dy << " at " << x << "," << y;
+            }
+    }
+}
+
 TEST(GdiBlit, ClipRegionsViewportAndSavedStatesLimitFills)
 {
     CTestCanvas c(20, 20);
