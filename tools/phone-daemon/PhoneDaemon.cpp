@@ -18,6 +18,7 @@ const char16_t kControlReplyQueue[] = u"TVNDaemonControlReply";
 namespace {
 
 constexpr DWORD kWriteTimeout = 1000;
+constexpr size_t kMaxLogEntries = 100000;
 
 uint64_t NowMs()
 {
@@ -308,7 +309,11 @@ void CPhoneDaemon::Handle(const uint8_t* p, size_t n)
     LogEntry entry{Bytes(p, p + n), "short"};
     if (ReadHeader(p, n, &h))
         entry.verdict = Check(h, p, n);
-    m_log.push_back(entry);
+    // A long benchmark run must not grow the log without end; the first messages are the telling ones.
+    if (m_log.size() < kMaxLogEntries)
+        m_log.push_back(entry);
+    else
+        m_log.back() = entry;
     // A wrong sequence is reported but still answered: the client is known and the message whole.
     if (entry.verdict != "ok" && entry.verdict != "sequence")
         return;
