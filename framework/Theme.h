@@ -1,4 +1,4 @@
-// Theme colours by their SYSCLR_* index, and the theme caches released when the program ends.
+// Theme colours by their SYSCLR_* index, read once from the registry.
 #pragma once
 
 #include <windows.h>
@@ -48,9 +48,19 @@ enum
     SYSCLR_COUNT
 };
 
-// 0xFF0000 for an index of SYSCLR_COUNT or more.
+// The colour of the table, read from the registry on first use; 0xFF0000 for an index of SYSCLR_COUNT
+// or more.
 COLORREF GetThemeColor(UINT nIndex);
+// Fills the table (every value read, or written back with its default when missing).
+void LoadThemeColors(COLORREF* pColors);
+// *pdwOut = dwDefault, then the theme's value; a missing value is written back with the default.
+// TRUE when the value was read.
+BOOL ReadThemeColor(DWORD* pdwOut, const WCHAR* pszValueName, DWORD dwDefault);
 
-// Called once when the program ends.
-void DeleteAllFonts();
-void ClearCircleMaskCache();
+BOOL RegReadDword(HKEY hRoot, const WCHAR* pszSubKey, const WCHAR* pszValueName, DWORD* pdwOut);
+// The key is created (under HKEY_LOCAL_MACHINE) when missing.
+BOOL RegWriteDword(HKEY hRoot, const WCHAR* pszSubKey, const WCHAR* pszValueName, DWORD dwValue);
+
+// The font cache and the drawing helpers are used beside the colours by every painter.
+#include "DrawHelpers.h"
+#include "FontCache.h"
