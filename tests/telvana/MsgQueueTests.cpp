@@ -155,6 +155,19 @@ TEST_F(MsgQueueTest, MessagesArriveWholeAndInOrder)
     Bytes got;
     EXPECT_FALSE(Read(r, &got));
     EXPECT_EQ(DWORD(ERROR_TIMEOUT), GetLastError());
+
+    // An alert travels in its place in the order and says so.
+    Bytes plain = Pattern(3, 1), alert = Pattern(3, 2);
+    ASSERT_TRUE(WriteMsgQueue(w, plain.data(), 3, 0, 0));
+    ASSERT_TRUE(WriteMsgQueue(w, alert.data(), 3, 0, MSGQUEUE_MSGALERT));
+    BYTE buffer[8];
+    DWORD n = 0, flags = 7;
+    ASSERT_TRUE(ReadMsgQueue(r, buffer, sizeof(buffer), &n, 0, &flags));
+    EXPECT_EQ(0u, flags);
+    EXPECT_EQ(plain, Bytes(buffer, buffer + n));
+    ASSERT_TRUE(ReadMsgQueue(r, buffer, sizeof(buffer), &n, 0, &flags));
+    EXPECT_EQ(DWORD(MSGQUEUE_MSGALERT), flags);
+    EXPECT_EQ(alert, Bytes(buffer, buffer + n));
     CloseMsgQueue(w);
     CloseMsgQueue(r);
 }
