@@ -45,7 +45,8 @@ void CTaskbarSlide::Follow(int x, int y, const std::vector<HWND>* pCompanions, B
     int dy = y - m_nPressY;
     RECT rc = {};
     GetWindowRect(m_hWnd, &rc);
-    if (rc.top + dy > m_nStartTop)
+    // The gesture pulls the window down from its start: it is never moved above where it started.
+    if (rc.top + dy < m_nStartTop)
         dy = m_nStartTop - rc.top;
     if (dy != 0 && !m_bPanelHidden) {
         HideSip();
@@ -70,6 +71,9 @@ void CTaskbarSlide::Finish(int x, int y, int nCurrentTop, int nHeight, const std
             e -= e / 2;
             f += e;
         }
+        // The halving can step past the end by a pixel or two; the window stops exactly there.
+        if (std::abs(f) > std::abs(nDistance))
+            f = nDistance;
         MoveAll(rc, rc.top, f, pCompanions);
         InvalidateRect(m_hWnd, nullptr, FALSE);
         UpdateWindow(m_hWnd);
