@@ -293,20 +293,23 @@ TEST_F(MsgQueueTest, TimeOutsRunOnTheTestClock)
 
 TEST_F(MsgQueueTest, ClosingAHandleWakesTheReadBlockedOnIt)
 {
-    HANDLE r = MakeQueue(u"closewake", true);
-    std::atomic<DWORD> error{0};
-    std::atomic<bool> done{false};
-    std::thread reader([&] {
-        Bytes got;
-        EXPECT_FALSE(Read(r, &got, INFINITE));
-        error = GetLastError();
-        done = true;
-    });
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_FALSE(done.load());
-    ASSERT_TRUE(CloseMsgQueue(r));
-    reader.join();
-    EXPECT_EQ(DWORD(ERROR_INVALID_HANDLE), error.load());
+    BOOL (*const closers[])(HANDLE) = {[](HANDLE h) { return CloseMsgQueue(h); }, [](HANDLE h) { return CloseHandle(h); }};
+    for (auto close : closers) {
+        HANDLE r = MakeQueue(u"closewake", true);
+        std::atomic<DWORD> error{0};
+        std::atomic<bool> done{false};
+        std::thread reader([&] {
+            Bytes got;
+            EXPECT_FALSE(Read(r, &got, INFINITE));
+            error = GetLastError();
+            done = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(done.load());
+        ASSERT_TRUE(close(r));
+        reader.join();
+        EXPECT_EQ(DWORD(ERROR_INVALID_HANDLE), error.load());
+    }
 }
 
 TEST_F(MsgQueueTest, BrokenQueueFailsUnlessAllowed)
