@@ -75,17 +75,39 @@ void ServeAllSent(Lock& lock, CThreadQueue*& queue)
     queue = QueueOf(threadId, true);
 }
 
+// Finds the first matching message among the first limit ones; returns its index or -1.
+long FindIn(const std::deque<MSG>& list, size_t limit, HWND filter, UINT first, UINT last)
+{
+    for (size_t i = 0; i < list.size() && i < limit; ++i)
+        if (InRange(list[i].message, first, last) && MatchesWindow(list[i].hwnd, filter))
+            return long(i);
+    return -1;
+}
+
 bool TakeFrom(std::deque<MSG>& list, MSG* out, HWND filter, UINT first, UINT last, bool remove)
 {
-    for (auto it = list.begin(); it != list.end(); ++it) {
-        if (!InRange(it->message, first, last) || !MatchesWindow(it->hwnd, filter))
-            continue;
-        *out = *it;
-        if (remove)
-            list.erase(it);
-        return true;
+    long i = FindIn(list, list.size(), filter, first, last);
+    if (i < 0)
+        return false;
+    *out = list[size_t(i)];
+    if (remove)
+        list.erase(list.begin() + i);
+    return true;
+}
+
+bool TakePosted(CThreadQueue* queue, MSG* out, HWND filter, UINT first, UINT last, bool remove)
+{
+    size_t limit = queue->m_bQuit ? queue->m_nPostedBeforeQuit : queue->m_posted.size();
+    long i = FindIn(queue->m_posted, limit, filter, first, last);
+    if (i < 0)
+        return false;
+    *out = queue->m_posted[size_t(i)];
+    if (remove) {
+        queue->m_posted.erase(queue->m_posted.begin() + i);
+        if (size_t(i) < queue->m_nPostedBeforeQuit)
+            queue->m_nPostedBeforeQuit--;
     }
-    return false;
+    return true;
 }
 
 CWindow* FindPaintWindow(CWindow* win, DWORD threadId, HWND filter)
@@ -143,7 +165,7 @@ bool TakeTimer(CThreadQueue* queue, MSG* out, HWND filter, UINT first, UINT last
 // Everything but sent messages, in Win32's order of priority.
 bool FindMessage(CThreadQueue* queue, MSG* out, HWND filter, UINT first, UINT last, bool remove)
 {
-    if (TakeFrom(queue->m_posted, out, filter, first, last, remove))
+    if (TakePosted(queue, out, filter, first, last, remove))
         return true;
     if (queue->m_bQuit && InRange(WM_QUIT, first, last)) {
         *out = MSG{nullptr, WM_QUIT, WPARAM(queue->m_nQuitCode), 0, jxplat::TickNow(), State().m_ptCursor};
@@ -367,6 +389,10 @@ void PurgeWindowMessages(CWindow* win)
         return;
     HWND hWnd = win->m_hWnd;
     auto ofWindow = [hWnd](const MSG& m) { return m.hwnd == hWnd; };
+    size_t before = size_t(std::count_if(queue->m_posted.begin(),
+                                         queue->m_posted.begin() + long(std::min(queue->m_nPostedBeforeQuit, queue->m_posted.size())),
+                                         ofWindow));
+    queue->m_nPostedBeforeQuit -= std::min(before, queue->m_nPostedBeforeQuit);
     queue->m_posted.erase(std::remove_if(queue->m_posted.begin(), queue->m_posted.end(), ofWindow), queue->m_posted.end());
     queue->m_input.erase(std::remove_if(queue->m_input.begin(), queue->m_input.end(), ofWindow), queue->m_input.end());
     auto& timers = queue->m_timers;
@@ -456,6 +482,8 @@ void WINAPI PostQuitMessage(int nExitCode)
 {
     Lock lock(State().m_lock);
     CThreadQueue* queue = CurrentQueue();
+    if (!queue->m_bQuit)
+        queue->m_nPostedBeforeQuit = queue->m_posted.size();
     queue->m_bQuit = true;
     queue->m_nQuitCode = nExitCode;
     WakeQueue(queue);

@@ -87,6 +87,7 @@ struct CThreadQueue
     std::vector<std::shared_ptr<CSentMessage>> m_receiving; // being handled, innermost last
     std::vector<CTimer> m_timers;
     bool m_bQuit = false;
+    size_t m_nPostedBeforeQuit = 0; // the quit comes after these, and before what was posted later
     int m_nQuitCode = 0;
     bool m_bWaiting = false; // blocked in GetMessage or WaitMessage
     int m_nPaintWindows = 0; // windows of this thread with a pending update

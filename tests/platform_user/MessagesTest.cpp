@@ -380,11 +380,13 @@ TEST_F(UserMessages, PostedBeforeInputBeforePaintBeforeTimer)
     DestroyWindow(hWnd);
 }
 
+// The quit comes after what was posted before it and ends the loop before anything posted later.
 TEST_F(UserMessages, PostQuitMessageEndsOnlyTheCallingThreadsLoopAfterItsPostedMessages)
 {
     HWND hWnd = CreateRecordingWindow(WS_POPUP, 0, 0, 10, 10);
     std::atomic<int> nPostedFirst{0};
     int code = -1;
+    bool laterStays = false;
     std::thread other([&] {
         PostThreadMessageW(GetCurrentThreadId(), WM_USER + 7, 0, 0);
         PostQuitMessage(3);
@@ -393,10 +395,12 @@ TEST_F(UserMessages, PostQuitMessageEndsOnlyTheCallingThreadsLoopAfterItsPostedM
         while (GetMessageW(&msg, nullptr, 0, 0) > 0)
             ++nPostedFirst;
         code = int(msg.wParam);
+        laterStays = PeekMessageW(&msg, nullptr, WM_USER + 7, WM_USER + 7, PM_REMOVE) != FALSE;
     });
     other.join();
     EXPECT_EQ(code, 3);
-    EXPECT_EQ(nPostedFirst.load(), 2) << "the quit comes after what was posted";
+    EXPECT_TRUE(laterStays) << "what was posted after the quit waits for a later loop";
+    EXPECT_EQ(nPostedFirst.load(), 1) << "the quit comes after what was posted before it";
     MSG msg;
     EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_NOREMOVE)) << "this thread has no quit";
     DestroyWindow(hWnd);
