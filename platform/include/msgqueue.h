@@ -45,6 +45,10 @@ typedef MSGQUEUEINFO* PMSGQUEUEINFO;
 // Returns NULL on failure.
 HANDLE CreateMsgQueue(LPCWSTR lpszName, LPMSGQUEUEOPTIONS lpOptions);
 
+// Another handle to the queue of hMsgQ (of this process), reading or writing as lpOptions says;
+// the way to share a queue that has no name. hSrcProc is the calling process.
+HANDLE OpenMsgQueue(HANDLE hSrcProc, HANDLE hMsgQ, LPMSGQUEUEOPTIONS lpOptions);
+
 // Reads the oldest message. dwTimeout in milliseconds (0: fail at once when empty; INFINITE).
 // Fails with ERROR_TIMEOUT, ERROR_INSUFFICIENT_BUFFER (the message stays queued and
 // *lpNumberOfBytesRead tells its size), ERROR_PIPE_NOT_CONNECTED (empty and no writer left, unless
@@ -61,4 +65,6 @@ BOOL WriteMsgQueue(HANDLE hMsgQ, LPVOID lpBuffer, DWORD cbDataSize, DWORD dwTime
 BOOL GetMsgQueueInfo(HANDLE hMsgQ, LPMSGQUEUEINFO lpInfo);
 
 // Closes the handle (CloseHandle does the same); a read or write blocked on it fails at once.
+// A queue handle can be waited on: a reader's is signalled while a message waits, a writer's while
+// the queue has room.
 BOOL CloseMsgQueue(HANDLE hMsgQ);

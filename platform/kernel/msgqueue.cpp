@@ -26,6 +26,7 @@
 #include "jxplat/clock.h"
 #include "jxplat/device.h"
 #include "jxplat/handles.h"
+#include "jxplat/waitable.h"
 #include "winbase.h"
 #include "winerror.h"
 
@@ -375,35 +376,47 @@ void RingCopyIn(QueueShared* q, uint64_t pos, const void* src, uint64_t n)
     std::memcpy(Ring(q), static_cast<const uint8_t*>(src) + first, n - first);
 }
 
-class CMsgQueue : public jxplat::CKernelObject
+// One mapping of a queue in this process, shared by the handles OpenMsgQueue made from one another.
+struct CQueueMapping
+{
+    CQueueMapping(QueueShared* q, uint64_t mapped, std::string path) : m_pShared(q), m_cbMapped(mapped), m_path(std::move(path)) {}
+    ~CQueueMapping() { munmap(m_pShared, m_cbMapped); }
+    CQueueMapping(const CQueueMapping&) = delete;
+    CQueueMapping& operator=(const CQueueMapping&) = delete;
+
+    QueueShared* m_pShared;
+    uint64_t m_cbMapped;
+    std::string m_path; // empty for a queue without a name
+};
+
+// A handle's end of a queue. Waiting on it: a reader's handle is signalled while a message waits,
+// a writer's while there is room (checked on the wait's polling period, as other processes change it).
+class CMsgQueue : public jxplat::CWaitableObject
 {
 public:
-    CMsgQueue(QueueShared* q, uint64_t mapped, std::string path, bool reader, DWORD flags)
-        : m_pShared(q), m_cbMapped(mapped), m_path(std::move(path)), m_bReader(reader),
+    CMsgQueue(std::shared_ptr<CQueueMapping> map, bool reader, DWORD flags)
+        : m_map(std::move(map)), m_pShared(m_map->m_pShared), m_bReader(reader),
           m_bAllowBroken((flags & MSGQUEUE_ALLOW_BROKEN) != 0)
     {
     }
 
     ~CMsgQueue() override
     {
-        bool named = !m_path.empty();
+        bool named = !m_map->m_path.empty();
+        std::unique_ptr<CNamespaceLock> ns;
+        if (named)
+            ns = std::make_unique<CNamespaceLock>();
+        bool last = false;
         {
-            std::unique_ptr<CNamespaceLock> ns;
-            if (named)
-                ns = std::make_unique<CNamespaceLock>();
-            bool last = false;
-            {
-                CQueueLock lock(m_pShared);
-                Unregister(m_pShared, m_bReader);
-                PruneDead(m_pShared);
-                last = !AnyOpener(m_pShared);
-                Bump(m_pShared);
-            }
-            FutexWake(&m_pShared->generation);
-            if (named && last)
-                unlink(m_path.c_str());
+            CQueueLock lock(m_pShared);
+            Unregister(m_pShared, m_bReader);
+            PruneDead(m_pShared);
+            last = !AnyOpener(m_pShared);
+            Bump(m_pShared);
         }
-        munmap(m_pShared, m_cbMapped);
+        FutexWake(&m_pShared->generation);
+        if (named && last)
+            unlink(m_map->m_path.c_str());
     }
 
     void OnLastHandleClosed() override
@@ -414,20 +427,34 @@ public:
             Bump(m_pShared);
         }
         FutexWake(&m_pShared->generation);
+        std::lock_guard<std::mutex> wait(jxplat::WaitLock());
+        jxplat::NotifyWaiters(this);
     }
+
+    bool IsSignaled(DWORD) override
+    {
+        if (m_bClosed.load())
+            return true;
+        CQueueLock lock(m_pShared);
+        if (m_bReader)
+            return m_pShared->count > 0;
+        bool countRoom = m_pShared->maxMessages == 0 || m_pShared->count < m_pShared->maxMessages;
+        return countRoom && m_pShared->capacity - (m_pShared->tail - m_pShared->head) >= RoundUp8(kRecordHeader + 1);
+    }
+    bool IsPolled() const override { return true; }
 
     BOOL Read(LPVOID buffer, DWORD size, LPDWORD bytesRead, DWORD timeout, DWORD* flags);
     BOOL Write(LPVOID buffer, DWORD size, DWORD timeout, DWORD flags);
     BOOL Info(LPMSGQUEUEINFO info);
+    const std::shared_ptr<CQueueMapping>& Mapping() const { return m_map; }
 
 private:
     // Sleeps (lock released) until something changes or the deadline's slice passes.
     // Returns false when the deadline is reached.
     bool WaitForChange(CQueueLock& lock, DWORD timeout, DWORD deadline);
 
+    std::shared_ptr<CQueueMapping> m_map;
     QueueShared* m_pShared;
-    uint64_t m_cbMapped;
-    std::string m_path;
     bool m_bReader;
     bool m_bAllowBroken;
     std::atomic<bool> m_bClosed{false};
@@ -733,9 +760,36 @@ HANDLE CreateMsgQueue(LPCWSTR lpszName, LPMSGQUEUEOPTIONS lpOptions)
         SetLastError(r.error ? r.error : DWORD(ERROR_GEN_FAILURE));
         return nullptr;
     }
-    auto obj = std::make_shared<CMsgQueue>(r.shared, r.mapped, path, o.bReadAccess != FALSE, o.dwFlags);
+    auto map = std::make_shared<CQueueMapping>(r.shared, r.mapped, path);
+    auto obj = std::make_shared<CMsgQueue>(map, o.bReadAccess != FALSE, o.dwFlags);
     HANDLE h = jxplat::InsertHandle(obj);
     SetLastError(r.existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
+    return h;
+}
+
+HANDLE OpenMsgQueue(HANDLE hSrcProc, HANDLE hMsgQ, LPMSGQUEUEOPTIONS lpOptions)
+{
+    if (!lpOptions || lpOptions->dwSize < sizeof(MSGQUEUEOPTIONS)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    auto source = LookupQueue(hMsgQ);
+    if (!source)
+        return nullptr;
+    const std::shared_ptr<CQueueMapping>& map = source->Mapping();
+    bool reader = lpOptions->bReadAccess != FALSE;
+    {
+        std::unique_ptr<CNamespaceLock> ns;
+        if (!map->m_path.empty())
+            ns = std::make_unique<CNamespaceLock>();
+        CQueueLock lock(map->m_pShared);
+        if (!lock.Held() || !Register(map->m_pShared, reader)) {
+            SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+            return nullptr;
+        }
+    }
+    HANDLE h = jxplat::InsertHandle(std::make_shared<CMsgQueue>(map, reader, lpOptions->dwFlags));
+    SetLastError(ERROR_SUCCESS);
     return h;
 }
 

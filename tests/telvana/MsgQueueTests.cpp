@@ -291,6 +291,29 @@ TEST_F(MsgQueueTest, TimeOutsRunOnTheTestClock)
     CloseMsgQueue(r);
 }
 
+TEST_F(MsgQueueTest, UnnamedQueueIsSharedThroughOpenAndCanBeWaitedOn)
+{
+    HANDLE r = MakeQueue(nullptr, true, MSGQUEUE_ALLOW_BROKEN, 1);
+    ASSERT_TRUE(r);
+    MSGQUEUEOPTIONS o = {sizeof(MSGQUEUEOPTIONS), MSGQUEUE_ALLOW_BROKEN, 0, 0, FALSE};
+    HANDLE w = OpenMsgQueue(GetCurrentProcess(), r, &o);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(r, 0));
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(w, 0));
+    std::thread writer([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        EXPECT_TRUE(Write(w, Pattern(5, 9)));
+    });
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(r, 5000));
+    writer.join();
+    EXPECT_EQ(WAIT_TIMEOUT, WaitForSingleObject(w, 0)) << "the one place is taken";
+    Bytes got;
+    ASSERT_TRUE(Read(r, &got));
+    EXPECT_EQ(Pattern(5, 9), got);
+    CloseMsgQueue(w);
+    CloseMsgQueue(r);
+}
+
 TEST_F(MsgQueueTest, ClosingAHandleWakesTheReadBlockedOnIt)
 {
     BOOL (*const closers[])(HANDLE) = {[](HANDLE h) { return CloseMsgQueue(h); }, [](HANDLE h) { return CloseHandle(h); }};
