@@ -136,11 +136,17 @@ DWORD WaitForObjects(const std::vector<std::shared_ptr<CWaitableObject>>& object
     std::unique_lock<std::mutex> lock(WaitLock());
     std::vector<CWaitableObject*> registered;
     for (auto& obj : objects) {
-        if (std::find(registered.begin(), registered.end(), obj.get()) != registered.end())
-            continue;
-        registered.push_back(obj.get());
-        obj->m_waiters.push_back(&w);
+        if (std::find(registered.begin(), registered.end(), obj.get()) == registered.end())
+            registered.push_back(obj.get());
     }
+    // As on the platform, a wait for all may not name one object twice.
+    if (waitAll && registered.size() != objects.size()) {
+        lock.unlock();
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    for (CWaitableObject* obj : registered)
+        obj->m_waiters.push_back(&w);
     DWORD result = WAIT_TIMEOUT;
     for (;;) {
         if (waitAll ? TryAll(w, objects, &result) : TryAny(w, objects, &result))
