@@ -105,11 +105,32 @@ void AlphaSpan(const BLENDFUNCTION& bf, const uint32_t* s, uint32_t* d, int n)
 {
     uint32_t sca = bf.SourceConstantAlpha;
     if (!(bf.AlphaFormat & AC_SRC_ALPHA)) {
-        if (sca == 255)
+        if (sca == 255) {
             std::memmove(d, s, size_t(n) * 4);
-        else if (sca != 0)
-            for (int i = 0; i < n; ++i)
-                d[i] = BlendPixel(s[i], d[i], sca);
+            return;
+        }
+        if (sca == 0)
+            return;
+        int i = 0;
+#if defined(__SSE2__)
+        // One weight for every channel of every pixel (cross-fades), four pixels at a time.
+        const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), k257 = _mm_set1_epi16(257);
+        const __m128i wa = _mm_set1_epi16(short(sca)), wd = _mm_set1_epi16(short(255 - sca));
+        for (; i + 4 <= n; i += 4) {
+            __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+            __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+            auto blend = [&](__m128i s16, __m128i d16) {
+                __m128i x =
+                    _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(s16, wa), _mm_mullo_epi16(d16, wd)), half);
+                return _mm_mulhi_epu16(x, k257);
+            };
+            __m128i lo = blend(_mm_unpacklo_epi8(sv, zero), _mm_unpacklo_epi8(dv, zero));
+            __m128i hi = blend(_mm_unpackhi_epi8(sv, zero), _mm_unpackhi_epi8(dv, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_packus_epi16(lo, hi));
+        }
+#endif
+        for (; i < n; ++i)
+            d[i] = BlendPixel(s[i], d[i], sca);
         return;
     }
     if (sca == 255) {
@@ -379,8 +400,8 @@ bool RunBlit(HDC dest, int x, int y, int w, int h, const CBlitSource* src, const
 
     for (const RECT& c : visible) {
         int n = c.right - c.left;
-        if (params.m_op == BlitOp::Rop && params.m_nRop == 0xCC && identity && direct32 && s->Is32() && !srcMono &&
-            !dstMono && CopyWholeRows(*s, *t.m_pSurf, c, dxs, dys)) {
+        if (params.m_op == BlitOp::Rop && params.m_nRop == 0xCC && identity && direct32 && s->Is32() &&
+            !srcMono && !dstMono && CopyWholeRows(*s, *t.m_pSurf, c, dxs, dys)) {
             guard.Damage(c);
             continue;
         }
