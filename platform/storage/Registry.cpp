@@ -640,6 +640,35 @@ LONG RegQueryInfoKeyW(HKEY hKey, LPWSTR lpClass, LPDWORD lpcchClass, LPDWORD lpR
 
 namespace jxplat {
 
+bool SeedRegistry(std::string_view text)
+{
+    std::string full(text);
+    if (!full.starts_with("JXKIVO-REGISTRY"))
+        full = "JXKIVO-REGISTRY 1\n" + full;
+    CRegistryTree seeded;
+    std::string bootId;
+    std::string error;
+    if (!ParseRegistryText(full, &seeded, &bootId, &error)) {
+        Report("seed refused: " + error);
+        return false;
+    }
+    RegistryState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    return Mutate(state, [&](bool* changed) -> LONG {
+               state.tree = std::move(seeded);
+               *changed = true;
+               return ERROR_SUCCESS;
+           }) == ERROR_SUCCESS;
+}
+
+std::string RegistryText()
+{
+    RegistryState& state = State();
+    std::lock_guard<std::mutex> guard(state.lock);
+    Refresh(state);
+    return FormatRegistryText(state.tree, BootId());
+}
+
 void RegistryRestart()
 {
     RegistryState& state = State();

@@ -313,6 +313,22 @@ TEST(RegistryTest, VolatileKeysAreForgottenAtARestart)
     EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Corvane\\Lasting", u"Calls"), 4u);
 }
 
+TEST(RegistryTest, TestsCanSeedTheWholeRegistry)
+{
+    ASSERT_TRUE(jxplat::SeedRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Theme]\n"
+                                     "\"ThemeName\"=sz:\"Blue\"\n"
+                                     "[HKEY_CURRENT_USER\\ControlPanel\\Volume]\n"
+                                     "\"Silence\"=dword:00000001\n"));
+    EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, u"ControlPanel\\Volume", u"Silence"), 1u);
+    LONG status = 0;
+    ReadDword(HKEY_LOCAL_MACHINE, u"Race", u"parent0", &status); // what was there before is gone
+    EXPECT_EQ(status, ERROR_FILE_NOT_FOUND);
+    EXPECT_NE(jxplat::RegistryText().find("\"ThemeName\"=sz:\"Blue\""), std::string::npos);
+
+    EXPECT_FALSE(jxplat::SeedRegistry("[HKEY_NOWHERE]\n"));
+    EXPECT_EQ(ReadDword(HKEY_CURRENT_USER, u"ControlPanel\\Volume", u"Silence"), 1u);
+}
+
 TEST(RegistryChild, SeesVolatileKey)
 {
     if (!ChildRole())
