@@ -171,6 +171,8 @@ public:
     {
         if (!data)
             return E_POINTER;
+        if (flags & ImageLockModeUserInputBuf)
+            return E_NOTIMPL; // pixels are always handed out in a buffer of the image's own
         std::lock_guard<std::mutex> lock(m_lock);
         if (m_bLocked)
             return E_FAIL;
