@@ -244,9 +244,6 @@ void WINAPI OutputDebugStringA(LPCSTR lpOutputString);
 void NKDbgPrintfW(LPCWSTR lpszFmt, ...);
 #define RETAILMSG(cond, printf_exp) ((cond) ? (NKDbgPrintfW printf_exp), 1 : 0)
 #define DEBUGMSG(cond, printf_exp) ((cond) ? (NKDbgPrintfW printf_exp), 1 : 0)
-#define ERRORMSG(cond, printf_exp) ((cond) ? (NKDbgPrintfW printf_exp), 1 : 0)
-#define DEBUGCHK(exp) ((void)0)
-#define ASSERT(exp) ((void)0)
 
 // ---- Small helpers of the base library ----
 inline int MulDiv(int nNumber, int nNumerator, int nDenominator)
