@@ -448,6 +448,45 @@ TEST_F(TelvanaTest, SequenceAfterTheLargestStartsAgainAtOne)
     EXPECT_EQ("ok", log[3].verdict);
 }
 
+struct CLayerSink
+{
+    CCollector results, notes;
+    static void OnResult(DWORD code, DWORD seq, const BYTE* body, DWORD cb, LPVOID user)
+    {
+        CCollector::OnResult(&static_cast<CLayerSink*>(user)->results, seq, code, body, cb);
+    }
+    static void OnNotify(DWORD code, const BYTE* body, DWORD cb, LPVOID user)
+    {
+        CCollector::OnNotify(&static_cast<CLayerSink*>(user)->notes, code, body, cb);
+    }
+};
+
+TEST_F(TelvanaTest, LayerClientHandsResultsAndNotificationsToItsCallbacks)
+{
+    CLayerSink sink;
+    HANDLE hTvn = (HANDLE)1;
+    EXPECT_EQ(-1, TVN_Initialize(1, CLayerSink::OnResult, CLayerSink::OnNotify, 0, &sink, u"TVNNoSuchClient", &hTvn));
+    EXPECT_EQ(nullptr, hTvn);
+    ASSERT_EQ(0, TVN_Initialize(1, CLayerSink::OnResult, CLayerSink::OnNotify, 3, &sink, TVN_SMS_CLIENT_NAME, &hTvn));
+    Rule("0x400006 accept result=7");
+    int seq = TVN_AGetOperatorList(hTvn);
+    EXPECT_EQ(2, seq);
+    ASSERT_EQ(std::vector<std::string>{"ok"}, m_daemon.Command("notify 2 0x40001 04030201"));
+    ASSERT_TRUE(sink.results.WaitFor(1));
+    ASSERT_TRUE(sink.notes.WaitFor(1));
+    Delivered r = sink.results.Items()[0];
+    EXPECT_EQ(DWORD(seq), r.dwSequence);
+    EXPECT_EQ(7u, r.dwResult);
+    EXPECT_EQ(phoned::DefaultResultBody(0x400006), r.body);
+    Delivered n = sink.notes.Items()[0];
+    EXPECT_EQ(0x40001u, n.dwResult);
+    EXPECT_EQ((Bytes{4, 3, 2, 1}), n.body);
+    EXPECT_EQ(0, TVN_SetPriority(hTvn, THREAD_PRIORITY_NORMAL));
+    EXPECT_EQ(1, TVN_Deinitialize(hTvn));
+    EXPECT_EQ(-1, TVN_Deinitialize(nullptr));
+    ExpectDaemonSawOnlyGoodMessages();
+}
+
 struct CNestedRequest
 {
     HANDLE hTvr = nullptr;
