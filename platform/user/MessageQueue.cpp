@@ -132,6 +132,13 @@ bool TakePaint(CThreadQueue* queue, MSG* out, HWND filter, UINT first, UINT last
             return true;
         }
     }
+    if (!filter) {
+        // Nothing to paint after all (a window with an update went out of sight): forget those updates, so
+        // the count never keeps a waiting thread awake.
+        for (auto& [handle, win] : State().m_windows)
+            if (win->m_bUpdate && win->m_dwThreadId == queue->m_dwThreadId && !IsShown(win))
+                ValidateLocked(win);
+    }
     return false;
 }
 
@@ -197,27 +204,41 @@ bool HasAnything(const CThreadQueue* queue)
            queue->m_nPaintWindows > 0 || AnyTimerDue(queue);
 }
 
-DWORD NextTimerDeadline(const CThreadQueue* queue, DWORD caretDue)
+struct CFilter
+{
+    HWND hWnd;
+    UINT first;
+    UINT last;
+};
+
+// The next tick at which a timer the caller can take becomes due (timers it cannot take do not wake it).
+DWORD NextTimerDeadline(const CThreadQueue* queue, DWORD caretDue, const CFilter& filter)
 {
     DWORD deadline = caretDue;
-    for (const CTimer& timer : queue->m_timers)
+    if (!InRange(WM_TIMER, filter.first, filter.last))
+        return deadline;
+    for (const CTimer& timer : queue->m_timers) {
+        if (jxplat::TickReached(timer.m_dwDue) || !MatchesWindow(timer.m_hWnd, filter.hWnd))
+            continue;
         if (deadline == jxplat::kNoDeadline || Earlier(timer.m_dwDue, deadline))
             deadline = timer.m_dwDue;
+    }
     return deadline;
 }
 
-// Blocks until something may have arrived. The caret blinks on its own schedule meanwhile.
-void WaitForWork(Lock& lock, CThreadQueue*& queue)
+// Blocks until something arrives after arrivalsSeen, or a timer the caller can take becomes due. The
+// caret blinks on its own schedule meanwhile.
+void WaitForWork(Lock& lock, CThreadQueue*& queue, const CFilter& filter, uint64_t arrivalsSeen)
 {
     DWORD threadId = queue->m_dwThreadId;
     lock.unlock();
     DWORD caretDue = CaretService();
     lock.lock();
     queue = QueueOf(threadId, true);
-    if (HasAnything(queue))
+    if (queue->m_nArrivals != arrivalsSeen)
         return;
     queue->m_bWaiting = true;
-    jxplat::TickWaitUntil(queue->m_cv, lock, NextTimerDeadline(queue, caretDue));
+    jxplat::TickWaitUntil(queue->m_cv, lock, NextTimerDeadline(queue, caretDue, filter));
     queue = QueueOf(threadId, true);
     queue->m_bWaiting = false;
 }
@@ -229,6 +250,8 @@ bool RetrieveMessage(MSG* msg, HWND filter, UINT first, UINT last, UINT flags, b
     CThreadQueue* queue = CurrentQueue();
     for (;;) {
         ServeAllSent(lock, queue);
+        uint64_t arrivals = queue->m_nArrivals;
+        queue->m_nArrivalsSeen = arrivals;
         if (FindMessage(queue, msg, filter, first, last, (flags & PM_REMOVE) != 0)) {
             queue->m_dwLastMessageTime = msg->time;
             queue->m_ptLastMessage = msg->pt;
@@ -236,7 +259,7 @@ bool RetrieveMessage(MSG* msg, HWND filter, UINT first, UINT last, UINT flags, b
         }
         if (!wait)
             return false;
-        WaitForWork(lock, queue);
+        WaitForWork(lock, queue, CFilter{filter, first, last}, arrivals);
     }
 }
 
@@ -434,15 +457,18 @@ BOOL WINAPI PeekMessageW(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFi
     return RetrieveMessage(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, wRemoveMsg, false) ? TRUE : FALSE;
 }
 
+// Returns when something arrived that the thread has not looked at yet (or a timer became due).
 BOOL WINAPI WaitMessage()
 {
     Lock lock(State().m_lock);
     CThreadQueue* queue = CurrentQueue();
     for (;;) {
         ServeAllSent(lock, queue);
-        if (HasAnything(queue))
+        if (queue->m_nArrivals != queue->m_nArrivalsSeen || AnyTimerDue(queue)) {
+            queue->m_nArrivalsSeen = queue->m_nArrivals;
             return TRUE;
-        WaitForWork(lock, queue);
+        }
+        WaitForWork(lock, queue, CFilter{nullptr, 0, 0}, queue->m_nArrivals);
     }
 }
 

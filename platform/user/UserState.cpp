@@ -129,8 +129,10 @@ CThreadQueue* CurrentQueue()
 
 void WakeQueue(CThreadQueue* queue)
 {
-    if (queue)
-        queue->m_cv.notify_all();
+    if (!queue)
+        return;
+    queue->m_nArrivals++;
+    queue->m_cv.notify_all();
 }
 
 HWND AllocateWindowHandle()

@@ -90,6 +90,8 @@ struct CThreadQueue
     size_t m_nPostedBeforeQuit = 0; // the quit comes after these, and before what was posted later
     int m_nQuitCode = 0;
     bool m_bWaiting = false; // blocked in GetMessage or WaitMessage
+    uint64_t m_nArrivals = 0; // counts everything that arrives (WakeQueue), so a wait notices new work
+    uint64_t m_nArrivalsSeen = 0; // as of the last look into the queue (for WaitMessage)
     int m_nPaintWindows = 0; // windows of this thread with a pending update
     DWORD m_dwLastMessageTime = 0;
     POINT m_ptLastMessage{};

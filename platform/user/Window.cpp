@@ -483,7 +483,10 @@ HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent)
         State().m_topLevels.insert(State().m_topLevels.begin(), win);
         NormalizeTopLevelOrder();
     }
-    InvalidateLocked(win, nullptr, true, true);
+    if (IsShown(win))
+        InvalidateLocked(win, nullptr, true, true);
+    else
+        ValidateTree(win);
     return old ? old->m_hWnd : DesktopHandle();
 }
 

@@ -8,6 +8,8 @@
 #include <condition_variable>
 #include <thread>
 
+#include <time.h>
+
 #include "UserTestSupport.h"
 #include "jxplat/clock.h"
 #include "jxplat/input.h"
@@ -111,6 +113,37 @@ TEST_F(UserMessages, PeekMessageByRangeTakesOnlyMessagesInsideIt)
     EXPECT_EQ(rest, (std::vector<UINT>{WM_USER + 1, WM_LBUTTONDOWN}));
     EXPECT_FALSE(PeekMessageW(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE));
     DestroyWindow(hWnd);
+}
+
+// A loop that waits for one window's messages sleeps while another window's message waits.
+TEST_F(UserMessages, AFilteredGetMessageSleepsUntilAMatchingMessageArrives)
+{
+    std::atomic<HWND> a{nullptr};
+    std::atomic<double> cpuMs{-1};
+    std::atomic<UINT> got{0};
+    std::thread waiter([&] {
+        HWND b = CreateRecordingWindow(WS_POPUP, 0, 0, 10, 10);
+        PostMessageW(b, WM_USER + 1, 0, 0);
+        SetTimer(b, 1, 10, nullptr);
+        HWND mine = CreateRecordingWindow(WS_POPUP, 0, 0, 10, 10);
+        timespec t0, t1;
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t0);
+        a = mine;
+        MSG msg;
+        GetMessageW(&msg, mine, 0, 0);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t1);
+        got = msg.message;
+        cpuMs = (t1.tv_sec - t0.tv_sec) * 1e3 + (t1.tv_nsec - t0.tv_nsec) / 1e6;
+        DestroyWindow(mine);
+        DestroyWindow(b);
+    });
+    while (!a)
+        std::this_thread::yield();
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    PostMessageW(a, WM_USER + 2, 0, 0);
+    waiter.join();
+    EXPECT_EQ(got.load(), WM_USER + 2);
+    EXPECT_LT(cpuMs.load(), 75.0) << "it slept rather than spun";
 }
 
 TEST_F(UserMessages, ThreadMessagesAndWindowFilter)
