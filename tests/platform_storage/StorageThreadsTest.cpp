@@ -100,4 +100,38 @@ TEST(StorageThreadsTest, FilesAndModulesOnSeveralThreads)
     EXPECT_EQ(failures.load(), 0);
 }
 
+TEST(StorageThreadsTest, ClosingAHandleWhileAnotherThreadReadsIsSafe)
+{
+    FreshFolder("Closing");
+    std::ofstream(HostPath("Closing/data"), std::ios::binary) << std::string(4096, 'x');
+    std::ofstream(HostPath("Closing/other"), std::ios::binary) << std::string(4096, 'y');
+    for (int round = 0; round < 20; ++round) {
+        HANDLE h = CreateFileW(u"\\Closing\\data", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                               nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE);
+        std::atomic<bool> start{false};
+        std::thread reader([&] {
+            while (!start.load()) {
+            }
+            char buffer[64];
+            DWORD n = 0;
+            for (int i = 0; i < 200; ++i) {
+                if (!ReadFile(h, buffer, sizeof buffer, &n, nullptr)) {
+                    EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_HANDLE));
+                    break;
+                }
+                EXPECT_EQ(std::string(buffer, n).find_first_not_of('x'), std::string::npos);
+                SetFilePointer(h, 0, nullptr, FILE_BEGIN);
+            }
+        });
+        start = true;
+        EXPECT_TRUE(CloseHandle(h));
+        // A file opened now may take the old descriptor number; the reader must never read from it.
+        HANDLE other = CreateFileW(u"\\Closing\\other", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   0, nullptr);
+        reader.join();
+        CloseHandle(other);
+    }
+}
+
 } // namespace
