@@ -131,26 +131,33 @@ TEST(Events, AutoResetReleasesOneWaitManualResetReleasesAll)
     EXPECT_EQ(WaitForSingleObject(manualEv, 0), WAIT_OBJECT_0);
     ResetEvent(manualEv);
     EXPECT_EQ(WaitForSingleObject(manualEv, 0), WAIT_TIMEOUT);
+    CloseHandle(autoEv);
+    CloseHandle(manualEv);
+}
 
+TEST_F(ManualClock, EachSetOfAnAutoResetEventReleasesOneWaiter)
+{
+    HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     std::atomic<int> woken{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < 4; ++i)
         threads.emplace_back([&] {
-            if (WaitForSingleObject(autoEv, 300) == WAIT_OBJECT_0)
+            if (WaitForSingleObject(ev, 1000) == WAIT_OBJECT_0)
                 ++woken;
         });
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    // Each set releases one waiter (a set of an already signalled event adds nothing).
+    while (jxplat::TickTimedWaiters() < 4)
+        std::this_thread::yield();
+    // A set of an already signalled event adds nothing, so each set waits for its waiter.
     for (int released = 1; released <= 2; ++released) {
-        SetEvent(autoEv);
+        SetEvent(ev);
         while (woken.load() < released)
             std::this_thread::yield();
     }
+    jxplat::TickAdvance(1000);
     for (auto& t : threads)
         t.join();
     EXPECT_EQ(woken.load(), 2);
-    CloseHandle(autoEv);
-    CloseHandle(manualEv);
+    CloseHandle(ev);
 }
 
 TEST(Mutexes, OwnershipIsRecursiveAndAbandonedWhenTheOwnerEnds)
