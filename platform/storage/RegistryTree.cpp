@@ -271,30 +271,30 @@ bool ParseValueLine(std::string_view line, CRegistryKey* current, std::string* e
         *error = "value without '='";
         return false;
     }
-    const std::string_view spec = line.substr(pos + 1);
+    const std::string_view form = line.substr(pos + 1);
     std::vector<uint8_t> data;
     DWORD type = 0;
     std::u16string text;
     uint32_t number = 0;
-    if (spec.starts_with("dword:")) {
-        if (spec.size() != 14 || !ParseHexNumber(spec.substr(6), &number)) {
+    if (form.starts_with("dword:")) {
+        if (form.size() != 14 || !ParseHexNumber(form.substr(6), &number)) {
             *error = "bad dword";
             return false;
         }
         type = 4;
         data = {uint8_t(number), uint8_t(number >> 8), uint8_t(number >> 16), uint8_t(number >> 24)};
-    } else if (spec.starts_with("sz:") || spec.starts_with("expand:")) {
-        const bool plain = spec.starts_with("sz:");
-        if (!ParseQuotedText(spec.substr(plain ? 3 : 7), &text)) {
+    } else if (form.starts_with("sz:") || form.starts_with("expand:")) {
+        const bool plain = form.starts_with("sz:");
+        if (!ParseQuotedText(form.substr(plain ? 3 : 7), &text)) {
             *error = "bad text value";
             return false;
         }
         type = plain ? 1 : 2;
         data = StringBytes(text);
-    } else if (spec.starts_with("hex(")) {
-        const size_t close = spec.find("):");
-        if (close == std::string_view::npos || !ParseHexNumber(spec.substr(4, close - 4), &number) ||
-            !ParseHexBytes(spec.substr(close + 2), &data)) {
+    } else if (form.starts_with("hex(")) {
+        const size_t close = form.find("):");
+        if (close == std::string_view::npos || !ParseHexNumber(form.substr(4, close - 4), &number) ||
+            !ParseHexBytes(form.substr(close + 2), &data)) {
             *error = "bad binary value";
             return false;
         }
