@@ -17,7 +17,11 @@ struct CDebugOutput
 {
     std::mutex m_mutex;
     std::function<void(const std::u16string&)> m_sink;
-    const bool m_bToStderr = std::getenv("JXKIVO_DEBUG") != nullptr;
+    // Any value but empty or "0" turns the stderr copy on.
+    const bool m_bToStderr = [] {
+        const char* v = std::getenv("JXKIVO_DEBUG");
+        return v && *v && std::strcmp(v, "0") != 0;
+    }();
 };
 
 CDebugOutput& Output()

@@ -35,7 +35,7 @@ int Report(DWORD wait)
 
 } // namespace
 
-// Commands: exists NAME | try NAME (takes and releases) | wait NAME (takes and keeps) | hold NAME |
+// Commands: trace TEXT | exists NAME | try NAME (takes and releases) | wait NAME (takes and keeps) | hold NAME |
 // read-map NAME | write-map NAME TEXT
 int main(int argc, char** argv)
 {
@@ -43,6 +43,11 @@ int main(int argc, char** argv)
         return 64;
     std::string command = argv[1];
     std::u16string name = Widen(argv[2]);
+    if (command == "trace") {
+        NKDbgPrintfW(u"%S %d\x1b[31m\n", argv[2], 5);
+        OutputDebugStringW(u"\u4e2d");
+        return 0;
+    }
     if (command == "exists") {
         HANDLE h = CreateMutexW(nullptr, FALSE, name.c_str());
         bool existed = GetLastError() == ERROR_ALREADY_EXISTS;

@@ -25,7 +25,7 @@ std::string UniqueName(const char* base) { return std::string(base) + "_" + std:
 class CPeer
 {
 public:
-    explicit CPeer(std::vector<std::string> args, bool talk = false)
+    explicit CPeer(std::vector<std::string> args, bool talk = false, const char* extraEnv = nullptr)
     {
         args.insert(args.begin(), JX_KERNEL_PEER);
         std::vector<char*> argv;
@@ -40,10 +40,19 @@ public:
             EXPECT_EQ(pipe(fromPeer), 0);
             posix_spawn_file_actions_adddup2(&actions, toPeer[0], 0);
             posix_spawn_file_actions_adddup2(&actions, fromPeer[1], 1);
+            posix_spawn_file_actions_adddup2(&actions, fromPeer[1], 2);
             posix_spawn_file_actions_addclose(&actions, toPeer[1]);
             posix_spawn_file_actions_addclose(&actions, fromPeer[0]);
         }
-        EXPECT_EQ(posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        std::vector<char*> env;
+        for (char** e = environ; *e; ++e)
+            if (strncmp(*e, "JXKIVO_DEBUG=", 13) != 0)
+                env.push_back(*e);
+        std::string extra = extraEnv ? extraEnv : "";
+        if (extraEnv)
+            env.push_back(extra.data());
+        env.push_back(nullptr);
+        EXPECT_EQ(posix_spawn(&m_pid, argv[0], &actions, nullptr, argv.data(), env.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
         if (talk) {
             close(toPeer[0]);
@@ -223,6 +232,17 @@ TEST(FileMapping, NamedMemoryIsSharedBetweenProcesses)
     EXPECT_TRUE(UnmapViewOfFile(view));
     EXPECT_FALSE(UnmapViewOfFile(view));
     EXPECT_NE(RunPeer({"read-map", name}), 0);
+}
+
+TEST(DebugOutput, WithJxkivoDebugSetTracesAreUtf8LinesOnStderrWithControlsEscaped)
+{
+    CPeer tracer({"trace", "go"}, true, "JXKIVO_DEBUG=1");
+    EXPECT_EQ(tracer.ReadLine(), "go 5\\x1B[31m");
+    EXPECT_EQ(tracer.ReadLine(), "\xE4\xB8\xAD");
+    EXPECT_EQ(tracer.Finish(), 0);
+    CPeer quiet({"trace", "go"}, true);
+    EXPECT_EQ(quiet.ReadLine(), "");
+    EXPECT_EQ(quiet.Finish(), 0);
 }
 
 TEST(FileMapping, UnnamedMappingNeedsASize)
