@@ -24,8 +24,8 @@ void TvnSetLastSequenceForTest(HANDLE hTvn, DWORD dwSequence)
         Stub(hTvn)->SetLastSequenceForTest(dwSequence);
 }
 
-int TVN_Initialize(DWORD dwReserved, TvnResultCallback pfnResult, TvnNotifyCallback pfnNotify, DWORD dwNotifyMask,
-                   LPVOID pUser, LPCWSTR pwszClientName, HANDLE* phTvn)
+int TVN_Initialize(DWORD dwReserved, TvnResultCallback pfnResult, TvnNotifyCallback pfnNotify,
+                   DWORD dwNotifyMask, LPVOID pUser, LPCWSTR pwszClientName, HANDLE* phTvn)
 {
     if (!phTvn)
         return -1;
@@ -56,10 +56,10 @@ int TVN_SetPriority(HANDLE hTvn, int nPriority)
     return hTvn ? Stub(hTvn)->SetPriority(nPriority) : -1;
 }
 
-#define TVN_FORWARD(name, params, args)                                                                          \
-    int TVN_A##name params                                                                                       \
-    {                                                                                                            \
-        return hTvn ? Stub(hTvn)->name args : -1;                                                                \
+#define TVN_FORWARD(name, params, args)                                                                      \
+    int TVN_A##name params                                                                                   \
+    {                                                                                                        \
+        return hTvn ? Stub(hTvn)->name args : -1;                                                            \
     }
 
 TVN_FORWARD(StartPhoneSession, (HANDLE hTvn), ())
@@ -78,7 +78,8 @@ TVN_FORWARD(SendSmsAck, (HANDLE hTvn, BOOL s), (s))
 TVN_FORWARD(SendMsg, (HANDLE hTvn, const RILMESSAGE* m, DWORD o), (m, o))
 TVN_FORWARD(GetMsgConfig, (HANDLE hTvn), ())
 TVN_FORWARD(GetCallForwardingSettings, (HANDLE hTvn, DWORD a, DWORD b), (a, b))
-TVN_FORWARD(SetCallForwardingStatus, (HANDLE hTvn, DWORD a, DWORD b, BOOL h, LPCWSTR n, DWORD d), (a, b, h, n, d))
+TVN_FORWARD(SetCallForwardingStatus, (HANDLE hTvn, DWORD a, DWORD b, BOOL h, LPCWSTR n, DWORD d),
+            (a, b, h, n, d))
 TVN_FORWARD(GetCallWaitingSettings, (HANDLE hTvn), ())
 TVN_FORWARD(SetCallWaitingStatus, (HANDLE hTvn, DWORD c, DWORD s), (c, s))
 TVN_FORWARD(GetHideIdSettings, (HANDLE hTvn), ())
@@ -97,8 +98,8 @@ TVN_FORWARD(DeleteMsg, (HANDLE hTvn, DWORD i), (i))
 TVN_FORWARD(GetSubscriberNumbers, (HANDLE hTvn), ())
 TVN_FORWARD(GetVoiceMailNumber, (HANDLE hTvn), ())
 TVN_FORWARD(SetVoiceMailNumber, (HANDLE hTvn, BOOL f, LPCWSTR n), (f, n))
-TVN_FORWARD(SendRestrictedSimCmd, (HANDLE hTvn, DWORD c, const RILSIMCMDPARAMETERS* p, const BYTE* d, DWORD s),
-            (c, p, d, s))
+TVN_FORWARD(SendRestrictedSimCmd,
+            (HANDLE hTvn, DWORD c, const RILSIMCMDPARAMETERS* p, const BYTE* d, DWORD s), (c, p, d, s))
 TVN_FORWARD(GetSignalQaulity, (HANDLE hTvn), ())
 TVN_FORWARD(GetPhoneLockedState, (HANDLE hTvn), ())
 TVN_FORWARD(GetPhoneLockCount, (HANDLE hTvn), ())

@@ -99,7 +99,8 @@ MsgQueueEndpoint::~MsgQueueEndpoint()
     Close();
 }
 
-int MsgQueueEndpoint::Create(LPCWSTR pwszName, DWORD dwMaxMessages, DWORD cbMaxMessage, BOOL bReadAccess, DWORD dwFlags)
+int MsgQueueEndpoint::Create(LPCWSTR pwszName, DWORD dwMaxMessages, DWORD cbMaxMessage, BOOL bReadAccess,
+                             DWORD dwFlags)
 {
     MSGQUEUEOPTIONS options;
     std::memset(&options, 0, sizeof(options));

@@ -106,7 +106,8 @@ int CTvnProcessStub::InitializeFixClient(DWORD dwNotifyMask, LPCWSTR pwszName)
         return -1;
     std::memcpy(m_szQueueName, pwszName, (TvnTextLength(pwszName) + 1) * sizeof(WCHAR));
     if (!m_qWrite.Open(TVN_DAEMON_QUEUE_NAME, TVN_MAX_MESSAGE_SIZE, FALSE)) {
-        TvnTrace("CTvnProcessStub::StartWork: Open daemon msgQ failed, error = 0x%08x\n", unsigned(GetLastError()));
+        TvnTrace("CTvnProcessStub::StartWork: Open daemon msgQ failed, error = 0x%08x\n",
+                 unsigned(GetLastError()));
         return -1;
     }
     if (!m_qRead.Open(m_szQueueName, TVN_MAX_MESSAGE_SIZE, TRUE)) {
@@ -134,10 +135,12 @@ int CTvnProcessStub::InitializeDynamicClient(DWORD dwNotifyMask)
             break;
     }
     if (!m_qWrite.Open(TVN_DAEMON_QUEUE_NAME, TVN_MAX_MESSAGE_SIZE, FALSE)) {
-        TvnTrace("CTvnProcessStub::StartWork: Open daemon msgQ failed, error = 0x%08x\n", unsigned(GetLastError()));
+        TvnTrace("CTvnProcessStub::StartWork: Open daemon msgQ failed, error = 0x%08x\n",
+                 unsigned(GetLastError()));
         return -1;
     }
-    if (!m_qRead.Create(m_szQueueName, 0, TVN_MAX_MESSAGE_SIZE, TRUE, MSGQUEUE_NOPRECOMMIT | MSGQUEUE_ALLOW_BROKEN)) {
+    if (!m_qRead.Create(m_szQueueName, 0, TVN_MAX_MESSAGE_SIZE, TRUE,
+                        MSGQUEUE_NOPRECOMMIT | MSGQUEUE_ALLOW_BROKEN)) {
         TvnTrace("CTvnProcessStub::InitializeDynamicClient: Create client msgQ [%s] failed, error = 0x%08x\n",
                  TvnNarrow(m_szQueueName).c_str(), unsigned(GetLastError()));
         m_qWrite.Close();
@@ -154,14 +157,16 @@ int CTvnProcessStub::InitializeDynamicClient(DWORD dwNotifyMask)
 int CTvnProcessStub::AttachToDaemon(bool bNoWait, DWORD dwNotifyMask)
 {
     if (!SendAttachRequest(dwNotifyMask)) {
-        TvnTrace("CTvnStub::AttachToDaemon: SendAttachReques failed, error = 0x%08x\n", unsigned(GetLastError()));
+        TvnTrace("CTvnStub::AttachToDaemon: SendAttachReques failed, error = 0x%08x\n",
+                 unsigned(GetLastError()));
         return 0;
     }
     if (bNoWait)
         return 1;
     DWORD cause = 0, clientId = 0;
     if (!RecvAttachResponse(&cause, &clientId)) {
-        TvnTrace("CTvnStub::AttachToDaemon: RecvAttachResponse failed, error = 0x%08x\n", unsigned(GetLastError()));
+        TvnTrace("CTvnStub::AttachToDaemon: RecvAttachResponse failed, error = 0x%08x\n",
+                 unsigned(GetLastError()));
         return 0;
     }
     if (cause != 0) {
@@ -192,8 +197,9 @@ bool CTvnProcessStub::RecvAttachResponse(DWORD* pdwCause, DWORD* pdwClientId)
     bool ok = false;
     if (!m_qRead.Read(buffer, TVN_MAX_MESSAGE_SIZE, &cbRead, kAttachResponseTimeout, &flags)) {
         TvnTrace("CTvnStub::RecvAttachResponse: get message error = 0x%x\n", unsigned(GetLastError()));
-    } else if (cbRead < TVN_MSG_HEADER_SIZE + 8 || TvnGetDword(buffer) != cbRead || TvnGetDword(buffer + 4) != 0 ||
-               TvnGetDword(buffer + 8) != TVN_KIND_CONTROL || TvnGetDword(buffer + 12) != TVN_CTRL_ATTACH_RESPONSE) {
+    } else if (cbRead < TVN_MSG_HEADER_SIZE + 8 || TvnGetDword(buffer) != cbRead ||
+               TvnGetDword(buffer + 4) != 0 || TvnGetDword(buffer + 8) != TVN_KIND_CONTROL ||
+               TvnGetDword(buffer + 12) != TVN_CTRL_ATTACH_RESPONSE) {
         TvnTrace("CTvnStub::RecvAttachResponse: get message not right\n");
     } else {
         *pdwCause = TvnGetDword(buffer + TVN_MSG_HEADER_SIZE);
@@ -250,7 +256,8 @@ DWORD CTvnClientThread::ThreadProc()
 void CTvnProcessStub::Dispatch(const BYTE* pMessage, DWORD cbMessage)
 {
     if (cbMessage < TVN_MSG_HEADER_SIZE) {
-        TvnTrace("CTvnClientThread::ThreadProc: W: short message dropped, length = %u\n", unsigned(cbMessage));
+        TvnTrace("CTvnClientThread::ThreadProc: W: short message dropped, length = %u\n",
+                 unsigned(cbMessage));
         return;
     }
     DWORD length = TvnGetDword(pMessage);
@@ -262,8 +269,10 @@ void CTvnProcessStub::Dispatch(const BYTE* pMessage, DWORD cbMessage)
         return;
     // Only the daemon, answering the client it attached, writes the id it gave; anything else on
     // the queue was put there by someone who is not the daemon.
-    if (length != cbMessage || clientId != m_dwClientId || (kind != TVN_KIND_RESULT && kind != TVN_KIND_NOTIFY)) {
-        TvnTrace("CTvnClientThread::ThreadProc: W: message dropped, length = %u/%u, client id = 0x%08x, kind = %u\n",
+    if (length != cbMessage || clientId != m_dwClientId ||
+        (kind != TVN_KIND_RESULT && kind != TVN_KIND_NOTIFY)) {
+        TvnTrace("CTvnClientThread::ThreadProc: W: message dropped, length = %u/%u, client id = 0x%08x, kind "
+                 "= %u\n",
                  unsigned(length), unsigned(cbMessage), unsigned(clientId), unsigned(kind));
         return;
     }

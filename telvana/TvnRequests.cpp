@@ -146,8 +146,8 @@ int CTvnProcessStub::GetCallForwardingSettings(DWORD dwFirst, DWORD dwSecond)
     return WriteWords(TVN_REQ_GET_CALL_FORWARDING, {dwSecond});
 }
 
-int CTvnProcessStub::SetCallForwardingStatus(DWORD dwFirst, DWORD dwSecond, BOOL bHasNumber, LPCWSTR pwszNumber,
-                                             DWORD dwDelay)
+int CTvnProcessStub::SetCallForwardingStatus(DWORD dwFirst, DWORD dwSecond, BOOL bHasNumber,
+                                             LPCWSTR pwszNumber, DWORD dwDelay)
 {
     if (bHasNumber && !pwszNumber)
         return kTextTooLong;
@@ -189,7 +189,8 @@ int CTvnProcessStub::GetCallBarringStatus(DWORD dwType, DWORD dwInfoClass, LPCWS
     return TVN_SEND(TVN_REQ_GET_CALL_BARRING);
 }
 
-int CTvnProcessStub::SetCallBarringStatus(DWORD dwType, DWORD dwInfoClass, LPCWSTR pwszPassword, DWORD dwStatus)
+int CTvnProcessStub::SetCallBarringStatus(DWORD dwType, DWORD dwInfoClass, LPCWSTR pwszPassword,
+                                          DWORD dwStatus)
 {
     TVN_BODY;
     body.Dword(dwType);

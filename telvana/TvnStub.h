@@ -31,8 +31,8 @@ class CTvnStub
 {
 public:
     virtual ~CTvnStub() = default;
-    virtual int StartWork(TvnResultCallback pfnResult, TvnNotifyCallback pfnNotify, LPVOID pUser, DWORD dwNotifyMask,
-                          LPCWSTR pwszClientName) = 0;
+    virtual int StartWork(TvnResultCallback pfnResult, TvnNotifyCallback pfnNotify, LPVOID pUser,
+                          DWORD dwNotifyMask, LPCWSTR pwszClientName) = 0;
     virtual int StopWork() = 0;
     virtual int SetPriority(int nPriority) = 0;
 
@@ -59,7 +59,8 @@ public:
     virtual int GetHideIdSettings() = 0;
     virtual int SetHideIdStatus(DWORD dwStatus) = 0;
     virtual int GetCallBarringStatus(DWORD dwType, DWORD dwInfoClass, LPCWSTR pwszPassword) = 0;
-    virtual int SetCallBarringStatus(DWORD dwType, DWORD dwInfoClass, LPCWSTR pwszPassword, DWORD dwStatus) = 0;
+    virtual int SetCallBarringStatus(DWORD dwType, DWORD dwInfoClass, LPCWSTR pwszPassword,
+                                     DWORD dwStatus) = 0;
     virtual int SendSupServiceData(LPCWSTR pwszText) = 0;
     virtual int CancelSupServiceDataSession() = 0;
     virtual int GetPhonebookOptions() = 0;
@@ -72,8 +73,8 @@ public:
     virtual int GetSubscriberNumbers() = 0;
     virtual int GetVoiceMailNumber() = 0;
     virtual int SetVoiceMailNumber(BOOL bFlag, LPCWSTR pwszNumber) = 0;
-    virtual int SendRestrictedSimCmd(DWORD dwCommand, const RILSIMCMDPARAMETERS* pParameters, const BYTE* pbData,
-                                     DWORD cbData) = 0;
+    virtual int SendRestrictedSimCmd(DWORD dwCommand, const RILSIMCMDPARAMETERS* pParameters,
+                                     const BYTE* pbData, DWORD cbData) = 0;
     virtual int GetSignalQaulity() = 0;
     virtual int GetPhoneLockedState() = 0;
     virtual int GetPhoneLockCount() = 0;

@@ -33,7 +33,8 @@ bool ValidInvoker(DWORD dwInvokerType, LPVOID pInvoker)
 }
 
 template <class F>
-int TrackedRequest(HANDLE hTvr, DWORD dwFuncType, DWORD dwInvokerType, LPVOID pInvoker, LPVOID pUserData, F send)
+int TrackedRequest(HANDLE hTvr, DWORD dwFuncType, DWORD dwInvokerType, LPVOID pInvoker, LPVOID pUserData,
+                   F send)
 {
     TvrContext* ctx = Context(hTvr);
     if (!ctx || !ctx->m_hStub || !ValidInvoker(dwInvokerType, pInvoker))
@@ -47,8 +48,8 @@ int TrackedRequest(HANDLE hTvr, DWORD dwFuncType, DWORD dwInvokerType, LPVOID pI
 
 } // namespace
 
-int TVR_Initialize(DWORD dwReserved, DWORD dwNotifyInvokerType, LPVOID pNotifyInvoker, DWORD dwNotifyMask, UINT uMsg,
-                   LPVOID pUserValue, LPCWSTR pwszClientName, HANDLE* phTvr)
+int TVR_Initialize(DWORD dwReserved, DWORD dwNotifyInvokerType, LPVOID pNotifyInvoker, DWORD dwNotifyMask,
+                   UINT uMsg, LPVOID pUserValue, LPCWSTR pwszClientName, HANDLE* phTvr)
 {
     if (!phTvr)
         return -1;
@@ -172,25 +173,28 @@ int SendSyncRequest(HANDLE hTvr, CTvrSyncRequest* pRequest, DWORD dwTimeout)
     return sequence;
 }
 
-#define TVR_ASYNC(name, ftype, params, call)                                                                     \
-    int TVR_A##name params                                                                                       \
-    {                                                                                                            \
-        return TrackedRequest(hTvr, ftype, dwInvokerType, pInvoker, pUserData,                                   \
-                              [&](HANDLE hTvn) { return call; });                                                \
+#define TVR_ASYNC(name, ftype, params, call)                                                                 \
+    int TVR_A##name params                                                                                   \
+    {                                                                                                        \
+        return TrackedRequest(hTvr, ftype, dwInvokerType, pInvoker, pUserData,                               \
+                              [&](HANDLE hTvn) { return call; });                                            \
     }
 
 TVR_ASYNC(StartPhoneSession, TVN_CTRL_START_PHONE_SESSION, (HANDLE hTvr, TVR_INVOKER_ARGS),
           TVN_AStartPhoneSession(hTvn))
-TVR_ASYNC(StopPhoneSession, TVN_CTRL_STOP_PHONE_SESSION, (HANDLE hTvr, TVR_INVOKER_ARGS), TVN_AStopPhoneSession(hTvn))
+TVR_ASYNC(StopPhoneSession, TVN_CTRL_STOP_PHONE_SESSION, (HANDLE hTvr, TVR_INVOKER_ARGS),
+          TVN_AStopPhoneSession(hTvn))
 TVR_ASYNC(PowerOffRadio, TVN_CTRL_POWER_OFF_RADIO, (HANDLE hTvr, TVR_INVOKER_ARGS), TVN_APowerOffRadio(hTvn))
-TVR_ASYNC(Dial, TVN_REQ_DIAL, (HANDLE hTvr, LPCWSTR n, DWORD t, DWORD o, TVR_INVOKER_ARGS), TVN_ADial(hTvn, n, t, o))
+TVR_ASYNC(Dial, TVN_REQ_DIAL, (HANDLE hTvr, LPCWSTR n, DWORD t, DWORD o, TVR_INVOKER_ARGS),
+          TVN_ADial(hTvn, n, t, o))
 TVR_ASYNC(Answer, TVN_REQ_ANSWER, (HANDLE hTvr, TVR_INVOKER_ARGS), TVN_AAnswer(hTvn))
 TVR_ASYNC(Hangup, TVN_REQ_HANGUP, (HANDLE hTvr, TVR_INVOKER_ARGS), TVN_AHangup(hTvn))
 TVR_ASYNC(ManageCalls, TVN_REQ_MANAGE_CALLS, (HANDLE hTvr, DWORD c, DWORD id, TVR_INVOKER_ARGS),
           TVN_AManageCalls(hTvn, c, id))
-TVR_ASYNC(SendDTMF, TVN_REQ_SEND_DTMF, (HANDLE hTvr, LPCWSTR s, DWORD d, TVR_INVOKER_ARGS), TVN_ASendDTMF(hTvn, s, d))
-TVR_ASYNC(SetAudioDevices, TVN_REQ_SET_AUDIO_DEVICES, (HANDLE hTvr, DWORD a, DWORD b, DWORD c, TVR_INVOKER_ARGS),
-          TVN_ASetAudioDevices(hTvn, a, b, c))
+TVR_ASYNC(SendDTMF, TVN_REQ_SEND_DTMF, (HANDLE hTvr, LPCWSTR s, DWORD d, TVR_INVOKER_ARGS),
+          TVN_ASendDTMF(hTvn, s, d))
+TVR_ASYNC(SetAudioDevices, TVN_REQ_SET_AUDIO_DEVICES,
+          (HANDLE hTvr, DWORD a, DWORD b, DWORD c, TVR_INVOKER_ARGS), TVN_ASetAudioDevices(hTvn, a, b, c))
 TVR_ASYNC(SetAudioGain, TVN_REQ_SET_AUDIO_GAIN, (HANDLE hTvr, DWORD a, DWORD b, DWORD c, TVR_INVOKER_ARGS),
           TVN_ASetAudioGain(hTvn, a, b, c))
 TVR_ASYNC(SetAudioMuting, TVN_REQ_SET_AUDIO_MUTING, (HANDLE hTvr, BOOL m, TVR_INVOKER_ARGS),
@@ -201,8 +205,8 @@ TVR_ASYNC(SendMsgAcknowledgement, TVN_REQ_SEND_SMS_ACK, (HANDLE hTvr, BOOL s, TV
 TVR_ASYNC(SendMsg, TVN_REQ_SEND_MSG, (HANDLE hTvr, const RILMESSAGE* m, DWORD o, TVR_INVOKER_ARGS),
           TVN_ASendMsg(hTvn, m, o))
 TVR_ASYNC(GetMsgConfig, TVN_REQ_GET_MSG_CONFIG, (HANDLE hTvr, TVR_INVOKER_ARGS), TVN_AGetMsgConfig(hTvn))
-TVR_ASYNC(GetCallForwardingSettings, TVN_REQ_GET_CALL_FORWARDING, (HANDLE hTvr, DWORD a, DWORD b, TVR_INVOKER_ARGS),
-          TVN_AGetCallForwardingSettings(hTvn, a, b))
+TVR_ASYNC(GetCallForwardingSettings, TVN_REQ_GET_CALL_FORWARDING,
+          (HANDLE hTvr, DWORD a, DWORD b, TVR_INVOKER_ARGS), TVN_AGetCallForwardingSettings(hTvn, a, b))
 TVR_ASYNC(SetCallForwardingStatus, TVN_REQ_SET_CALL_FORWARDING,
           (HANDLE hTvr, DWORD a, DWORD b, BOOL h, LPCWSTR n, DWORD d, TVR_INVOKER_ARGS),
           TVN_ASetCallForwardingStatus(hTvn, a, b, h, n, d))
@@ -210,9 +214,12 @@ TVR_ASYNC(GetCallWaitingSettings, TVN_REQ_GET_CALL_WAITING, (HANDLE hTvr, TVR_IN
           TVN_AGetCallWaitingSettings(hTvn))
 TVR_ASYNC(SetCallWaitingStatus, TVN_REQ_SET_CALL_WAITING, (HANDLE hTvr, DWORD c, DWORD s, TVR_INVOKER_ARGS),
           TVN_ASetCallWaitingStatus(hTvn, c, s))
-TVR_ASYNC(GetHideIdSettings, TVN_REQ_GET_HIDE_ID, (HANDLE hTvr, TVR_INVOKER_ARGS), TVN_AGetHideIdSettings(hTvn))
-TVR_ASYNC(SetHideIdStatus, TVN_REQ_SET_HIDE_ID, (HANDLE hTvr, DWORD s, TVR_INVOKER_ARGS), TVN_ASetHideIdStatus(hTvn, s))
-TVR_ASYNC(GetCallBarringStatus, TVN_REQ_GET_CALL_BARRING, (HANDLE hTvr, DWORD t, DWORD c, LPCWSTR p, TVR_INVOKER_ARGS),
+TVR_ASYNC(GetHideIdSettings, TVN_REQ_GET_HIDE_ID, (HANDLE hTvr, TVR_INVOKER_ARGS),
+          TVN_AGetHideIdSettings(hTvn))
+TVR_ASYNC(SetHideIdStatus, TVN_REQ_SET_HIDE_ID, (HANDLE hTvr, DWORD s, TVR_INVOKER_ARGS),
+          TVN_ASetHideIdStatus(hTvn, s))
+TVR_ASYNC(GetCallBarringStatus, TVN_REQ_GET_CALL_BARRING,
+          (HANDLE hTvr, DWORD t, DWORD c, LPCWSTR p, TVR_INVOKER_ARGS),
           TVN_AGetCallBarringStatus(hTvn, t, c, p))
 TVR_ASYNC(SetCallBarringStatus, TVN_REQ_SET_CALL_BARRING,
           (HANDLE hTvr, DWORD t, DWORD c, LPCWSTR p, DWORD s, TVR_INVOKER_ARGS),
@@ -226,7 +233,8 @@ TVR_ASYNC(GetPhonebookOptions, TVN_REQ_GET_PHONEBOOK_OPTIONS, (HANDLE hTvr, TVR_
 TVR_ASYNC(ReadPhonebookEntries, TVN_REQ_READ_PHONEBOOK, (HANDLE hTvr, DWORD s, DWORD e, TVR_INVOKER_ARGS),
           TVN_AReadPhonebookEntries(hTvn, s, e))
 TVR_ASYNC(WritePhonebookEntry, TVN_REQ_WRITE_PHONEBOOK,
-          (HANDLE hTvr, DWORD i, LPCWSTR n, LPCWSTR m, TVR_INVOKER_ARGS), TVN_AWritePhonebookEntry(hTvn, i, n, m))
+          (HANDLE hTvr, DWORD i, LPCWSTR n, LPCWSTR m, TVR_INVOKER_ARGS),
+          TVN_AWritePhonebookEntry(hTvn, i, n, m))
 TVR_ASYNC(DeletePhonebookEntry, TVN_REQ_DELETE_PHONEBOOK, (HANDLE hTvr, DWORD i, TVR_INVOKER_ARGS),
           TVN_ADeletePhonebookEntry(hTvn, i))
 TVR_ASYNC(GetMsgServiceOptions, TVN_REQ_GET_MSG_SERVICE_OPTIONS, (HANDLE hTvr, TVR_INVOKER_ARGS),
@@ -238,9 +246,10 @@ TVR_ASYNC(SendRestricSimCmd, TVN_REQ_SEND_RESTRICTED_SIM_CMD,
           TVN_ASendRestrictedSimCmd(hTvn, c, p, d, s))
 TVR_ASYNC(GetVoiceMailNumber, TVN_REQ_GET_VOICEMAIL_NUMBER, (HANDLE hTvr, TVR_INVOKER_ARGS),
           TVN_AGetVoiceMailNumber(hTvn))
-TVR_ASYNC(SetVoiceMailNumber, TVN_REQ_SET_VOICEMAIL_NUMBER, (HANDLE hTvr, BOOL f, LPCWSTR n, TVR_INVOKER_ARGS),
-          TVN_ASetVoiceMailNumber(hTvn, f, n))
-TVR_ASYNC(GetSignalQuality, TVN_REQ_GET_SIGNAL_QUALITY, (HANDLE hTvr, TVR_INVOKER_ARGS), TVN_AGetSignalQaulity(hTvn))
+TVR_ASYNC(SetVoiceMailNumber, TVN_REQ_SET_VOICEMAIL_NUMBER,
+          (HANDLE hTvr, BOOL f, LPCWSTR n, TVR_INVOKER_ARGS), TVN_ASetVoiceMailNumber(hTvn, f, n))
+TVR_ASYNC(GetSignalQuality, TVN_REQ_GET_SIGNAL_QUALITY, (HANDLE hTvr, TVR_INVOKER_ARGS),
+          TVN_AGetSignalQaulity(hTvn))
 TVR_ASYNC(GetPhoneLockedState, TVN_REQ_GET_PHONE_LOCKED_STATE, (HANDLE hTvr, TVR_INVOKER_ARGS),
           TVN_AGetPhoneLockedState(hTvn))
 TVR_ASYNC(GetPhoneLockCount, TVN_REQ_GET_PHONE_LOCK_COUNT, (HANDLE hTvr, TVR_INVOKER_ARGS),
@@ -251,7 +260,8 @@ TVR_ASYNC(GetEquipmentState, TVN_REQ_GET_EQUIPMENT_STATE, (HANDLE hTvr, TVR_INVO
           TVN_AGetEquipmentState(hTvn))
 TVR_ASYNC(RegisterOnNetwork, TVN_REQ_REGISTER_ON_NETWORK, (HANDLE hTvr, DWORD m, DWORD s, TVR_INVOKER_ARGS),
           TVN_ARegisterOnNetwork(hTvn, m, s))
-TVR_ASYNC(GetOperatorList, TVN_REQ_GET_OPERATOR_LIST, (HANDLE hTvr, TVR_INVOKER_ARGS), TVN_AGetOperatorList(hTvn))
+TVR_ASYNC(GetOperatorList, TVN_REQ_GET_OPERATOR_LIST, (HANDLE hTvr, TVR_INVOKER_ARGS),
+          TVN_AGetOperatorList(hTvn))
 TVR_ASYNC(SetEquipmentState, TVN_REQ_SET_EQUIPMENT_STATE, (HANDLE hTvr, DWORD s, TVR_INVOKER_ARGS),
           TVN_ASetEquipmentState(hTvn, s))
 TVR_ASYNC(SetGPRSAttached, TVN_REQ_SET_GPRS_ATTACHED, (HANDLE hTvr, DWORD a, TVR_INVOKER_ARGS),
@@ -264,8 +274,8 @@ TVR_ASYNC(GetRadioSWVersion, TVN_REQ_GET_RADIO_SW_VERSION, (HANDLE hTvr, TVR_INV
           TVN_AGetRadioSWVersion(hTvn))
 TVR_ASYNC(SetCSPagingInGprsTran, TVN_REQ_SET_CS_PAGING, (HANDLE hTvr, DWORD v, TVR_INVOKER_ARGS),
           TVN_ASetCSPagingInGprsTran(hTvn, v))
-TVR_ASYNC(SetLockingStatus, TVN_REQ_SET_LOCKING_STATUS, (HANDLE hTvr, DWORD f, LPCWSTR p, DWORD s, TVR_INVOKER_ARGS),
-          TVN_ASetLockingStatus(hTvn, f, p, s))
+TVR_ASYNC(SetLockingStatus, TVN_REQ_SET_LOCKING_STATUS,
+          (HANDLE hTvr, DWORD f, LPCWSTR p, DWORD s, TVR_INVOKER_ARGS), TVN_ASetLockingStatus(hTvn, f, p, s))
 TVR_ASYNC(GetLockingStatus, TVN_REQ_GET_LOCKING_STATUS, (HANDLE hTvr, DWORD f, LPCWSTR p, TVR_INVOKER_ARGS),
           TVN_AGetLockingStatus(hTvn, f, p))
 TVR_ASYNC(ChangeLockingPassword, TVN_REQ_CHANGE_LOCKING_PASSWORD,
@@ -273,5 +283,5 @@ TVR_ASYNC(ChangeLockingPassword, TVN_REQ_CHANGE_LOCKING_PASSWORD,
           TVN_AChangeLockingPassword(hTvn, f, t, o, n))
 TVR_ASYNC(GetGprsTrafficCount, TVN_REQ_GET_GPRS_TRAFFIC_COUNT, (HANDLE hTvr, TVR_INVOKER_ARGS),
           TVN_AGetGprsTrafficCount(hTvn))
-TVR_ASYNC(SetGprsTrafficCount, TVN_REQ_SET_GPRS_TRAFFIC_COUNT, (HANDLE hTvr, DWORD a, DWORD b, DWORD c, TVR_INVOKER_ARGS),
-          TVN_ASetGprsTrafficCount(hTvn, a, b, c))
+TVR_ASYNC(SetGprsTrafficCount, TVN_REQ_SET_GPRS_TRAFFIC_COUNT,
+          (HANDLE hTvr, DWORD a, DWORD b, DWORD c, TVR_INVOKER_ARGS), TVN_ASetGprsTrafficCount(hTvn, a, b, c))

@@ -20,7 +20,8 @@ TvrContext::~TvrContext()
         CloseHandle(m_hLock);
 }
 
-void TvrContext::Track(int nSequence, DWORD dwFuncType, DWORD dwInvokerType, LPVOID pInvoker, LPVOID pUserData)
+void TvrContext::Track(int nSequence, DWORD dwFuncType, DWORD dwInvokerType, LPVOID pInvoker,
+                       LPVOID pUserData)
 {
     TvrWaitEntry* e = m_waitList.Append();
     if (!e) {
@@ -68,7 +69,8 @@ void TvrContext::DeliverResult(const TvrWaitEntry& entry, DWORD dwResult, const 
 {
     switch (entry.dwInvokerType) {
     case TVR_INVOKER_FUNCTION:
-        reinterpret_cast<TvrResultCallback>(entry.pInvoker)(entry.pUserData, entry.dwSequence, dwResult, pBody, cbBody);
+        reinterpret_cast<TvrResultCallback>(entry.pInvoker)(entry.pUserData, entry.dwSequence, dwResult,
+                                                            pBody, cbBody);
         break;
     case TVR_INVOKER_WINDOW: {
         auto* rec = static_cast<TVNPOSTRESULTMSG*>(std::malloc(TVNPOSTRESULTMSG_HEADER_SIZE + cbBody));
@@ -136,7 +138,8 @@ void TvrContext::OnNotify(DWORD dwCode, const BYTE* pBody, DWORD cbBody, LPVOID 
         break;
     }
     default:
-        TvnTrace("CTvnStub::ProcRilResultCallBack: unknown invoker type = %d\n", int(self->m_dwNotifyInvokerType));
+        TvnTrace("CTvnStub::ProcRilResultCallBack: unknown invoker type = %d\n",
+                 int(self->m_dwNotifyInvokerType));
         break;
     }
 }

@@ -35,7 +35,7 @@ namespace {
 constexpr uint32_t kMagic = 0x5158534Au; // "JSXQ"
 constexpr uint32_t kVersion = 1;
 constexpr int kMaxOpeners = 128;
-constexpr uint64_t kRecordHeader = 8;      // length, flags
+constexpr uint64_t kRecordHeader = 8;          // length, flags
 constexpr uint64_t kUnlimitedRing = 16u << 20; // sparse: pages are only backed once used
 constexpr uint64_t kMaxRing = 64u << 20;
 constexpr DWORD kRealSliceMs = 100; // how often a waiter looks again for a peer that died
@@ -234,7 +234,8 @@ bool QueuePath(LPCWSTR name, std::string* path)
     std::string encoded = "msgq.";
     static const char kHex[] = "0123456789ABCDEF";
     for (unsigned char c : utf8) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_') {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+            c == '_') {
             encoded += char(c);
         } else {
             encoded += '%';
@@ -379,7 +380,10 @@ void RingCopyIn(QueueShared* q, uint64_t pos, const void* src, uint64_t n)
 // One mapping of a queue in this process, shared by the handles OpenMsgQueue made from one another.
 struct CQueueMapping
 {
-    CQueueMapping(QueueShared* q, uint64_t mapped, std::string path) : m_pShared(q), m_cbMapped(mapped), m_path(std::move(path)) {}
+    CQueueMapping(QueueShared* q, uint64_t mapped, std::string path)
+        : m_pShared(q), m_cbMapped(mapped), m_path(std::move(path))
+    {
+    }
     ~CQueueMapping() { munmap(m_pShared, m_cbMapped); }
     CQueueMapping(const CQueueMapping&) = delete;
     CQueueMapping& operator=(const CQueueMapping&) = delete;
@@ -439,7 +443,8 @@ public:
         if (m_bReader)
             return m_pShared->count > 0;
         bool countRoom = m_pShared->maxMessages == 0 || m_pShared->count < m_pShared->maxMessages;
-        return countRoom && m_pShared->capacity - (m_pShared->tail - m_pShared->head) >= RoundUp8(kRecordHeader + 1);
+        return countRoom &&
+               m_pShared->capacity - (m_pShared->tail - m_pShared->head) >= RoundUp8(kRecordHeader + 1);
     }
     bool IsPolled() const override { return true; }
 
@@ -793,8 +798,8 @@ HANDLE OpenMsgQueue(HANDLE hSrcProc, HANDLE hMsgQ, LPMSGQUEUEOPTIONS lpOptions)
     return h;
 }
 
-BOOL ReadMsgQueue(HANDLE hMsgQ, LPVOID lpBuffer, DWORD cbBufferSize, LPDWORD lpNumberOfBytesRead, DWORD dwTimeout,
-                  DWORD* pdwFlags)
+BOOL ReadMsgQueue(HANDLE hMsgQ, LPVOID lpBuffer, DWORD cbBufferSize, LPDWORD lpNumberOfBytesRead,
+                  DWORD dwTimeout, DWORD* pdwFlags)
 {
     auto q = LookupQueue(hMsgQ);
     return q ? q->Read(lpBuffer, cbBufferSize, lpNumberOfBytesRead, dwTimeout, pdwFlags) : FALSE;

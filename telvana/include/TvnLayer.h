@@ -97,13 +97,15 @@
 #define TVN_SIMCMD_MAX_DATA 256
 
 // body points into the receive buffer and is valid only during the call (receive thread).
-typedef void (*TvnResultCallback)(DWORD dwCode, DWORD dwSequence, const BYTE* pBody, DWORD cbBody, LPVOID pUser);
+typedef void (*TvnResultCallback)(DWORD dwCode, DWORD dwSequence, const BYTE* pBody, DWORD cbBody,
+                                  LPVOID pUser);
 typedef void (*TvnNotifyCallback)(DWORD dwCode, const BYTE* pBody, DWORD cbBody, LPVOID pUser);
 
 // clientName: NULL for a dynamic client, or TVN_CALL_CLIENT_NAME / TVN_SMS_CLIENT_NAME.
 // 0 and the handle on success; -1 and a NULL handle on failure.
-TVN_EXTERN_C TVN_API int TVN_Initialize(DWORD dwReserved, TvnResultCallback pfnResult, TvnNotifyCallback pfnNotify,
-                                        DWORD dwNotifyMask, LPVOID pUser, LPCWSTR pwszClientName, HANDLE* phTvn);
+TVN_EXTERN_C TVN_API int TVN_Initialize(DWORD dwReserved, TvnResultCallback pfnResult,
+                                        TvnNotifyCallback pfnNotify, DWORD dwNotifyMask, LPVOID pUser,
+                                        LPCWSTR pwszClientName, HANDLE* phTvn);
 // Detaches, closes the queues, waits for the receive thread and frees the client: 1, or -1 when
 // the detach message could not be written (the client is freed all the same) or the handle is NULL.
 // Must not be called from the client's own callbacks (refused with -1).
@@ -129,20 +131,22 @@ TVN_EXTERN_C TVN_API int TVN_ASendSmsAck(HANDLE hTvn, BOOL bSuccess);
 TVN_EXTERN_C TVN_API int TVN_ASendMsg(HANDLE hTvn, const RILMESSAGE* pMessage, DWORD dwOptions);
 TVN_EXTERN_C TVN_API int TVN_AGetMsgConfig(HANDLE hTvn);
 TVN_EXTERN_C TVN_API int TVN_AGetCallForwardingSettings(HANDLE hTvn, DWORD dwFirst, DWORD dwSecond);
-TVN_EXTERN_C TVN_API int TVN_ASetCallForwardingStatus(HANDLE hTvn, DWORD dwFirst, DWORD dwSecond, BOOL bHasNumber,
-                                                      LPCWSTR pwszNumber, DWORD dwDelay);
+TVN_EXTERN_C TVN_API int TVN_ASetCallForwardingStatus(HANDLE hTvn, DWORD dwFirst, DWORD dwSecond,
+                                                      BOOL bHasNumber, LPCWSTR pwszNumber, DWORD dwDelay);
 TVN_EXTERN_C TVN_API int TVN_AGetCallWaitingSettings(HANDLE hTvn);
 TVN_EXTERN_C TVN_API int TVN_ASetCallWaitingStatus(HANDLE hTvn, DWORD dwInfoClass, DWORD dwStatus);
 TVN_EXTERN_C TVN_API int TVN_AGetHideIdSettings(HANDLE hTvn);
 TVN_EXTERN_C TVN_API int TVN_ASetHideIdStatus(HANDLE hTvn, DWORD dwStatus);
-TVN_EXTERN_C TVN_API int TVN_AGetCallBarringStatus(HANDLE hTvn, DWORD dwType, DWORD dwInfoClass, LPCWSTR pwszPassword);
-TVN_EXTERN_C TVN_API int TVN_ASetCallBarringStatus(HANDLE hTvn, DWORD dwType, DWORD dwInfoClass, LPCWSTR pwszPassword,
-                                                   DWORD dwStatus);
+TVN_EXTERN_C TVN_API int TVN_AGetCallBarringStatus(HANDLE hTvn, DWORD dwType, DWORD dwInfoClass,
+                                                   LPCWSTR pwszPassword);
+TVN_EXTERN_C TVN_API int TVN_ASetCallBarringStatus(HANDLE hTvn, DWORD dwType, DWORD dwInfoClass,
+                                                   LPCWSTR pwszPassword, DWORD dwStatus);
 TVN_EXTERN_C TVN_API int TVN_ASendSupServiceData(HANDLE hTvn, LPCWSTR pwszText);
 TVN_EXTERN_C TVN_API int TVN_ACancelSupServiceDataSession(HANDLE hTvn);
 TVN_EXTERN_C TVN_API int TVN_AGetPhonebookOptions(HANDLE hTvn);
 TVN_EXTERN_C TVN_API int TVN_AReadPhonebookEntries(HANDLE hTvn, DWORD dwStart, DWORD dwEnd);
-TVN_EXTERN_C TVN_API int TVN_AWritePhonebookEntry(HANDLE hTvn, DWORD dwIndex, LPCWSTR pwszNumber, LPCWSTR pwszName);
+TVN_EXTERN_C TVN_API int TVN_AWritePhonebookEntry(HANDLE hTvn, DWORD dwIndex, LPCWSTR pwszNumber,
+                                                  LPCWSTR pwszName);
 TVN_EXTERN_C TVN_API int TVN_ADeletePhonebookEntry(HANDLE hTvn, DWORD dwIndex);
 TVN_EXTERN_C TVN_API int TVN_AGetMsgServiceOptions(HANDLE hTvn);
 TVN_EXTERN_C TVN_API int TVN_AReadMsg(HANDLE hTvn, DWORD dwIndex);
@@ -150,14 +154,16 @@ TVN_EXTERN_C TVN_API int TVN_ADeleteMsg(HANDLE hTvn, DWORD dwIndex);
 TVN_EXTERN_C TVN_API int TVN_AGetSubscriberNumbers(HANDLE hTvn);
 TVN_EXTERN_C TVN_API int TVN_AGetVoiceMailNumber(HANDLE hTvn);
 TVN_EXTERN_C TVN_API int TVN_ASetVoiceMailNumber(HANDLE hTvn, BOOL bFlag, LPCWSTR pwszNumber);
-TVN_EXTERN_C TVN_API int TVN_ASendRestrictedSimCmd(HANDLE hTvn, DWORD dwCommand, const RILSIMCMDPARAMETERS* pParameters,
-                                                   const BYTE* pbData, DWORD cbData);
+TVN_EXTERN_C TVN_API int TVN_ASendRestrictedSimCmd(HANDLE hTvn, DWORD dwCommand,
+                                                   const RILSIMCMDPARAMETERS* pParameters, const BYTE* pbData,
+                                                   DWORD cbData);
 TVN_EXTERN_C TVN_API int TVN_AGetSignalQaulity(HANDLE hTvn);
 TVN_EXTERN_C TVN_API int TVN_AGetPhoneLockedState(HANDLE hTvn);
 TVN_EXTERN_C TVN_API int TVN_AGetPhoneLockCount(HANDLE hTvn);
 TVN_EXTERN_C TVN_API int TVN_AUnlockPhone(HANDLE hTvn, LPCWSTR pwszPassword, LPCWSTR pwszNewPassword);
 TVN_EXTERN_C TVN_API int TVN_AGetLockingStatus(HANDLE hTvn, DWORD dwFacility, LPCWSTR pwszPassword);
-TVN_EXTERN_C TVN_API int TVN_ASetLockingStatus(HANDLE hTvn, DWORD dwFacility, LPCWSTR pwszPassword, DWORD dwStatus);
+TVN_EXTERN_C TVN_API int TVN_ASetLockingStatus(HANDLE hTvn, DWORD dwFacility, LPCWSTR pwszPassword,
+                                               DWORD dwStatus);
 TVN_EXTERN_C TVN_API int TVN_AChangeLockingPassword(HANDLE hTvn, DWORD dwFacility, DWORD dwOldPasswordType,
                                                     LPCWSTR pwszOldPassword, LPCWSTR pwszNewPassword);
 TVN_EXTERN_C TVN_API int TVN_AGetEquipmentState(HANDLE hTvn);

@@ -45,14 +45,15 @@ struct TVNPOSTNOTIFYMSG
 
 // data points into the receive buffer and is valid only during the call; runs on the receive
 // thread with the context's lock held (a new request on the same context may be made from it).
-typedef void (*TvrResultCallback)(LPVOID pUserData, DWORD dwSequence, DWORD dwResult, const BYTE* pData, DWORD cbData);
+typedef void (*TvrResultCallback)(LPVOID pUserData, DWORD dwSequence, DWORD dwResult, const BYTE* pData,
+                                  DWORD cbData);
 typedef void (*TvrNotifyCallback)(LPVOID pUserValue, DWORD dwCode, const BYTE* pData, DWORD cbData);
 
 // notifyInvokerType 0 (none), 1 (a TvrNotifyCallback) or 2 (a window handle). Returns 1 and the
 // handle, or a negative value and a NULL handle.
 TVN_EXTERN_C TVN_API int TVR_Initialize(DWORD dwReserved, DWORD dwNotifyInvokerType, LPVOID pNotifyInvoker,
-                                        DWORD dwNotifyMask, UINT uMsg, LPVOID pUserValue, LPCWSTR pwszClientName,
-                                        HANDLE* phTvr);
+                                        DWORD dwNotifyMask, UINT uMsg, LPVOID pUserValue,
+                                        LPCWSTR pwszClientName, HANDLE* phTvr);
 // Stops the layer client (its receive thread has ended when this returns) and frees the context:
 // the handle is no longer valid afterwards. Must not be called from a callback of the context.
 TVN_EXTERN_C TVN_API int TVR_Deinitialize(HANDLE hTvr);
@@ -64,7 +65,8 @@ TVN_EXTERN_C TVN_API int TVR_SetPriority(HANDLE hTvr, int nPriority);
 TVN_EXTERN_C TVN_API int TVR_AStartPhoneSession(HANDLE hTvr, TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_AStopPhoneSession(HANDLE hTvr, TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_APowerOffRadio(HANDLE hTvr, TVR_INVOKER_ARGS);
-TVN_EXTERN_C TVN_API int TVR_ADial(HANDLE hTvr, LPCWSTR pwszNumber, DWORD dwType, DWORD dwOptions, TVR_INVOKER_ARGS);
+TVN_EXTERN_C TVN_API int TVR_ADial(HANDLE hTvr, LPCWSTR pwszNumber, DWORD dwType, DWORD dwOptions,
+                                   TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_AAnswer(HANDLE hTvr, TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_AHangup(HANDLE hTvr, TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_AManageCalls(HANDLE hTvr, DWORD dwCommand, DWORD dwCallId, TVR_INVOKER_ARGS);
@@ -74,37 +76,44 @@ TVN_EXTERN_C TVN_API int TVR_ASetAudioGain(HANDLE hTvr, DWORD dw1, DWORD dw2, DW
 TVN_EXTERN_C TVN_API int TVR_ASetAudioMuting(HANDLE hTvr, BOOL bMute, TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_AGetCallList(HANDLE hTvr, TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_ASendMsgAcknowledgement(HANDLE hTvr, BOOL bSuccess, TVR_INVOKER_ARGS);
-TVN_EXTERN_C TVN_API int TVR_ASendMsg(HANDLE hTvr, const RILMESSAGE* pMessage, DWORD dwOptions, TVR_INVOKER_ARGS);
+TVN_EXTERN_C TVN_API int TVR_ASendMsg(HANDLE hTvr, const RILMESSAGE* pMessage, DWORD dwOptions,
+                                      TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_AGetMsgConfig(HANDLE hTvr, TVR_INVOKER_ARGS);
-TVN_EXTERN_C TVN_API int TVR_AGetCallForwardingSettings(HANDLE hTvr, DWORD dwFirst, DWORD dwSecond, TVR_INVOKER_ARGS);
-TVN_EXTERN_C TVN_API int TVR_ASetCallForwardingStatus(HANDLE hTvr, DWORD dwFirst, DWORD dwSecond, BOOL bHasNumber,
-                                                      LPCWSTR pwszNumber, DWORD dwDelay, TVR_INVOKER_ARGS);
+TVN_EXTERN_C TVN_API int TVR_AGetCallForwardingSettings(HANDLE hTvr, DWORD dwFirst, DWORD dwSecond,
+                                                        TVR_INVOKER_ARGS);
+TVN_EXTERN_C TVN_API int TVR_ASetCallForwardingStatus(HANDLE hTvr, DWORD dwFirst, DWORD dwSecond,
+                                                      BOOL bHasNumber, LPCWSTR pwszNumber, DWORD dwDelay,
+                                                      TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_AGetCallWaitingSettings(HANDLE hTvr, TVR_INVOKER_ARGS);
-TVN_EXTERN_C TVN_API int TVR_ASetCallWaitingStatus(HANDLE hTvr, DWORD dwInfoClass, DWORD dwStatus, TVR_INVOKER_ARGS);
+TVN_EXTERN_C TVN_API int TVR_ASetCallWaitingStatus(HANDLE hTvr, DWORD dwInfoClass, DWORD dwStatus,
+                                                   TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_AGetHideIdSettings(HANDLE hTvr, TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_ASetHideIdStatus(HANDLE hTvr, DWORD dwStatus, TVR_INVOKER_ARGS);
-TVN_EXTERN_C TVN_API int TVR_AGetCallBarringStatus(HANDLE hTvr, DWORD dwType, DWORD dwInfoClass, LPCWSTR pwszPassword,
-                                                   TVR_INVOKER_ARGS);
-TVN_EXTERN_C TVN_API int TVR_ASetCallBarringStatus(HANDLE hTvr, DWORD dwType, DWORD dwInfoClass, LPCWSTR pwszPassword,
-                                                   DWORD dwStatus, TVR_INVOKER_ARGS);
+TVN_EXTERN_C TVN_API int TVR_AGetCallBarringStatus(HANDLE hTvr, DWORD dwType, DWORD dwInfoClass,
+                                                   LPCWSTR pwszPassword, TVR_INVOKER_ARGS);
+TVN_EXTERN_C TVN_API int TVR_ASetCallBarringStatus(HANDLE hTvr, DWORD dwType, DWORD dwInfoClass,
+                                                   LPCWSTR pwszPassword, DWORD dwStatus, TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_ASendSupServiceData(HANDLE hTvr, LPCWSTR pwszText, TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_ACancelSupServiceDataSession(HANDLE hTvr, TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_AGetPhonebookOptions(HANDLE hTvr, TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_AReadPhonebookEntries(HANDLE hTvr, DWORD dwStart, DWORD dwEnd, TVR_INVOKER_ARGS);
-TVN_EXTERN_C TVN_API int TVR_AWritePhonebookEntry(HANDLE hTvr, DWORD dwIndex, LPCWSTR pwszNumber, LPCWSTR pwszName,
-                                                  TVR_INVOKER_ARGS);
+TVN_EXTERN_C TVN_API int TVR_AWritePhonebookEntry(HANDLE hTvr, DWORD dwIndex, LPCWSTR pwszNumber,
+                                                  LPCWSTR pwszName, TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_ADeletePhonebookEntry(HANDLE hTvr, DWORD dwIndex, TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_AGetMsgServiceOptions(HANDLE hTvr, TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_AReadMsg(HANDLE hTvr, DWORD dwIndex, TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_ADeleteMsg(HANDLE hTvr, DWORD dwIndex, TVR_INVOKER_ARGS);
-TVN_EXTERN_C TVN_API int TVR_ASendRestricSimCmd(HANDLE hTvr, DWORD dwCommand, const RILSIMCMDPARAMETERS* pParameters,
-                                                const BYTE* pbData, DWORD cbData, TVR_INVOKER_ARGS);
+TVN_EXTERN_C TVN_API int TVR_ASendRestricSimCmd(HANDLE hTvr, DWORD dwCommand,
+                                                const RILSIMCMDPARAMETERS* pParameters, const BYTE* pbData,
+                                                DWORD cbData, TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_AGetVoiceMailNumber(HANDLE hTvr, TVR_INVOKER_ARGS);
-TVN_EXTERN_C TVN_API int TVR_ASetVoiceMailNumber(HANDLE hTvr, BOOL bFlag, LPCWSTR pwszNumber, TVR_INVOKER_ARGS);
+TVN_EXTERN_C TVN_API int TVR_ASetVoiceMailNumber(HANDLE hTvr, BOOL bFlag, LPCWSTR pwszNumber,
+                                                 TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_AGetSignalQuality(HANDLE hTvr, TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_AGetPhoneLockedState(HANDLE hTvr, TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_AGetPhoneLockCount(HANDLE hTvr, TVR_INVOKER_ARGS);
-TVN_EXTERN_C TVN_API int TVR_AUnlockPhone(HANDLE hTvr, LPCWSTR pwszPassword, LPCWSTR pwszNewPassword, TVR_INVOKER_ARGS);
+TVN_EXTERN_C TVN_API int TVR_AUnlockPhone(HANDLE hTvr, LPCWSTR pwszPassword, LPCWSTR pwszNewPassword,
+                                          TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_AGetEquipmentState(HANDLE hTvr, TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_ARegisterOnNetwork(HANDLE hTvr, DWORD dwMode, DWORD dwSecond, TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_AGetOperatorList(HANDLE hTvr, TVR_INVOKER_ARGS);
@@ -114,11 +123,13 @@ TVN_EXTERN_C TVN_API int TVR_AGetRegistrationStatus(HANDLE hTvr, TVR_INVOKER_ARG
 TVN_EXTERN_C TVN_API int TVR_AUnregisterFromNetwork(HANDLE hTvr, TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_AGetRadioSWVersion(HANDLE hTvr, TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_ASetCSPagingInGprsTran(HANDLE hTvr, DWORD dwValue, TVR_INVOKER_ARGS);
-TVN_EXTERN_C TVN_API int TVR_ASetLockingStatus(HANDLE hTvr, DWORD dwFacility, LPCWSTR pwszPassword, DWORD dwStatus,
+TVN_EXTERN_C TVN_API int TVR_ASetLockingStatus(HANDLE hTvr, DWORD dwFacility, LPCWSTR pwszPassword,
+                                               DWORD dwStatus, TVR_INVOKER_ARGS);
+TVN_EXTERN_C TVN_API int TVR_AGetLockingStatus(HANDLE hTvr, DWORD dwFacility, LPCWSTR pwszPassword,
                                                TVR_INVOKER_ARGS);
-TVN_EXTERN_C TVN_API int TVR_AGetLockingStatus(HANDLE hTvr, DWORD dwFacility, LPCWSTR pwszPassword, TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_AChangeLockingPassword(HANDLE hTvr, DWORD dwFacility, DWORD dwOldPasswordType,
-                                                    LPCWSTR pwszOldPassword, LPCWSTR pwszNewPassword, TVR_INVOKER_ARGS);
+                                                    LPCWSTR pwszOldPassword, LPCWSTR pwszNewPassword,
+                                                    TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_AGetGprsTrafficCount(HANDLE hTvr, TVR_INVOKER_ARGS);
 TVN_EXTERN_C TVN_API int TVR_ASetGprsTrafficCount(HANDLE hTvr, DWORD dwFirst, DWORD dwSecond, DWORD dwThird,
                                                   TVR_INVOKER_ARGS);

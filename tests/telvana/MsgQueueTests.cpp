@@ -26,8 +26,8 @@ namespace {
 
 using Bytes = std::vector<unsigned char>;
 
-HANDLE MakeQueue(const char16_t* name, bool reader, DWORD flags = MSGQUEUE_ALLOW_BROKEN, DWORD maxMessages = 0,
-                 DWORD cbMax = MSGQUEUE_MAX_MESSAGE_SIZE)
+HANDLE MakeQueue(const char16_t* name, bool reader, DWORD flags = MSGQUEUE_ALLOW_BROKEN,
+                 DWORD maxMessages = 0, DWORD cbMax = MSGQUEUE_MAX_MESSAGE_SIZE)
 {
     MSGQUEUEOPTIONS o = {};
     o.dwSize = sizeof(o);
@@ -316,7 +316,8 @@ TEST_F(MsgQueueTest, UnnamedQueueIsSharedThroughOpenAndCanBeWaitedOn)
 
 TEST_F(MsgQueueTest, ClosingAHandleWakesTheReadBlockedOnIt)
 {
-    BOOL (*const closers[])(HANDLE) = {[](HANDLE h) { return CloseMsgQueue(h); }, [](HANDLE h) { return CloseHandle(h); }};
+    BOOL (*const closers[])
+    (HANDLE) = {[](HANDLE h) { return CloseMsgQueue(h); }, [](HANDLE h) { return CloseHandle(h); }};
     for (auto close : closers) {
         HANDLE r = MakeQueue(u"closewake", true);
         std::atomic<DWORD> error{0};

@@ -79,7 +79,10 @@ protected:
         return log;
     }
 
-    void Rule(const std::string& rule) { ASSERT_EQ(std::vector<std::string>{"ok"}, m_daemon.Command("rule " + rule)); }
+    void Rule(const std::string& rule)
+    {
+        ASSERT_EQ(std::vector<std::string>{"ok"}, m_daemon.Command("rule " + rule));
+    }
 
     void ExpectDaemonSawOnlyGoodMessages()
     {
@@ -176,50 +179,70 @@ TEST_F(TelvanaTest, RequestMessagesAreExactForEachRequest)
          CExpected().D(7).D(8).D(9)},
         {"SetAudioMuting", [&](HANDLE t) { return TVR_ASetAudioMuting(t, 5, 1, cb, nullptr); }, 1, 0x10008,
          CExpected().D(1)},
-        {"SendMsgAck", [&](HANDLE t) { return TVR_ASendMsgAcknowledgement(t, 0, 1, cb, nullptr); }, 1, 0x20001,
-         CExpected().D(0)},
+        {"SendMsgAck", [&](HANDLE t) { return TVR_ASendMsgAcknowledgement(t, 0, 1, cb, nullptr); }, 1,
+         0x20001, CExpected().D(0)},
         {"SendMsg", [&](HANDLE t) { return TVR_ASendMsg(t, &message, 6, 1, cb, nullptr); }, 1, 0x20002,
          CExpected().D(6).Raw(rawMessage)},
-        {"GetForwarding", [&](HANDLE t) { return TVR_AGetCallForwardingSettings(t, 11, 12, 1, cb, nullptr); }, 1,
-         0x80001, CExpected().D(12)},
-        {"SetForwarding", [&](HANDLE t) { return TVR_ASetCallForwardingStatus(t, 1, 2, TRUE, u"+8613", 30, 1, cb, nullptr); },
+        {"GetForwarding", [&](HANDLE t) { return TVR_AGetCallForwardingSettings(t, 11, 12, 1, cb, nullptr); },
+         1, 0x80001, CExpected().D(12)},
+        {"SetForwarding",
+         [&](HANDLE t) { return TVR_ASetCallForwardingStatus(t, 1, 2, TRUE, u"+8613", 30, 1, cb, nullptr); },
          1, 0x80002, CExpected().D(2).D(1).W(u"+8613", 32).D(30)},
         {"SetForwardingNoNumber",
-         [&](HANDLE t) { return TVR_ASetCallForwardingStatus(t, 1, 2, FALSE, u"+8613", 30, 1, cb, nullptr); }, 1,
-         0x80002, CExpected().D(2).D(0).W(u"", 32).D(30)},
-        {"SetCallWaiting", [&](HANDLE t) { return TVR_ASetCallWaitingStatus(t, 1, 4, 1, cb, nullptr); }, 1, 0x80006,
-         CExpected().D(4)},
-        {"GetBarring", [&](HANDLE t) { return TVR_AGetCallBarringStatus(t, 5, 1, nullptr, 1, cb, nullptr); }, 1,
-         0x80009, CExpected().D(5).W(u"", 32)},
-        {"SetBarring", [&](HANDLE t) { return TVR_ASetCallBarringStatus(t, 5, 1, u"4321", 1, 1, cb, nullptr); }, 1,
-         0x8000A, CExpected().D(5).D(1).W(u"4321", 32)},
-        {"SupService", [&](HANDLE t) { return TVR_ASendSupServiceData(t, u"*#06#", 1, cb, nullptr); }, 1, 0x8000B,
-         CExpected().W(u"*#06#", 256)},
-        {"ReadPhonebook", [&](HANDLE t) { return TVR_AReadPhonebookEntries(t, 1, 25, 1, cb, nullptr); }, 1, 0x1000002,
-         CExpected().D(1).D(25)},
-        {"WritePhonebook", [&](HANDLE t) { return TVR_AWritePhonebookEntry(t, 3, u"10086", u"Service", 1, cb, nullptr); },
-         1, 0x1000003, CExpected().D(3).W(u"10086", 17).W(u"Service", 49)},
-        {"SimCmd", [&](HANDLE t) { return TVR_ASendRestricSimCmd(t, 3, &params, simData, 3, 1, cb, nullptr); }, 1,
+         [&](HANDLE t) { return TVR_ASetCallForwardingStatus(t, 1, 2, FALSE, u"+8613", 30, 1, cb, nullptr); },
+         1, 0x80002, CExpected().D(2).D(0).W(u"", 32).D(30)},
+        {"SetCallWaiting", [&](HANDLE t) { return TVR_ASetCallWaitingStatus(t, 1, 4, 1, cb, nullptr); }, 1,
+         0x80006, CExpected().D(4)},
+        {"GetBarring", [&](HANDLE t) { return TVR_AGetCallBarringStatus(t, 5, 1, nullptr, 1, cb, nullptr); },
+         1, 0x80009, CExpected().D(5).W(u"", 32)},
+        {"SetBarring",
+         [&](HANDLE t) { return TVR_ASetCallBarringStatus(t, 5, 1, u"4321", 1, 1, cb, nullptr); }, 1, 0x8000A,
+         CExpected().D(5).D(1).W(u"4321", 32)},
+        {"SupService", [&](HANDLE t) { return TVR_ASendSupServiceData(t, u"*#06#", 1, cb, nullptr); }, 1,
+         0x8000B, CExpected().W(u"*#06#", 256)},
+        {"ReadPhonebook", [&](HANDLE t) { return TVR_AReadPhonebookEntries(t, 1, 25, 1, cb, nullptr); }, 1,
+         0x1000002, CExpected().D(1).D(25)},
+        {"WritePhonebook",
+         [&](HANDLE t) { return TVR_AWritePhonebookEntry(t, 3, u"10086", u"Service", 1, cb, nullptr); }, 1,
+         0x1000003, CExpected().D(3).W(u"10086", 17).W(u"Service", 49)},
+        {"SimCmd",
+         [&](HANDLE t) { return TVR_ASendRestricSimCmd(t, 3, &params, simData, 3, 1, cb, nullptr); }, 1,
          0x1000008,
-         CExpected().D(3).D(24).D(1).D(0x6F40).D(0).D(0).D(0).D(3).Raw(Bytes(simData, simData + 3)).Zeros(253)},
-        {"SetVoiceMail", [&](HANDLE t) { return TVR_ASetVoiceMailNumber(t, TRUE, u"+86138", 1, cb, nullptr); }, 1,
-         0x1000011, CExpected().D(1).D(528).D(7).D(1).D(1).W(u"86138", 256)},
-        {"ClearVoiceMail", [&](HANDLE t) { return TVR_ASetVoiceMailNumber(t, FALSE, nullptr, 1, cb, nullptr); }, 1,
-         0x1000011, CExpected().D(0).Zeros(528)},
-        {"Unlock", [&](HANDLE t) { return TVR_AUnlockPhone(t, u"1234", u"5678", 1, cb, nullptr); }, 1, 0x400003,
-         CExpected().A("1234", 32).A("5678", 32)},
-        {"SetLocking", [&](HANDLE t) { return TVR_ASetLockingStatus(t, 2, u"0000", 1, 1, cb, nullptr); }, 1, 0x40000F,
-         CExpected().D(2).D(1).D(1).A("0000", 32)},
-        {"GetLockingNoPassword", [&](HANDLE t) { return TVR_AGetLockingStatus(t, 2, nullptr, 1, cb, nullptr); }, 1,
-         0x400010, CExpected().D(2).D(0).A("", 32)},
-        {"ChangePassword", [&](HANDLE t) { return TVR_AChangeLockingPassword(t, 2, 1, u"1111", nullptr, 1, cb, nullptr); },
-         1, 0x400012, CExpected().D(2).D(1).D(1).D(0).A("1111", 32).A("", 32)},
-        {"RegisterOnNetwork", [&](HANDLE t) { return TVR_ARegisterOnNetwork(t, 1, 46000, 1, cb, nullptr); }, 1,
-         0x400005, CExpected().D(1).D(46000)},
-        {"SignalQuality", [&](HANDLE t) { return TVR_AGetSignalQuality(t, 1, cb, nullptr); }, 1, 0x400011, CExpected()},
-        {"SetTraffic", [&](HANDLE t) { return TVR_ASetGprsTrafficCount(t, 5, 6, 7, 1, cb, nullptr); }, 1, 0x400021,
-         CExpected().D(5).D(0).D(0).D(6).D(7)},
-        {"PowerOff", [&](HANDLE t) { return TVR_APowerOffRadio(t, 1, cb, nullptr); }, 0, 0x2000003, CExpected().D(0)},
+         CExpected()
+             .D(3)
+             .D(24)
+             .D(1)
+             .D(0x6F40)
+             .D(0)
+             .D(0)
+             .D(0)
+             .D(3)
+             .Raw(Bytes(simData, simData + 3))
+             .Zeros(253)},
+        {"SetVoiceMail",
+         [&](HANDLE t) { return TVR_ASetVoiceMailNumber(t, TRUE, u"+86138", 1, cb, nullptr); }, 1, 0x1000011,
+         CExpected().D(1).D(528).D(7).D(1).D(1).W(u"86138", 256)},
+        {"ClearVoiceMail",
+         [&](HANDLE t) { return TVR_ASetVoiceMailNumber(t, FALSE, nullptr, 1, cb, nullptr); }, 1, 0x1000011,
+         CExpected().D(0).Zeros(528)},
+        {"Unlock", [&](HANDLE t) { return TVR_AUnlockPhone(t, u"1234", u"5678", 1, cb, nullptr); }, 1,
+         0x400003, CExpected().A("1234", 32).A("5678", 32)},
+        {"SetLocking", [&](HANDLE t) { return TVR_ASetLockingStatus(t, 2, u"0000", 1, 1, cb, nullptr); }, 1,
+         0x40000F, CExpected().D(2).D(1).D(1).A("0000", 32)},
+        {"GetLockingNoPassword",
+         [&](HANDLE t) { return TVR_AGetLockingStatus(t, 2, nullptr, 1, cb, nullptr); }, 1, 0x400010,
+         CExpected().D(2).D(0).A("", 32)},
+        {"ChangePassword",
+         [&](HANDLE t) { return TVR_AChangeLockingPassword(t, 2, 1, u"1111", nullptr, 1, cb, nullptr); }, 1,
+         0x400012, CExpected().D(2).D(1).D(1).D(0).A("1111", 32).A("", 32)},
+        {"RegisterOnNetwork", [&](HANDLE t) { return TVR_ARegisterOnNetwork(t, 1, 46000, 1, cb, nullptr); },
+         1, 0x400005, CExpected().D(1).D(46000)},
+        {"SignalQuality", [&](HANDLE t) { return TVR_AGetSignalQuality(t, 1, cb, nullptr); }, 1, 0x400011,
+         CExpected()},
+        {"SetTraffic", [&](HANDLE t) { return TVR_ASetGprsTrafficCount(t, 5, 6, 7, 1, cb, nullptr); }, 1,
+         0x400021, CExpected().D(5).D(0).D(0).D(6).D(7)},
+        {"PowerOff", [&](HANDLE t) { return TVR_APowerOffRadio(t, 1, cb, nullptr); }, 0, 0x2000003,
+         CExpected().D(0)},
         {"StartSession", [&](HANDLE t) { return TVR_AStartPhoneSession(t, 1, cb, nullptr); }, 0, 0x2000001,
          CExpected()},
     };
@@ -230,7 +253,8 @@ TEST_F(TelvanaTest, RequestMessagesAreExactForEachRequest)
     ASSERT_EQ(1 + std::size(cases), log.size());
     for (size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
-        EXPECT_EQ(c.body.Build(kFirstDynamicId, c.kind, c.code, uint32_t(i + 2)), log[i + 1].message) << c.name;
+        EXPECT_EQ(c.body.Build(kFirstDynamicId, c.kind, c.code, uint32_t(i + 2)), log[i + 1].message)
+            << c.name;
     }
     ExpectDaemonSawOnlyGoodMessages();
     EXPECT_EQ(std::size(cases), Counts(h));
@@ -269,7 +293,8 @@ TEST_F(TelvanaTest, ResultsArriveByCallbackWindowAndEventAnsweredOutOfOrder)
     int seqCallback[3], seqWindow[3];
     for (int i = 0; i < 3; ++i) {
         seqCallback[i] = TVR_AGetMsgConfig(h, TVR_INVOKER_FUNCTION, (LPVOID)CCollector::OnResult, &callbacks);
-        seqWindow[i] = TVR_AGetOperatorList(h, TVR_INVOKER_WINDOW, window.Handle(), (LPVOID)(uintptr_t)(100 + i));
+        seqWindow[i] =
+            TVR_AGetOperatorList(h, TVR_INVOKER_WINDOW, window.Handle(), (LPVOID)(uintptr_t)(100 + i));
         ASSERT_GT(seqCallback[i], 0);
         ASSERT_GT(seqWindow[i], 0);
     }
@@ -465,9 +490,11 @@ TEST_F(TelvanaTest, LayerClientHandsResultsAndNotificationsToItsCallbacks)
 {
     CLayerSink sink;
     HANDLE hTvn = (HANDLE)1;
-    EXPECT_EQ(-1, TVN_Initialize(1, CLayerSink::OnResult, CLayerSink::OnNotify, 0, &sink, u"TVNNoSuchClient", &hTvn));
+    EXPECT_EQ(-1, TVN_Initialize(1, CLayerSink::OnResult, CLayerSink::OnNotify, 0, &sink, u"TVNNoSuchClient",
+                                 &hTvn));
     EXPECT_EQ(nullptr, hTvn);
-    ASSERT_EQ(0, TVN_Initialize(1, CLayerSink::OnResult, CLayerSink::OnNotify, 3, &sink, TVN_SMS_CLIENT_NAME, &hTvn));
+    ASSERT_EQ(0, TVN_Initialize(1, CLayerSink::OnResult, CLayerSink::OnNotify, 3, &sink, TVN_SMS_CLIENT_NAME,
+                                &hTvn));
     Rule("0x400006 accept result=7");
     int seq = TVN_AGetOperatorList(hTvn);
     EXPECT_EQ(2, seq);
@@ -497,7 +524,8 @@ struct CNestedRequest
     {
         auto* self = static_cast<CNestedRequest*>(user);
         // Still on the receive thread, with the context's lock held.
-        self->nested = TVR_AHangup(self->hTvr, TVR_INVOKER_FUNCTION, (LPVOID)CCollector::OnResult, &self->collector);
+        self->nested =
+            TVR_AHangup(self->hTvr, TVR_INVOKER_FUNCTION, (LPVOID)CCollector::OnResult, &self->collector);
         CCollector::OnResult(&self->collector, seq, result, data, cb);
     }
 };
@@ -583,11 +611,11 @@ TEST_F(TelvanaTest, MessagesInjectedByAThirdProcessAreDropped)
     int seq = TVR_AGetCallList(h, 1, (LPVOID)CCollector::OnResult, &results);
     ASSERT_EQ(2, seq);
     const Bytes forged[] = {
-        CExpected().Build(kFirstDynamicId + 1, 3, 1, 2),      // another client's id
-        CExpected().Build(0, 3, 1, 2),                        // the attach's id
-        CExpected().Build(kFirstDynamicId, 1, 0x10009, 2),    // a request's kind
-        CExpected().D(1).Build(kFirstDynamicId, 3, 1, 2),     // length word altered below
-        Bytes(12, 0xEE),                                      // shorter than a header
+        CExpected().Build(kFirstDynamicId + 1, 3, 1, 2),       // another client's id
+        CExpected().Build(0, 3, 1, 2),                         // the attach's id
+        CExpected().Build(kFirstDynamicId, 1, 0x10009, 2),     // a request's kind
+        CExpected().D(1).Build(kFirstDynamicId, 3, 1, 2),      // length word altered below
+        Bytes(12, 0xEE),                                       // shorter than a header
         CExpected().Build(kFirstDynamicId + 1, 4, 0x10001, 0), // a notification for another client
     };
     for (size_t i = 0; i < std::size(forged); ++i) {
@@ -611,7 +639,8 @@ TEST_F(TelvanaTest, DaemonAnswersOfWrongShapeAreDropped)
     HANDLE h = Start();
     CCollector results;
     const LPVOID cb = (LPVOID)CCollector::OnResult;
-    const char* rules[] = {"0x10002 wrongsize", "0x10003 malformed", "0x10004 wrongclient", "0x10005 wrongkind"};
+    const char* rules[] = {"0x10002 wrongsize", "0x10003 malformed", "0x10004 wrongclient",
+                           "0x10005 wrongkind"};
     for (const char* r : rules)
         Rule(r);
     EXPECT_GT(TVR_AAnswer(h, 1, cb, &results), 0);

@@ -57,10 +57,17 @@ uint32_t NextSequence(uint32_t last)
 bool ParseAction(const std::string& s, Action* a)
 {
     static const std::pair<const char*, Action> kNames[] = {
-        {"accept", Action::Accept},         {"reject", Action::Reject},       {"silence", Action::Silence},
-        {"delay", Action::Delay},           {"hold", Action::Hold},           {"duplicate", Action::Duplicate},
-        {"wrongseq", Action::WrongSequence}, {"wrongsize", Action::WrongSize}, {"malformed", Action::Malformed},
-        {"wrongclient", Action::WrongClient}, {"wrongkind", Action::WrongKind},
+        {"accept", Action::Accept},
+        {"reject", Action::Reject},
+        {"silence", Action::Silence},
+        {"delay", Action::Delay},
+        {"hold", Action::Hold},
+        {"duplicate", Action::Duplicate},
+        {"wrongseq", Action::WrongSequence},
+        {"wrongsize", Action::WrongSize},
+        {"malformed", Action::Malformed},
+        {"wrongclient", Action::WrongClient},
+        {"wrongkind", Action::WrongKind},
     };
     for (const auto& n : kNames)
         if (s == n.first) {
@@ -206,8 +213,8 @@ bool CPhoneDaemon::SendTo(uint32_t clientId, const Bytes& message)
     auto it = m_clients.find(clientId);
     if (it == m_clients.end() || !it->second.queue)
         return false;
-    return WriteMsgQueue(it->second.queue, const_cast<uint8_t*>(message.data()), DWORD(message.size()), kWriteTimeout,
-                         0) != FALSE;
+    return WriteMsgQueue(it->second.queue, const_cast<uint8_t*>(message.data()), DWORD(message.size()),
+                         kWriteTimeout, 0) != FALSE;
 }
 
 bool CPhoneDaemon::Notify(uint32_t clientId, uint32_t code, const Bytes* body)
@@ -466,7 +473,8 @@ std::vector<std::string> CPhoneDaemon::Command(const std::string& line)
             return {"error rule"};
         while (in >> option) {
             size_t eq = option.find('=');
-            std::string key = option.substr(0, eq), value = eq == std::string::npos ? "" : option.substr(eq + 1);
+            std::string key = option.substr(0, eq),
+                        value = eq == std::string::npos ? "" : option.substr(eq + 1);
             bool ok = key == "result"  ? ParseNumber(value, &rule.result)
                       : key == "delay" ? ParseNumber(value, &rule.delayMs)
                       : key == "body"  ? (rule.hasBody = FromHex(value, &rule.body))
