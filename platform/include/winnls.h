@@ -41,7 +41,7 @@
 #define LOCALE_SYSTEM_DEFAULT (MAKELCID(LANG_SYSTEM_DEFAULT, SORT_DEFAULT))
 #define LOCALE_USER_DEFAULT (MAKELCID(LANG_USER_DEFAULT, SORT_DEFAULT))
 
-// Code pages 0 (the system's, 936), 936 and 65001. cbMultiByte / cchWideChar -1: the input is
+// Code pages 0 (the system's, 936), 936, 65001 and the others the C library's iconv knows. cbMultiByte / cchWideChar -1: the input is
 // zero-terminated and the terminator is converted too. An output size of 0 asks for the size needed.
 int WINAPI MultiByteToWideChar(UINT codePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
                                LPWSTR lpWideCharStr, int cchWideChar);

@@ -1,9 +1,11 @@
-// Code page conversions: 936 through iconv, UTF-8 by hand, and the user-interface language.
+// Code page conversions: 936 (and any page iconv knows) through iconv, UTF-8 by hand, and the
+// user-interface language.
 #include <iconv.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "winbase.h"
@@ -14,43 +16,54 @@ namespace {
 
 constexpr UINT kSystemCodePage = 936;
 
-enum class Page
-{
-    Gbk,
-    Utf8,
-    Invalid
-};
-
-Page PageOf(UINT codePage)
+// CP_UTF8 by hand; every other code page through iconv ("CP<number>"), the system's (936) for CP_ACP.
+UINT Resolve(UINT codePage)
 {
     switch (codePage) {
     case CP_ACP:
     case CP_OEMCP:
     case CP_THREAD_ACP:
-    case kSystemCodePage: return Page::Gbk;
-    case CP_UTF8: return Page::Utf8;
-    default: return Page::Invalid;
+    case CP_MACCP: return kSystemCodePage;
+    default: return codePage;
     }
 }
 
-// One pair of conversion descriptors per thread (iconv descriptors must not be shared between threads).
-struct CGbkConverters
+// One pair of conversion descriptors per code page and thread (iconv descriptors keep state and must not
+// be shared between threads).
+struct CConverter
 {
-    iconv_t m_toWide = iconv_open("UTF-16LE", "CP936");
-    iconv_t m_toNarrow = iconv_open("CP936", "UTF-16LE");
-    ~CGbkConverters()
+    iconv_t m_toWide = (iconv_t)-1;
+    iconv_t m_toNarrow = (iconv_t)-1;
+};
+
+struct CConverters
+{
+    std::map<UINT, CConverter> m_byPage;
+    ~CConverters()
     {
-        if (m_toWide != (iconv_t)-1)
-            iconv_close(m_toWide);
-        if (m_toNarrow != (iconv_t)-1)
-            iconv_close(m_toNarrow);
+        for (auto& [page, c] : m_byPage) {
+            if (c.m_toWide != (iconv_t)-1)
+                iconv_close(c.m_toWide);
+            if (c.m_toNarrow != (iconv_t)-1)
+                iconv_close(c.m_toNarrow);
+        }
     }
 };
 
-CGbkConverters& Converters()
+// NULL when iconv does not know the code page.
+const CConverter* ConverterFor(UINT codePage)
 {
-    thread_local CGbkConverters converters;
-    return converters;
+    thread_local CConverters converters;
+    auto it = converters.m_byPage.find(codePage);
+    if (it == converters.m_byPage.end()) {
+        std::string name = "CP" + std::to_string(codePage);
+        CConverter c;
+        c.m_toWide = iconv_open("UTF-16LE", name.c_str());
+        c.m_toNarrow = iconv_open(name.c_str(), "UTF-16LE");
+        it = converters.m_byPage.emplace(codePage, c).first;
+    }
+    const CConverter& c = it->second;
+    return c.m_toWide != (iconv_t)-1 && c.m_toNarrow != (iconv_t)-1 ? &c : nullptr;
 }
 
 bool IsHigh(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
@@ -134,12 +147,10 @@ void WideToUtf8(const char16_t* s, size_t n, std::string& out)
     }
 }
 
-// Code page 936 to UTF-16; a byte that starts no valid character becomes '?', or fails when strict.
-bool GbkToWide(const char* s, size_t n, bool strict, std::u16string& out)
+// A code page to UTF-16; a byte that starts no valid character becomes '?', or fails when strict.
+bool PageToWide(const CConverter& conv, const char* s, size_t n, bool strict, std::u16string& out)
 {
-    iconv_t cd = Converters().m_toWide;
-    if (cd == (iconv_t)-1)
-        return false;
+    iconv_t cd = conv.m_toWide;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char* in = const_cast<char*>(s);
     size_t inLeft = n;
@@ -161,12 +172,11 @@ bool GbkToWide(const char* s, size_t n, bool strict, std::u16string& out)
     return true;
 }
 
-// UTF-16 to code page 936; characters outside it become defaultChar.
-bool WideToGbk(const char16_t* s, size_t n, const std::string& defaultChar, bool* usedDefault, std::string& out)
+// UTF-16 to a code page; characters outside it become defaultChar.
+void WideToPage(const CConverter& conv, const char16_t* s, size_t n, const std::string& defaultChar, bool* usedDefault,
+                std::string& out)
 {
-    iconv_t cd = Converters().m_toNarrow;
-    if (cd == (iconv_t)-1)
-        return false;
+    iconv_t cd = conv.m_toNarrow;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
     char* in = reinterpret_cast<char*>(const_cast<char16_t*>(s));
     size_t inLeft = n * sizeof(char16_t);
@@ -187,7 +197,6 @@ bool WideToGbk(const char16_t* s, size_t n, const std::string& defaultChar, bool
         inLeft -= skip;
         iconv(cd, nullptr, nullptr, nullptr, nullptr);
     }
-    return true;
 }
 
 } // namespace
@@ -195,17 +204,18 @@ bool WideToGbk(const char16_t* s, size_t n, const std::string& defaultChar, bool
 int WINAPI MultiByteToWideChar(UINT codePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
                                LPWSTR lpWideCharStr, int cchWideChar)
 {
-    Page page = PageOf(codePage);
-    if (page == Page::Invalid || !lpMultiByteStr || cbMultiByte == 0 || cbMultiByte < -1 || cchWideChar < 0 ||
-        (cchWideChar > 0 && !lpWideCharStr)) {
+    codePage = Resolve(codePage);
+    const CConverter* conv = codePage == CP_UTF8 ? nullptr : ConverterFor(codePage);
+    if ((codePage != CP_UTF8 && !conv) || !lpMultiByteStr || cbMultiByte == 0 || cbMultiByte < -1 ||
+        cchWideChar < 0 || (cchWideChar > 0 && !lpWideCharStr)) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     size_t n = cbMultiByte == -1 ? std::strlen(lpMultiByteStr) + 1 : (size_t)cbMultiByte;
     bool strict = (dwFlags & MB_ERR_INVALID_CHARS) != 0;
     std::u16string wide;
-    bool ok = page == Page::Utf8 ? Utf8ToWide(reinterpret_cast<const unsigned char*>(lpMultiByteStr), n, strict, wide)
-                                 : GbkToWide(lpMultiByteStr, n, strict, wide);
+    bool ok = !conv ? Utf8ToWide(reinterpret_cast<const unsigned char*>(lpMultiByteStr), n, strict, wide)
+                    : PageToWide(*conv, lpMultiByteStr, n, strict, wide);
     if (!ok) {
         SetLastError(ERROR_NO_UNICODE_TRANSLATION);
         return 0;
@@ -224,25 +234,23 @@ int WINAPI WideCharToMultiByte(UINT codePage, DWORD dwFlags, LPCWSTR lpWideCharS
                                LPSTR lpMultiByteStr, int cbMultiByte, LPCSTR lpDefaultChar,
                                LPBOOL lpUsedDefaultChar)
 {
-    Page page = PageOf(codePage);
-    if (page == Page::Invalid || !lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 || cbMultiByte < 0 ||
-        (cbMultiByte > 0 && !lpMultiByteStr) ||
-        (page == Page::Utf8 && (lpDefaultChar || lpUsedDefaultChar))) {
+    codePage = Resolve(codePage);
+    const CConverter* conv = codePage == CP_UTF8 ? nullptr : ConverterFor(codePage);
+    if ((codePage != CP_UTF8 && !conv) || !lpWideCharStr || cchWideChar == 0 || cchWideChar < -1 ||
+        cbMultiByte < 0 || (cbMultiByte > 0 && !lpMultiByteStr) ||
+        (codePage == CP_UTF8 && (lpDefaultChar || lpUsedDefaultChar))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
     size_t n = cchWideChar == -1 ? wcslen(lpWideCharStr) + 1 : (size_t)cchWideChar;
     std::string narrow;
     bool usedDefault = false;
-    if (page == Page::Utf8) {
+    if (!conv) {
         WideToUtf8(lpWideCharStr, n, narrow);
     } else {
         // The default character is one character of the code page: one byte, or a lead and a trail byte.
         std::string def = lpDefaultChar && *lpDefaultChar ? std::string(lpDefaultChar, strnlen(lpDefaultChar, 2)) : "?";
-        if (!WideToGbk(lpWideCharStr, n, def, &usedDefault, narrow)) {
-            SetLastError(ERROR_NO_UNICODE_TRANSLATION);
-            return 0;
-        }
+        WideToPage(*conv, lpWideCharStr, n, def, &usedDefault, narrow);
     }
     if (lpUsedDefaultChar)
         *lpUsedDefaultChar = usedDefault ? TRUE : FALSE;
@@ -258,7 +266,10 @@ int WINAPI WideCharToMultiByte(UINT codePage, DWORD dwFlags, LPCWSTR lpWideCharS
 
 UINT WINAPI GetACP() { return kSystemCodePage; }
 UINT WINAPI GetOEMCP() { return kSystemCodePage; }
-BOOL WINAPI IsValidCodePage(UINT codePage) { return codePage == kSystemCodePage || codePage == CP_UTF8; }
+BOOL WINAPI IsValidCodePage(UINT codePage)
+{
+    return codePage == CP_UTF8 || (codePage > CP_THREAD_ACP && ConverterFor(codePage) != nullptr);
+}
 
 namespace {
 

@@ -55,6 +55,9 @@ TEST(CodePage, SizesTerminatorsAndShortBuffers)
     EXPECT_STREQ(narrow, "\xD6\xD0");
     EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, u"\u4e2d", -1, narrow, 2, nullptr, nullptr), 0);
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_INSUFFICIENT_BUFFER);
+    EXPECT_EQ(ToWide(1252, "caf\xE9"), u"caf\u00e9");
+    EXPECT_TRUE(IsValidCodePage(936));
+    EXPECT_FALSE(IsValidCodePage(1234));
     EXPECT_EQ(MultiByteToWideChar(1234, 0, "a", 1, wide, 2), 0);
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_INVALID_PARAMETER);
 }
