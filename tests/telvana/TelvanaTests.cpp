@@ -713,3 +713,32 @@ TEST(TelvanaStopTest, DetachThatCannotBeWrittenStillEndsTheReceiveThread)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TelvanaInProcessTest, DaemonAsALibraryServesAClientOfTheSameProcess)
+{
+    phoned::CPhoneDaemon daemon;
+    std::string error;
+    ASSERT_TRUE(daemon.Start(&error)) << error;
+    phoned::Rule rule;
+    rule.result = 1;
+    rule.hasBody = true;
+    rule.body = {9, 8, 7};
+    daemon.SetRule(0x10005, rule);
+    HANDLE h = nullptr;
+    ASSERT_EQ(1, TVR_Initialize(1, 0, nullptr, 0, 0, nullptr, nullptr, &h));
+    CCollector results;
+    int seq = TVR_ASendDTMF(h, u"5", 100, TVR_INVOKER_FUNCTION, (LPVOID)CCollector::OnResult, &results);
+    ASSERT_TRUE(results.WaitFor(1));
+    EXPECT_EQ(DWORD(seq), results.Items()[0].dwSequence);
+    EXPECT_EQ((Bytes{9, 8, 7}), results.Items()[0].body);
+    EXPECT_EQ(1, TVR_Deinitialize(h));
+    daemon.Stop();
+    std::vector<phoned::LogEntry> log = daemon.Log();
+    ASSERT_EQ(3u, log.size());
+    for (const phoned::LogEntry& e : log)
+        EXPECT_EQ("ok", e.verdict);
+}
+
+} // namespace
