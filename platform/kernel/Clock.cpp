@@ -153,6 +153,9 @@ DWORD TickDeadline(DWORD ms)
 {
     if (ms == INFINITE)
         return kNoDeadline;
+    // Deadlines compare by signed difference, so a time-out beyond 24.8 days is cut to that.
+    if (ms > 0x7FFFFFFFu)
+        ms = 0x7FFFFFFFu;
     DWORD deadline = TickNow() + ms;
     return deadline == kNoDeadline ? deadline + 1 : deadline;
 }

@@ -281,6 +281,15 @@ TEST_F(ManualClock, DeadlinesSurviveTheTickWrap)
     jxplat::TickAdvance(0x100);
     waiter.join();
     EXPECT_EQ(result.load(), WAIT_TIMEOUT);
+    // A time-out just short of INFINITE is a very long wait, not one that looks already past.
+    result = 0xDEAD;
+    std::thread longWaiter([&] { result = WaitForSingleObject(ev, 0xFFFFFFFEu); });
+    LetWaiterBlock();
+    Settle();
+    EXPECT_EQ(result.load(), 0xDEADu);
+    SetEvent(ev);
+    longWaiter.join();
+    EXPECT_EQ(result.load(), WAIT_OBJECT_0);
     CloseHandle(ev);
 }
 

@@ -27,7 +27,8 @@ void TickSetReal();
 void TickAdvance(DWORD ms);
 
 // The deadline for a time-out of ms from now: kNoDeadline for INFINITE. A deadline is never kNoDeadline
-// otherwise (it is moved by one tick), so it is always safe to compare.
+// otherwise (it is moved by one tick), so it is always safe to compare; time-outs above 0x7FFFFFFF ms
+// are cut to that, the furthest a signed difference reaches.
 DWORD TickDeadline(DWORD ms);
 // True when the clock has reached deadline (signed difference, survives the 32-bit wrap).
 bool TickReached(DWORD deadline);
