@@ -511,7 +511,8 @@ BOOL CMsgQueue::Read(LPVOID buffer, DWORD size, LPDWORD bytesRead, DWORD timeout
             uint32_t record[2];
             RingCopyOut(m_pShared, m_pShared->head, record, sizeof(record));
             uint64_t used = m_pShared->tail - m_pShared->head;
-            if (record[0] > m_pShared->cbMaxMessage || RoundUp8(kRecordHeader + record[0]) > used) {
+            if (record[0] > m_pShared->cbMaxMessage || record[0] > MSGQUEUE_MAX_MESSAGE_SIZE ||
+                used > m_pShared->capacity || RoundUp8(kRecordHeader + record[0]) > used) {
                 // Only a process writing over the mapping can get here; drop what cannot be trusted.
                 m_pShared->head = m_pShared->tail;
                 m_pShared->count = 0;
@@ -578,6 +579,11 @@ BOOL CMsgQueue::Write(LPVOID buffer, DWORD size, DWORD timeout, DWORD flags)
             return FALSE;
         }
         uint64_t used = m_pShared->tail - m_pShared->head;
+        if (used > m_pShared->capacity || need > m_pShared->capacity) {
+            // Only a process writing over the mapping can get here; never write past the ring.
+            SetLastError(ERROR_INVALID_DATA);
+            return FALSE;
+        }
         bool countRoom = m_pShared->maxMessages == 0 || m_pShared->count < m_pShared->maxMessages;
         if (countRoom && m_pShared->capacity - used >= need) {
             uint32_t record[2] = {size, flags & MSGQUEUE_MSGALERT};
