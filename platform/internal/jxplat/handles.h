@@ -25,7 +25,8 @@ private:
 };
 
 // Returns a new handle that refers to obj (never NULL, never INVALID_HANDLE_VALUE, never a pseudo-handle).
-// Handle values are multiples of 4 from a 64-bit counter and never reused.
+// Handle values are multiples of 4 counted up from 0x100 and never reused; they stay below 2^32 in any real
+// run (a billion handles), so a record that keeps a handle in 32 bits still holds it whole.
 HANDLE InsertHandle(std::shared_ptr<CKernelObject> obj);
 std::shared_ptr<CKernelObject> LookupHandle(HANDLE h);
 template <class T> std::shared_ptr<T> LookupHandleAs(HANDLE h)
