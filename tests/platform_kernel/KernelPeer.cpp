@@ -35,7 +35,7 @@ int Report(DWORD wait)
 
 } // namespace
 
-// Commands: trace TEXT | exists NAME | try NAME (takes and releases) | wait NAME (takes and keeps) | hold NAME |
+// Commands: trace TEXT | set-event NAME | exists NAME | try NAME (takes and releases) | wait NAME (takes and keeps) | hold NAME |
 // read-map NAME | write-map NAME TEXT
 int main(int argc, char** argv)
 {
@@ -46,6 +46,14 @@ int main(int argc, char** argv)
     if (command == "trace") {
         NKDbgPrintfW(u"%S %d\x1b[31m\n", argv[2], 5);
         OutputDebugStringW(u"\u4e2d");
+        return 0;
+    }
+    if (command == "set-event") {
+        HANDLE h = OpenEventW(EVENT_MODIFY_STATE, FALSE, name.c_str());
+        if (!h)
+            return 8;
+        SetEvent(h);
+        CloseHandle(h);
         return 0;
     }
     if (command == "exists") {

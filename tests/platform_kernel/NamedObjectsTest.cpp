@@ -198,6 +198,19 @@ TEST(NamedEvent, HandlesOfOneNameShareTheEvent)
     CloseHandle(c);
 }
 
+TEST(NamedEvent, SetInAnotherProcessEndsTheWaitHere)
+{
+    std::string name = UniqueName("JxTestRemoteEvent");
+    HANDLE ev = CreateEventW(nullptr, FALSE, FALSE, Widen(name).c_str());
+    CPeer setter({"set-event", name});
+    EXPECT_EQ(WaitForSingleObject(ev, 10000), WAIT_OBJECT_0);
+    EXPECT_EQ(setter.Finish(), 0);
+    // Auto reset: the wait took the signal.
+    EXPECT_EQ(WaitForSingleObject(ev, 0), WAIT_TIMEOUT);
+    CloseHandle(ev);
+    EXPECT_EQ(RunPeer({"set-event", name}), 8);
+}
+
 TEST(FileMapping, NamedMemoryIsSharedBetweenProcesses)
 {
     std::string name = UniqueName("JxTestMap");
