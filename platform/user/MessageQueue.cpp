@@ -55,7 +55,8 @@ bool ServeOneSent(Lock& lock, CThreadQueue* queue)
     queue->m_receiving.push_back(sent);
     DWORD threadId = queue->m_dwThreadId;
     lock.unlock();
-    LRESULT result = CallWindowProcOf(sent->m_hWnd, sent->m_uMsg, sent->m_wParam, sent->m_lParam);
+    LRESULT result = sent->m_fnCall ? sent->m_fnCall()
+                                    : CallWindowProcOf(sent->m_hWnd, sent->m_uMsg, sent->m_wParam, sent->m_lParam);
     lock.lock();
     Reply(sent, result);
     if (CThreadQueue* q = QueueOf(threadId, false)) {
@@ -359,6 +360,44 @@ LRESULT SendCore(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, 
             SetLastError(ERROR_TIMEOUT);
             return 0;
         }
+        queue = CurrentQueue();
+    }
+    *ok = true;
+    return sent->m_lResult;
+}
+
+LRESULT RunOnWindowThread(HWND hWnd, std::function<LRESULT()> fn, std::chrono::milliseconds limit, bool* ok)
+{
+    *ok = false;
+    Lock lock(State().m_lock);
+    CWindow* win = FindWindowObject(hWnd);
+    if (!win)
+        return 0;
+    DWORD self = jxplat::CurrentThreadId();
+    DWORD target = win->m_dwThreadId;
+    if (target == self) {
+        lock.unlock();
+        *ok = true;
+        return fn();
+    }
+    CThreadQueue* targetQueue = QueueOf(target, true);
+    if (!targetQueue)
+        return 0;
+    auto sent = std::make_shared<CSentMessage>();
+    sent->m_hWnd = hWnd;
+    sent->m_dwSenderThreadId = self;
+    sent->m_fnCall = std::move(fn);
+    targetQueue->m_sent.push_back(sent);
+    WakeQueue(targetQueue);
+    CThreadQueue* queue = CurrentQueue();
+    auto end = std::chrono::steady_clock::now() + limit;
+    while (!sent->m_bReplied) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            sent->m_bNotify = true; // it still runs when the thread gets to it; nobody waits for it
+            return 0;
+        }
+        jxplat::TickWaitUntil(queue->m_cv, lock, jxplat::kNoDeadline, left);
         queue = CurrentQueue();
     }
     *ok = true;

@@ -221,6 +221,17 @@ bool IsOurTopLevel(HWND hWnd)
     return win && !win->m_pParent && win->m_bPublished && !win->m_bDestroying;
 }
 
+constexpr std::chrono::milliseconds kWindowThreadLimit{1500};
+
+// Work on a window is done on its own thread, so its messages go as usual; a busy thread delays it but
+// never holds up this server for longer than the limit.
+LRESULT OnWindowThread(HWND hWnd, std::function<LRESULT()> fn)
+{
+    bool ok;
+    LRESULT result = RunOnWindowThread(hWnd, std::move(fn), kWindowThreadLimit, &ok);
+    return ok ? result : TRUE;
+}
+
 bool Perform(UINT op, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
     if (!IsOurTopLevel(hWnd))
@@ -229,13 +240,13 @@ bool Perform(UINT op, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
     case PEER_OP_SHOW:
         if (msg > SW_SHOWDEFAULT)
             return false;
-        *result = ShowWindow(hWnd, int(msg));
+        *result = OnWindowThread(hWnd, [hWnd, msg] { return LRESULT(ShowWindow(hWnd, int(msg))); });
         return true;
     case PEER_OP_FOREGROUND:
-        *result = SetForegroundWindow(hWnd);
+        *result = OnWindowThread(hWnd, [hWnd] { return LRESULT(SetForegroundWindow(hWnd)); });
         return true;
     case PEER_OP_BRINGTOTOP:
-        *result = BringWindowToTop(hWnd);
+        *result = OnWindowThread(hWnd, [hWnd] { return LRESULT(BringWindowToTop(hWnd)); });
         return true;
     case PEER_OP_ISVISIBLE:
         *result = IsWindowVisible(hWnd);

@@ -4,7 +4,9 @@
 #pragma once
 
 #include <condition_variable>
+#include <chrono>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -66,6 +68,7 @@ struct CSentMessage
     bool m_bStarted = false;
     bool m_bReplied = false;
     LRESULT m_lResult = 0;
+    std::function<LRESULT()> m_fnCall; // instead of the window procedure (work done for a peer)
 };
 
 struct CTimer
@@ -149,6 +152,9 @@ LRESULT SendCore(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, 
 // Never blocks: a direct call on the same thread (unless forceQueue), else queued to the window's thread.
 bool NotifyCore(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, bool forceQueue);
 LRESULT CallWindowProcOf(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Runs fn on the window's thread (as a sent message is served) and waits at most limit of real time;
+// ok is false when the window is gone or the time ran out (fn then still runs when the thread gets to it).
+LRESULT RunOnWindowThread(HWND hWnd, std::function<LRESULT()> fn, std::chrono::milliseconds limit, bool* ok);
 // Queues an input message (the time and point are filled in) for the window's thread.
 void QueueInputLocked(CWindow* win, UINT msg, WPARAM wParam, LPARAM lParam, POINT ptScreen);
 
