@@ -4,8 +4,10 @@
 #include <windows.h>
 
 constexpr DWORD ZONE_MOUSE = 0x4;
+constexpr DWORD ZONE_UILIST = 0x20;
 constexpr DWORD ZONE_JXWND_MESSAGE = 0x40;
 constexpr DWORD ZONE_JXWND = 0x80;
+constexpr DWORD ZONE_UISCROLLWIN = 0x100;
 
 DWORD GetDebugZones();
 void SetDebugZones(DWORD dwMask);

@@ -4,6 +4,7 @@
 
 #include "DebugZone.h"
 #include "JxMessages.h"
+#include "JxWnd.h"
 #include "Skin.h"
 #include "Theme.h"
 #include "WinManager.h"
@@ -572,4 +573,58 @@ int UiWin::GetOuterMargin(int nSide) const
     case 3: return m_nOuterBottom;
     default: return 0;
     }
+}
+
+void UiWin::BlitScrollBy(int nDelta)
+{
+    int nLeft = 0, nTop = 0;
+    MapToWindow(this, &nLeft, &nTop, TRUE);
+    RECT rcControl{nLeft, nTop, nLeft + m_nWidth, nTop + m_nHeight};
+    RECT rcScroll{rcControl.left + m_nScrollInsetLeft, rcControl.top + m_nScrollInsetTop,
+                  rcControl.right - m_nScrollInsetRight, rcControl.bottom - m_nScrollInsetBottom};
+    int nMove = nDelta < 0 ? -nDelta : nDelta;
+    POINT ptSource{rcScroll.left, nDelta < 0 ? rcScroll.top + nMove : rcScroll.top};
+    RECT rcKeep = rcScroll;
+    if (nDelta < 0)
+        rcKeep.bottom -= nMove;
+    else
+        rcKeep.top += nMove;
+    if (CJxWnd* pHost = WindowMap::Instance().Lookup(GetHostWnd()))
+        pHost->ScrollBlit(&rcControl, 0, &ptSource, &rcKeep);
+}
+
+bool UiWin::IsDragScrollAllowed()
+{
+    if (m_nDragScrollMode == 0)
+        return true;
+    if (m_nDragScrollMode == 1)
+        return m_nTopPos < 0 || m_nTopPos + GetContentHeight() > m_nHeight;
+    return false;
+}
+
+int UiWin::ScrollTarget(int nWhere, int nPosition)
+{
+    int nContent = GetContentHeight();
+    if (nWhere == 1)
+        return nContent >= m_nHeight ? m_nHeight - nContent : 0;
+    if (nWhere == 2 && nPosition < 0 && nContent > m_nHeight)
+        return std::max(nPosition, m_nHeight - nContent);
+    return 0;
+}
+
+bool UiWin::MoveTopPosTo(int nTarget, BOOL bAnimate)
+{
+    if (!bAnimate) {
+        SetTopPos(nTarget);
+        return false;
+    }
+    bool bMoved = false;
+    while (m_nTopPos != nTarget) {
+        double dStep = (m_nTopPos - nTarget) * 2.0 / 3.0;
+        if (static_cast<int>(dStep) == 0)
+            dStep = dStep < 0 ? -1 : 1;
+        SetTopPos(static_cast<int>(m_nTopPos - dStep));
+        bMoved = true;
+    }
+    return bMoved;
 }

@@ -58,7 +58,8 @@ public:
     virtual int GetScrollPosY() { return 0; }
     virtual int GetContentWidth() { return m_nWidth; }
     virtual int GetScrollPosX() { return 0; }
-    virtual void ScrollTo() {}
+    // where 0 the start, 1 the end, 2 the given position; animated steps repaint as they go.
+    virtual void ScrollTo(int nWhere, int nPosition, BOOL bAnimate) {}
     virtual void SetTopPos(int nTopPos) { m_nTopPos = nTopPos; }
     virtual void ScrollBy(int nDelta) { m_nTopPos += nDelta; }
     virtual void OnLongPressStart() {}
@@ -189,6 +190,17 @@ public:
     void SetScrollBarFadeImage(UINT nImageId);
 
 protected:
+    // Moves the visible pixels of the control by nDelta inside the host's back buffer and repaints
+    // only the uncovered strip (the scrolling controls' fast path).
+    void BlitScrollBy(int nDelta);
+    // Whether a finger drag may scroll, by the drag mode: 0 always, 1 when there is something to
+    // scroll, 2 never.
+    bool IsDragScrollAllowed();
+    // The offset that ScrollTo (where, position) aims at, and the move there: in steps of two thirds
+    // (each repainting through SetTopPos) when animated; true when an animated move had to move.
+    int ScrollTarget(int nWhere, int nPosition);
+    bool MoveTopPosTo(int nTarget, BOOL bAnimate);
+    UINT KineticTimerId() const { return 0x10010000u + static_cast<UINT>(m_nId); }
     // The vertical bar's thumb rectangle in window coordinates; FALSE when there is none.
     BOOL GetVScrollThumbRect(const RECT* prcWin, RECT* prcThumb);
 

@@ -131,6 +131,12 @@ private:
         case JX_WM_MOUSE_NOTIFY:
             m_pLog->Add("notify " + std::to_string(nId) + " " + std::to_string(nCode));
             break;
+        case JX_WM_SCROLL_STARTED:
+            m_pLog->Add("scroll started " + std::to_string(wParam));
+            break;
+        case JX_WM_SCROLL_STOPPED:
+            m_pLog->Add("scroll stopped " + std::to_string(wParam));
+            break;
         case JX_WM_HDRAG_START:
             m_pLog->Add("hdrag " + std::to_string(wParam) + " " + std::to_string(GET_X_LPARAM(lParam)) + "," +
                         std::to_string(GET_Y_LPARAM(lParam)));
