@@ -153,6 +153,11 @@ void NoteOwned(COwnableObject* obj)
 {
     auto& owned = ThisThread().m_owned;
     owned.erase(std::remove_if(owned.begin(), owned.end(), [](auto& w) { return w.expired(); }), owned.end());
+    // Each object is listed once, however often it is taken again, so the list stays as short as the
+    // set of objects the thread has held.
+    for (auto& w : owned)
+        if (w.lock().get() == obj)
+            return;
     owned.push_back(obj->weak_from_this());
 }
 
