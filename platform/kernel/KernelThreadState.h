@@ -1,4 +1,4 @@
-// Per-thread kernel state shared by the kernel's own sources.
+// Thread objects and the per-thread kernel state, shared by the kernel's own sources.
 #pragma once
 
 #include <sys/types.h>
@@ -15,6 +15,7 @@
 
 namespace jxplat {
 
+// A thread as a kernel object: signalled when it has ended, with its exit code and priority.
 class CThreadObject : public CWaitableObject
 {
 public:
@@ -35,7 +36,6 @@ public:
     std::condition_variable m_gateCv;
     DWORD m_nSuspendCount = 0;
 };
-
 
 // Mutexes (local or named) that can be left owned by a thread; the thread's end abandons them.
 class COwnableObject : public CWaitableObject, public std::enable_shared_from_this<COwnableObject>
