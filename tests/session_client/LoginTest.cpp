@@ -24,8 +24,8 @@ protected:
     void SetUp() override
     {
         ClearDataFolder();
-        m_pService = std::make_unique<CFixtureService>(MakeAccount(OWN_UIN, 10, 3, 2, 5));
-        m_peer.SetScript([this](CPeerLink& link, const PeerRequest& r) { m_pService->Serve(link, r); });
+        m_pService = std::make_shared<CFixtureService>(MakeAccount(OWN_UIN, 10, 3, 2, 5));
+        m_peer.SetScript([pService = m_pService](CPeerLink& link, const PeerRequest& r) { pService->Serve(link, r); });
         PointServersAt({m_peer.Port()});
         Start();
     }
@@ -88,7 +88,7 @@ protected:
     }
 
     CLoopbackPeer m_peer;
-    std::unique_ptr<CFixtureService> m_pService;
+    std::shared_ptr<CFixtureService> m_pService; // shared with the peer's script, which may outlive a case
     std::unique_ptr<CClientSession> m_pSession;
     std::unique_ptr<CTestWindow> m_pWindow;
 };
@@ -326,8 +326,8 @@ TEST_F(LoginTest, ALostConnectionReconnectsAndLogsInAgain)
 
 TEST_F(LoginTest, RedirectEndsBothThreadsAndConnectsToTheNamedServer)
 {
-    CLoopbackPeer second;
     CFixtureService secondService(m_pService->Account());
+    CLoopbackPeer second; // ends its threads before the service goes
     second.SetScript([&](CPeerLink& link, const PeerRequest& r) { secondService.Serve(link, r); });
     m_peer.SetScript([&](CPeerLink& link, const PeerRequest& r) {
         if (r.m_nCommand == CMD_PRELOGIN)

@@ -210,7 +210,11 @@ public:
     void Serve(CPeerLink& link, const PeerRequest& request);
     void Silence(uint16_t nCommand) { m_setSilent.insert(nCommand); }
     void DropFirst(uint16_t nCommand, int nCount) { m_mapDrop[nCommand] = nCount; }
-    bool LoginDigestMatched() const { return m_bDigestMatched; }
+    bool LoginDigestMatched()
+    {
+        std::lock_guard<std::mutex> lock(m_lock);
+        return m_bDigestMatched;
+    }
     const FixtureAccount& Account() const { return m_account; }
 
 private:

@@ -21,8 +21,8 @@ protected:
         ClearDataFolder();
         jxplat::TickSetManual(1000000);
         jxplat::TickSetSleepAdvances(true);
-        m_pService = std::make_unique<CFixtureService>(MakeAccount(OWN_UIN, 6, 2, 1, 3));
-        m_peer.SetScript([this](CPeerLink& link, const PeerRequest& r) { m_pService->Serve(link, r); });
+        m_pService = std::make_shared<CFixtureService>(MakeAccount(OWN_UIN, 6, 2, 1, 3));
+        m_peer.SetScript([pService = m_pService](CPeerLink& link, const PeerRequest& r) { pService->Serve(link, r); });
         PointServersAt({m_peer.Port()});
         m_pSession = std::make_unique<CClientSession>();
         m_pWindow = std::make_unique<CTestWindow>(m_pSession.get());
@@ -78,7 +78,7 @@ protected:
     }
 
     CLoopbackPeer m_peer;
-    std::unique_ptr<CFixtureService> m_pService;
+    std::shared_ptr<CFixtureService> m_pService; // shared with the peer's script, which may outlive a case
     std::unique_ptr<CClientSession> m_pSession;
     std::unique_ptr<CTestWindow> m_pWindow;
 };
