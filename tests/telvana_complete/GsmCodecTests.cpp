@@ -277,7 +277,7 @@ TEST(HexAndDecimal, ConvertAndRefuseBadDigits)
     EXPECT_EQ(0xAF, hexstrtobyte(u"aF"));
     EXPECT_EQ(-1, hexstrtobyte(u"G0"));
     EXPECT_EQ(-1, hexstrtobyte(u"1"));
-    EXPECT_EQ(0x31, hexstrtobyte(u"\u0131\u0031")); // only the low eight bits count
+    EXPECT_EQ(0x11, hexstrtobyte(u"\u0131\u0031")); // only the low eight bits count
 
     char16_t text[8];
     const BYTE bytes[] = {0x00, 0xAB, 0x7F};
