@@ -13,13 +13,18 @@
 
 namespace jxplat {
 
-// One thread blocked in a wait; lives on its stack.
-struct CWaiter
+// What one wait has been given: the thread and the events pulsed while it waited on them (a wait
+// satisfied once by each).
+struct CWaitState
 {
     DWORD m_dwTid = 0;
-    std::condition_variable_any m_cv;
-    // Events pulsed while this thread waited on them: a wait satisfied once by each.
     std::vector<CWaitableObject*> m_pulsed;
+};
+
+// One thread blocked in a wait; lives on its stack.
+struct CWaiter : CWaitState
+{
+    std::condition_variable_any m_cv;
 };
 
 std::mutex& WaitLock()
@@ -53,7 +58,7 @@ void CEvent::Pulse()
 
 namespace {
 
-bool TakePulse(CWaiter& w, CWaitableObject* obj)
+bool TakePulse(CWaitState& w, CWaitableObject* obj)
 {
     auto it = std::find(w.m_pulsed.begin(), w.m_pulsed.end(), obj);
     if (it == w.m_pulsed.end())
@@ -62,12 +67,12 @@ bool TakePulse(CWaiter& w, CWaitableObject* obj)
     return true;
 }
 
-bool HasPulse(const CWaiter& w, CWaitableObject* obj)
+bool HasPulse(const CWaitState& w, CWaitableObject* obj)
 {
     return std::find(w.m_pulsed.begin(), w.m_pulsed.end(), obj) != w.m_pulsed.end();
 }
 
-bool TryAny(CWaiter& w, const std::vector<std::shared_ptr<CWaitableObject>>& objects, DWORD* result)
+bool TryAny(CWaitState& w, const std::vector<std::shared_ptr<CWaitableObject>>& objects, DWORD* result)
 {
     for (size_t i = 0; i < objects.size(); ++i) {
         CWaitableObject* obj = objects[i].get();
@@ -86,7 +91,7 @@ bool TryAny(CWaiter& w, const std::vector<std::shared_ptr<CWaitableObject>>& obj
     return false;
 }
 
-bool TryAll(CWaiter& w, const std::vector<std::shared_ptr<CWaitableObject>>& objects, DWORD* result)
+bool TryAll(CWaitState& w, const std::vector<std::shared_ptr<CWaitableObject>>& objects, DWORD* result)
 {
     for (auto& obj : objects)
         if (!HasPulse(w, obj.get()) && !obj->IsSignaled(w.m_dwTid))
@@ -128,30 +133,37 @@ DWORD WaitForObjects(const std::vector<std::shared_ptr<CWaitableObject>>& object
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
     }
+    std::vector<CWaitableObject*> distinct;
+    for (auto& obj : objects) {
+        if (std::find(distinct.begin(), distinct.end(), obj.get()) == distinct.end())
+            distinct.push_back(obj.get());
+    }
+    // As on the platform, a wait for all may not name one object twice.
+    if (waitAll && distinct.size() != objects.size()) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return WAIT_FAILED;
+    }
+    DWORD tid = CurrentThreadId();
+    DWORD result = WAIT_TIMEOUT;
+    if (milliseconds == 0) {
+        // A poll: nothing to wake, so no waiter is set up.
+        CWaitState poll;
+        poll.m_dwTid = tid;
+        std::lock_guard<std::mutex> lock(WaitLock());
+        return (waitAll ? TryAll(poll, objects, &result) : TryAny(poll, objects, &result)) ? result : WAIT_TIMEOUT;
+    }
     CWaiter w;
-    w.m_dwTid = CurrentThreadId();
+    w.m_dwTid = tid;
     DWORD deadline = TickDeadline(milliseconds);
     bool polled = std::any_of(objects.begin(), objects.end(), [](auto& o) { return o->IsPolled(); });
 
     std::unique_lock<std::mutex> lock(WaitLock());
-    std::vector<CWaitableObject*> registered;
-    for (auto& obj : objects) {
-        if (std::find(registered.begin(), registered.end(), obj.get()) == registered.end())
-            registered.push_back(obj.get());
-    }
-    // As on the platform, a wait for all may not name one object twice.
-    if (waitAll && registered.size() != objects.size()) {
-        lock.unlock();
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return WAIT_FAILED;
-    }
-    for (CWaitableObject* obj : registered)
+    for (CWaitableObject* obj : distinct)
         obj->m_waiters.push_back(&w);
-    DWORD result = WAIT_TIMEOUT;
     for (;;) {
         if (waitAll ? TryAll(w, objects, &result) : TryAny(w, objects, &result))
             break;
-        if (milliseconds == 0 || TickReached(deadline)) {
+        if (TickReached(deadline)) {
             result = WAIT_TIMEOUT;
             break;
         }
@@ -160,7 +172,7 @@ DWORD WaitForObjects(const std::vector<std::shared_ptr<CWaitableObject>>& object
         else
             TickWaitUntil(w.m_cv, lock, deadline);
     }
-    for (CWaitableObject* obj : registered) {
+    for (CWaitableObject* obj : distinct) {
         auto& list = obj->m_waiters;
         list.erase(std::find(list.begin(), list.end(), &w));
     }
