@@ -239,12 +239,14 @@ TEST_F(UserMessages, SendMessageTimeoutExpiresOnTheManualClockAndIsWithdrawn)
     std::mutex lock;
     std::condition_variable cv;
     bool release = false;
+    std::atomic<bool> blocked{false};
     std::atomic<int> nDelivered{0};
     CWindowThread target([&](HWND hWnd) {
         SetHandler(hWnd, [&](HWND, UINT msg, WPARAM, LPARAM, bool* handled) -> LRESULT {
             if (msg == WM_TEST_ASK)
                 ++nDelivered;
             if (msg == WM_TEST_NEST) {
+                blocked = true;
                 std::unique_lock<std::mutex> guard(lock);
                 cv.wait(guard, [&] { return release; });
             }
@@ -252,6 +254,8 @@ TEST_F(UserMessages, SendMessageTimeoutExpiresOnTheManualClockAndIsWithdrawn)
         });
     });
     PostMessageW(target.Window(), WM_TEST_NEST, 0, 0); // the target now blocks outside any message wait
+    while (!blocked)
+        std::this_thread::yield();
     std::atomic<int> result{-1};
     std::atomic<DWORD> error{0};
     std::atomic<bool> started{false};
@@ -263,7 +267,7 @@ TEST_F(UserMessages, SendMessageTimeoutExpiresOnTheManualClockAndIsWithdrawn)
     });
     while (!started)
         std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     jxplat::TickAdvance(29999);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(result.load(), -1) << "still waiting one tick before the time-out";
@@ -301,10 +305,12 @@ TEST_F(UserMessages, ImplicitNotificationsToABlockedThreadNeverBlock)
     std::mutex lock;
     std::condition_variable cv;
     bool release = false;
+    std::atomic<bool> blocked{false};
     CWindowThread other([&](HWND hWnd) {
         ShowWindow(hWnd, SW_SHOW);
         SetHandler(hWnd, [&](HWND, UINT msg, WPARAM, LPARAM, bool*) -> LRESULT {
             if (msg == WM_TEST_NEST) {
+                blocked = true;
                 std::unique_lock<std::mutex> guard(lock);
                 cv.wait(guard, [&] { return release; });
             }
@@ -314,6 +320,8 @@ TEST_F(UserMessages, ImplicitNotificationsToABlockedThreadNeverBlock)
     ASSERT_TRUE(other.WaitIdle());
     ClearReceived(other.Window());
     PostMessageW(other.Window(), WM_TEST_NEST, 0, 0);
+    while (!blocked)
+        std::this_thread::yield();
     HWND mine = CreateRecordingWindow(WS_POPUP, 0, 0, 10, 10);
     SetFocus(nullptr);
     SetFocus(other.Window());
