@@ -232,20 +232,7 @@ int UiList::OnLButtonUp(UINT nKeys, int x, int y)
 {
     UiWin::OnLButtonUp(nKeys, x, y);
     m_tracker.SetLButtonUp(x, y);
-    if ((m_bHDragCapable && m_bHDragPending) || !m_bKineticScroll) {
-        StartScroll(0);
-        Invalidate(nullptr);
-        Update();
-        return 0;
-    }
-    if (m_nDragScrollMode == 0 || (m_nDragScrollMode == 1 && GetContentHeight() > m_nHeight)) {
-        double dSpeed = m_tracker.GetSpeedY();
-        StartScroll(dSpeed);
-        if (dSpeed == 0) {
-            Invalidate(nullptr);
-            Update();
-        }
-    }
+    EndDragScroll(m_tracker.GetSpeedY(), (m_bHDragCapable && m_bHDragPending) || !m_bKineticScroll);
     return 0;
 }
 

@@ -109,20 +109,7 @@ int UiScrollWin::OnLButtonUp(UINT nKeys, int x, int y)
         Update();
         return 0;
     }
-    if (!m_bKineticScroll) {
-        StartScroll(0);
-        Invalidate(nullptr);
-        Update();
-        return 0;
-    }
-    if (m_nDragScrollMode == 0 || (m_nDragScrollMode == 1 && GetContentHeight() > m_nHeight)) {
-        double dSpeed = m_tracker.GetSpeedY();
-        StartScroll(dSpeed);
-        if (dSpeed == 0) {
-            Invalidate(nullptr);
-            Update();
-        }
-    }
+    EndDragScroll(m_tracker.GetSpeedY(), !m_bKineticScroll);
     return 0;
 }
 

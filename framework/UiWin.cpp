@@ -628,3 +628,20 @@ bool UiWin::MoveTopPosTo(int nTarget, BOOL bAnimate)
     }
     return bMoved;
 }
+
+void UiWin::EndDragScroll(double dSpeed, bool bSpringOnly)
+{
+    if (bSpringOnly) {
+        StartScroll(0);
+        Invalidate(nullptr);
+        Update();
+        return;
+    }
+    if (m_nDragScrollMode != 0 && !(m_nDragScrollMode == 1 && GetContentHeight() > m_nHeight))
+        return;
+    StartScroll(dSpeed);
+    if (dSpeed == 0) {
+        Invalidate(nullptr);
+        Update();
+    }
+}

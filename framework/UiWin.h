@@ -200,6 +200,9 @@ protected:
     // (each repainting through SetTopPos) when animated; true when an animated move had to move.
     int ScrollTarget(int nWhere, int nPosition);
     bool MoveTopPosTo(int nTarget, BOOL bAnimate);
+    // What a scrolling control does when the finger lifts after a drag: spring back only (bSpringOnly),
+    // or fling at dSpeed where the drag mode lets the content move.
+    void EndDragScroll(double dSpeed, bool bSpringOnly);
     UINT KineticTimerId() const { return 0x10010000u + static_cast<UINT>(m_nId); }
     // The vertical bar's thumb rectangle in window coordinates; FALSE when there is none.
     BOOL GetVScrollThumbRect(const RECT* prcWin, RECT* prcThumb);
