@@ -175,9 +175,13 @@ TEST_F(KivoScriptTest, ForceOfflineOnDemandAndPresenceChangesReachFriends)
     CRawKivoClient beta;
     LogIn(&beta, 20002, "beta22");
     RawFrame frame;
-    ASSERT_TRUE(m_client.ReadCommand(KIVO_CMD_FRIEND_STATUS, &frame)); // Beta came online
+    // Beta was online already: logging in changes nothing its friends see; going away does.
+    RawBytes away;
+    PutU16(&away, 30);
+    ASSERT_TRUE(beta.Send(KIVO_CMD_SET_STATUS, away));
+    ASSERT_TRUE(m_client.ReadCommand(KIVO_CMD_FRIEND_STATUS, &frame));
     EXPECT_EQ(20002u, GetU32(frame.m_body, 0));
-    EXPECT_EQ(10, GetU16(frame.m_body, 4));
+    EXPECT_EQ(30, GetU16(frame.m_body, 4));
 
     ASSERT_TRUE(m_service.ForceOffline(20002));
     ASSERT_TRUE(beta.ReadCommand(KIVO_CMD_FORCE_OFFLINE, &frame));

@@ -120,18 +120,6 @@ public:
         return m_strError.empty();
     }
 
-    bool Finish(std::string* pstrError)
-    {
-        for (const auto& group : m_pFixture->m_vecGroups)
-            for (uint32_t nMember : group.m_vecMembers)
-                if (!m_pFixture->FindUser(nMember)) {
-                    *pstrError = "group " + std::to_string(group.m_nId) + ": member " + std::to_string(nMember) +
-                                 " is no user";
-                    return false;
-                }
-        return true;
-    }
-
 private:
     static std::string Trim(const std::string& s)
     {
@@ -403,11 +391,6 @@ bool ParseKivoFixture(const std::string& strText, KivoFixture* pFixture, std::st
                 *pstrError = "line " + std::to_string(nLine) + ": " + strError;
             return false;
         }
-    if (!parser.Finish(&strError)) {
-        if (pstrError)
-            *pstrError = strError;
-        return false;
-    }
     *pFixture = std::move(fixture);
     return true;
 }

@@ -249,7 +249,7 @@ void CKivoServiceImpl::Dispatch(RequestContext& ctx, const Bytes& body)
     case KIVO_CMD_VERIFY_CODE: return OnVerifyCode(ctx, body);
     default: break;
     }
-    if (ctx.m_pConn->m_nUin == 0) {
+    if (ctx.m_pConn->m_nUin == 0 || !m_fixture.FindUser(ctx.m_pConn->m_nUin)) {
         Note("not logged in: ignored");
         return;
     }
@@ -373,6 +373,7 @@ void CKivoServiceImpl::CompleteLogin(Connection& conn, uint32_t nUin, bool bInvi
     conn.m_nUin = nUin;
     conn.m_nVerifyUin = 0;
     KivoUser* pUser = m_fixture.FindUser(nUin);
+    uint16_t nWasSeen = StatusWordOf(pUser->m_presence);
     pUser->m_presence = bInvisible ? KivoPresence::Invisible : KivoPresence::Online;
     pReplies->push_back(
         Frame(conn, KIVO_CMD_LOGIN, nSequence, 0, LoginOkBody(nUin, conn.m_nPeerIp, conn.m_nPeerPort)));
@@ -383,7 +384,8 @@ void CKivoServiceImpl::CompleteLogin(Connection& conn, uint32_t nUin, bool bInvi
         m_offline.erase(it);
     }
     Note("logged in");
-    BroadcastPresence(nUin);
+    if (StatusWordOf(pUser->m_presence) != nWasSeen)
+        BroadcastPresence(nUin);
     m_changed.notify_all();
 }
 
@@ -430,6 +432,8 @@ void CKivoServiceImpl::OnLogin(RequestContext& ctx, const Bytes& body)
         return;
     }
     bool bInvisible = req.m_nStatusWord == KIVO_STATUS_INVISIBLE;
+    if (conn.m_nUin && conn.m_nUin != nUin)
+        LogOut(conn, true);
     if (!pUser->m_strVerifyCode.empty()) {
         conn.m_nVerifyUin = nUin;
         conn.m_nVerifySequence = ctx.m_header.m_nSequence;
@@ -738,7 +742,7 @@ void CKivoServiceImpl::OnGroup(RequestContext& ctx, const Bytes& body)
     for (size_t i = 0; i < asked.size(); i += MEMBERS_PER_FRAME) {
         std::vector<std::pair<uint32_t, const KivoUser*>> members;
         for (size_t k = i; k < asked.size() && k < i + MEMBERS_PER_FRAME; ++k)
-            members.push_back({asked[k], m_fixture.FindUser(asked[k])});
+            members.push_back({asked[k], &UserOrStandIn(asked[k])});
         Reply(ctx, KIVO_CMD_GROUP, 0, GroupMembersBody(pGroup->m_nId, members));
     }
     Note(std::to_string(asked.size()) + " members");
@@ -754,6 +758,8 @@ bool CKivoServiceImpl::SendGroupMessageLocked(const KivoGroup& group, uint32_t n
         if (nMember == nFrom)
             continue;
         const KivoUser* pMember = m_fixture.FindUser(nMember);
+        if (!pMember)
+            continue; // an account without fixture entry never logs in
         auto it = pMember->m_mapGroupSwitch.find(group.m_nNumber);
         if (it != pMember->m_mapGroupSwitch.end() && !it->second)
             continue;

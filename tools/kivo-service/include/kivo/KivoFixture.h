@@ -68,7 +68,7 @@ struct KivoGroup
     std::u16string m_strName;
     std::u16string m_strMemo;
     std::u16string m_strNotice;
-    std::vector<uint32_t> m_vecMembers;
+    std::vector<uint32_t> m_vecMembers; // accounts without a user of their own are shown by number
 };
 
 struct KivoFixture
