@@ -78,10 +78,13 @@ CWindow* KeyTarget()
     return win ? win : FindWindowObject(State().m_hWndActive);
 }
 
+// Only the lock keys keep a toggle state, so any other key reads 0 whenever it is up: callers test the
+// whole state of Ctrl for "held".
 void SetKey(UINT vk, bool down)
 {
     BYTE& state = Input().m_keys[vk & 0xFF];
-    if (down && !(state & 0x80))
+    bool lockKey = vk == VK_CAPITAL || vk == VK_NUMLOCK || vk == VK_SCROLL;
+    if (down && !(state & 0x80) && lockKey)
         state ^= 0x01;
     state = BYTE(down ? (state | 0x80) : (state & ~0x80));
 }

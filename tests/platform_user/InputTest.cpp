@@ -63,6 +63,13 @@ TEST_F(UserInput, KeysGoToTheFocusWindowWithTheHandsetsKeyData)
     EXPECT_EQ(chars.back().uMsg, UINT(WM_CHAR));
     EXPECT_EQ(chars.back().wParam, WPARAM(u'\u6c49'));
     EXPECT_EQ(GetAsyncKeyState(VK_CONTROL), 0);
+    EXPECT_EQ(GetKeyState(VK_CONTROL), 0) << "a released Ctrl reads 0, whatever was pressed before";
+    jxplat::InjectKey(VK_CAPITAL, true);
+    jxplat::InjectKey(VK_CAPITAL, false);
+    EXPECT_EQ(GetKeyState(VK_CAPITAL), 1) << "the lock keys keep their toggle";
+    jxplat::InjectKey(VK_CAPITAL, true);
+    jxplat::InjectKey(VK_CAPITAL, false);
+    PumpPending();
 }
 
 TEST_F(UserInput, InputMethodCompositionAndResultReachTheFocusWindow)
