@@ -32,7 +32,8 @@ const WCHAR* BenchClass()
 
 void BM_PostedMessageDispatch(benchmark::State& state)
 {
-    HWND hWnd = CreateWindowExW(0, BenchClass(), nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND hWnd =
+        CreateWindowExW(0, BenchClass(), nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     const int batch = int(state.range(0));
     for (auto _ : state) {
         for (int i = 0; i < batch; ++i)
@@ -54,7 +55,8 @@ void BM_CrossThreadSendMessage(benchmark::State& state)
     std::atomic<DWORD> threadId{0};
     std::thread server([&] {
         threadId = GetCurrentThreadId();
-        target = CreateWindowExW(0, BenchClass(), nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        target = CreateWindowExW(0, BenchClass(), nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                 nullptr);
         MSG msg;
         while (GetMessageW(&msg, nullptr, 0, 0) > 0)
             DispatchMessageW(&msg);

@@ -191,7 +191,8 @@ typedef WINDOWPOS* LPWINDOWPOS;
 #define WS_TABSTOP 0x00010000L
 #define WS_MINIMIZEBOX 0x00020000L
 #define WS_MAXIMIZEBOX 0x00010000L
-#define WS_OVERLAPPEDWINDOW (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
+#define WS_OVERLAPPEDWINDOW                                                                                  \
+    (WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | WS_MINIMIZEBOX | WS_MAXIMIZEBOX)
 #define WS_POPUPWINDOW (WS_POPUP | WS_BORDER | WS_SYSMENU)
 
 #define WS_EX_DLGMODALFRAME 0x00000001L
@@ -490,8 +491,8 @@ BOOL WINAPI PostMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI PostThreadMessageW(DWORD idThread, UINT Msg, WPARAM wParam, LPARAM lParam);
 void WINAPI PostQuitMessage(int nExitCode);
 LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
-LRESULT WINAPI SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags, UINT uTimeout,
-                                   PDWORD_PTR lpdwResult);
+LRESULT WINAPI SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags,
+                                   UINT uTimeout, PDWORD_PTR lpdwResult);
 BOOL WINAPI SendNotifyMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam);
 BOOL WINAPI ReplyMessage(LRESULT lResult);
 BOOL WINAPI InSendMessage();
@@ -538,7 +539,8 @@ UINT WINAPI GetCaretBlinkTime();
 // ---------------------------------------------------------------------------------------------------------
 // Keyboard and pointer state
 
-// A key that is down reads as 0xFF80 (high bit set, as every bit of the high byte), the toggle state in bit 0.
+// A key that is down reads as 0xFF80 (high bit set, as every bit of the high byte), the toggle state in bit
+// 0.
 SHORT WINAPI GetKeyState(int nVirtKey);
 SHORT WINAPI GetAsyncKeyState(int vKey);
 UINT WINAPI GetDoubleClickTime();
@@ -579,8 +581,14 @@ BOOL WINAPI SubtractRect(LPRECT lprcDst, const RECT* lprcSrc1, const RECT* lprcS
 // ---------------------------------------------------------------------------------------------------------
 // The plain names
 
-inline ATOM RegisterClass(const WNDCLASSW* lpWndClass) { return RegisterClassW(lpWndClass); }
-inline BOOL UnregisterClass(LPCWSTR lpClassName, HINSTANCE hInstance) { return UnregisterClassW(lpClassName, hInstance); }
+inline ATOM RegisterClass(const WNDCLASSW* lpWndClass)
+{
+    return RegisterClassW(lpWndClass);
+}
+inline BOOL UnregisterClass(LPCWSTR lpClassName, HINSTANCE hInstance)
+{
+    return UnregisterClassW(lpClassName, hInstance);
+}
 inline BOOL GetClassInfo(HINSTANCE hInstance, LPCWSTR lpClassName, LPWNDCLASSW lpWndClass)
 {
     return GetClassInfoW(hInstance, lpClassName, lpWndClass);
@@ -589,11 +597,12 @@ inline int GetClassName(HWND hWnd, LPWSTR lpClassName, int nMaxCount)
 {
     return GetClassNameW(hWnd, lpClassName, nMaxCount);
 }
-inline HWND CreateWindowEx(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int x, int y,
-                           int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam)
+inline HWND CreateWindowEx(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int x,
+                           int y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
+                           LPVOID lpParam)
 {
-    return CreateWindowExW(dwExStyle, lpClassName, lpWindowName, dwStyle, x, y, nWidth, nHeight, hWndParent, hMenu,
-                           hInstance, lpParam);
+    return CreateWindowExW(dwExStyle, lpClassName, lpWindowName, dwStyle, x, y, nWidth, nHeight, hWndParent,
+                           hMenu, hInstance, lpParam);
 }
 inline HWND CreateWindowW(LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int x, int y, int nWidth,
                           int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam)
@@ -607,20 +616,38 @@ inline HWND CreateWindow(LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyl
     return CreateWindowExW(0, lpClassName, lpWindowName, dwStyle, x, y, nWidth, nHeight, hWndParent, hMenu,
                            hInstance, lpParam);
 }
-inline LONG GetWindowLong(HWND hWnd, int nIndex) { return GetWindowLongW(hWnd, nIndex); }
-inline LONG SetWindowLong(HWND hWnd, int nIndex, LONG dwNewLong) { return SetWindowLongW(hWnd, nIndex, dwNewLong); }
-inline LONG_PTR GetWindowLongPtr(HWND hWnd, int nIndex) { return GetWindowLongPtrW(hWnd, nIndex); }
+inline LONG GetWindowLong(HWND hWnd, int nIndex)
+{
+    return GetWindowLongW(hWnd, nIndex);
+}
+inline LONG SetWindowLong(HWND hWnd, int nIndex, LONG dwNewLong)
+{
+    return SetWindowLongW(hWnd, nIndex, dwNewLong);
+}
+inline LONG_PTR GetWindowLongPtr(HWND hWnd, int nIndex)
+{
+    return GetWindowLongPtrW(hWnd, nIndex);
+}
 inline LONG_PTR SetWindowLongPtr(HWND hWnd, int nIndex, LONG_PTR dwNewLong)
 {
     return SetWindowLongPtrW(hWnd, nIndex, dwNewLong);
 }
-inline BOOL SetWindowText(HWND hWnd, LPCWSTR lpString) { return SetWindowTextW(hWnd, lpString); }
+inline BOOL SetWindowText(HWND hWnd, LPCWSTR lpString)
+{
+    return SetWindowTextW(hWnd, lpString);
+}
 inline int GetWindowText(HWND hWnd, LPWSTR lpString, int nMaxCount)
 {
     return GetWindowTextW(hWnd, lpString, nMaxCount);
 }
-inline int GetWindowTextLength(HWND hWnd) { return GetWindowTextLengthW(hWnd); }
-inline HWND FindWindow(LPCWSTR lpClassName, LPCWSTR lpWindowName) { return FindWindowW(lpClassName, lpWindowName); }
+inline int GetWindowTextLength(HWND hWnd)
+{
+    return GetWindowTextLengthW(hWnd);
+}
+inline HWND FindWindow(LPCWSTR lpClassName, LPCWSTR lpWindowName)
+{
+    return FindWindowW(lpClassName, lpWindowName);
+}
 inline BOOL GetMessage(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFilterMax)
 {
     return GetMessageW(lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax);
@@ -641,8 +668,8 @@ inline LRESULT SendMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     return SendMessageW(hWnd, Msg, wParam, lParam);
 }
-inline LRESULT SendMessageTimeout(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags, UINT uTimeout,
-                                  PDWORD_PTR lpdwResult)
+inline LRESULT SendMessageTimeout(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags,
+                                  UINT uTimeout, PDWORD_PTR lpdwResult)
 {
     return SendMessageTimeoutW(hWnd, Msg, wParam, lParam, fuFlags, uTimeout, lpdwResult);
 }
@@ -650,7 +677,10 @@ inline BOOL SendNotifyMessage(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     return SendNotifyMessageW(hWnd, Msg, wParam, lParam);
 }
-inline LRESULT DispatchMessage(const MSG* lpMsg) { return DispatchMessageW(lpMsg); }
+inline LRESULT DispatchMessage(const MSG* lpMsg)
+{
+    return DispatchMessageW(lpMsg);
+}
 inline LRESULT DefWindowProc(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
 {
     return DefWindowProcW(hWnd, Msg, wParam, lParam);
@@ -659,7 +689,10 @@ inline LRESULT CallWindowProc(WNDPROC lpPrevWndFunc, HWND hWnd, UINT Msg, WPARAM
 {
     return CallWindowProcW(lpPrevWndFunc, hWnd, Msg, wParam, lParam);
 }
-inline UINT RegisterWindowMessage(LPCWSTR lpString) { return RegisterWindowMessageW(lpString); }
+inline UINT RegisterWindowMessage(LPCWSTR lpString)
+{
+    return RegisterWindowMessageW(lpString);
+}
 inline BOOL SystemParametersInfo(UINT uiAction, UINT uiParam, PVOID pvParam, UINT fWinIni)
 {
     return SystemParametersInfoW(uiAction, uiParam, pvParam, fWinIni);

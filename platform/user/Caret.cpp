@@ -32,8 +32,8 @@ void Invert()
     std::vector<RECT> visible;
     if (!jxplat::GetWindowDrawArea(t_caret.m_hWnd, true, &origin, &visible))
         return;
-    RECT rc{origin.x + t_caret.m_pt.x, origin.y + t_caret.m_pt.y, origin.x + t_caret.m_pt.x + t_caret.m_nWidth,
-            origin.y + t_caret.m_pt.y + t_caret.m_nHeight};
+    RECT rc{origin.x + t_caret.m_pt.x, origin.y + t_caret.m_pt.y,
+            origin.x + t_caret.m_pt.x + t_caret.m_nWidth, origin.y + t_caret.m_pt.y + t_caret.m_nHeight};
     std::vector<RECT> damaged;
     {
         std::lock_guard<std::mutex> screenLock(jxplat::ScreenLock());

@@ -119,8 +119,9 @@ void NoteRetrievedInput(const MSG& msg)
 
 bool TranslateKey(UINT vk, WCHAR* out, const MSG& msg)
 {
-    if (t_injectedKey.hwnd == msg.hwnd && t_injectedKey.message == msg.message && t_injectedKey.wParam == msg.wParam &&
-        t_injectedKey.lParam == msg.lParam && t_injectedKey.time == msg.time)
+    if (t_injectedKey.hwnd == msg.hwnd && t_injectedKey.message == msg.message &&
+        t_injectedKey.wParam == msg.wParam && t_injectedKey.lParam == msg.lParam &&
+        t_injectedKey.time == msg.time)
         return false;
     bool shift, caps, control;
     {
@@ -151,11 +152,11 @@ bool TranslateKey(UINT vk, WCHAR* out, const MSG& msg)
         char shifted;
     };
     static const CKeyChar kKeys[] = {
-        {VK_SPACE, ' ', ' '},   {VK_RETURN, '\r', '\r'}, {VK_BACK, 8, 8},       {VK_TAB, 9, 9},
-        {VK_ESCAPE, 27, 27},    {VK_MULTIPLY, '*', '*'}, {VK_ADD, '+', '+'},    {VK_SUBTRACT, '-', '-'},
-        {VK_DECIMAL, '.', '.'}, {VK_DIVIDE, '/', '/'},   {0xBA, ';', ':'},      {0xBB, '=', '+'},
-        {0xBC, ',', '<'},       {0xBD, '-', '_'},        {0xBE, '.', '>'},      {0xBF, '/', '?'},
-        {0xC0, '`', '~'},       {0xDB, '[', '{'},        {0xDC, '\\', '|'},     {0xDD, ']', '}'},
+        {VK_SPACE, ' ', ' '},   {VK_RETURN, '\r', '\r'}, {VK_BACK, 8, 8},    {VK_TAB, 9, 9},
+        {VK_ESCAPE, 27, 27},    {VK_MULTIPLY, '*', '*'}, {VK_ADD, '+', '+'}, {VK_SUBTRACT, '-', '-'},
+        {VK_DECIMAL, '.', '.'}, {VK_DIVIDE, '/', '/'},   {0xBA, ';', ':'},   {0xBB, '=', '+'},
+        {0xBC, ',', '<'},       {0xBD, '-', '_'},        {0xBE, '.', '>'},   {0xBF, '/', '?'},
+        {0xC0, '`', '~'},       {0xDB, '[', '{'},        {0xDC, '\\', '|'},  {0xDD, ']', '}'},
         {0xDE, '\'', '"'},
     };
     for (const CKeyChar& key : kKeys) {

@@ -55,8 +55,9 @@ bool ServeOneSent(Lock& lock, CThreadQueue* queue)
     queue->m_receiving.push_back(sent);
     DWORD threadId = queue->m_dwThreadId;
     lock.unlock();
-    LRESULT result = sent->m_fnCall ? sent->m_fnCall()
-                                    : CallWindowProcOf(sent->m_hWnd, sent->m_uMsg, sent->m_wParam, sent->m_lParam);
+    LRESULT result = sent->m_fnCall
+                         ? sent->m_fnCall()
+                         : CallWindowProcOf(sent->m_hWnd, sent->m_uMsg, sent->m_wParam, sent->m_lParam);
     lock.lock();
     Reply(sent, result);
     if (CThreadQueue* q = QueueOf(threadId, false)) {
@@ -163,8 +164,8 @@ bool TakeTimer(CThreadQueue* queue, MSG* out, HWND filter, UINT first, UINT last
     if (!best)
         return false;
     DWORD now = jxplat::TickNow();
-    *out = MSG{best->m_hWnd, WM_TIMER, best->m_nId, reinterpret_cast<LPARAM>(best->m_pfnProc), now,
-               State().m_ptCursor};
+    *out = MSG{best->m_hWnd, WM_TIMER,          best->m_nId, reinterpret_cast<LPARAM>(best->m_pfnProc),
+               now,          State().m_ptCursor};
     if (remove)
         best->m_dwDue = now + best->m_uElapse;
     return true;
@@ -350,7 +351,8 @@ LRESULT SendCore(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, 
             continue;
         }
         if (!jxplat::TickWaitUntil(queue->m_cv, lock, deadline) && !sent->m_bReplied) {
-            // Not yet started: withdraw it, so its parameters (which may point into our stack) are never used.
+            // Not yet started: withdraw it, so its parameters (which may point into our stack) are never
+            // used.
             if (CThreadQueue* q = QueueOf(target, false)) {
                 auto it = std::find(q->m_sent.begin(), q->m_sent.end(), sent);
                 if (it != q->m_sent.end())
@@ -392,7 +394,8 @@ LRESULT RunOnWindowThread(HWND hWnd, std::function<LRESULT()> fn, std::chrono::m
     CThreadQueue* queue = CurrentQueue();
     auto end = std::chrono::steady_clock::now() + limit;
     while (!sent->m_bReplied) {
-        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             sent->m_bNotify = true; // it still runs when the thread gets to it; nobody waits for it
             return 0;
@@ -451,15 +454,19 @@ void PurgeWindowMessages(CWindow* win)
         return;
     HWND hWnd = win->m_hWnd;
     auto ofWindow = [hWnd](const MSG& m) { return m.hwnd == hWnd; };
-    size_t before = size_t(std::count_if(queue->m_posted.begin(),
-                                         queue->m_posted.begin() + long(std::min(queue->m_nPostedBeforeQuit, queue->m_posted.size())),
-                                         ofWindow));
+    size_t before = size_t(std::count_if(
+        queue->m_posted.begin(),
+        queue->m_posted.begin() + long(std::min(queue->m_nPostedBeforeQuit, queue->m_posted.size())),
+        ofWindow));
     queue->m_nPostedBeforeQuit -= std::min(before, queue->m_nPostedBeforeQuit);
-    queue->m_posted.erase(std::remove_if(queue->m_posted.begin(), queue->m_posted.end(), ofWindow), queue->m_posted.end());
-    queue->m_input.erase(std::remove_if(queue->m_input.begin(), queue->m_input.end(), ofWindow), queue->m_input.end());
+    queue->m_posted.erase(std::remove_if(queue->m_posted.begin(), queue->m_posted.end(), ofWindow),
+                          queue->m_posted.end());
+    queue->m_input.erase(std::remove_if(queue->m_input.begin(), queue->m_input.end(), ofWindow),
+                         queue->m_input.end());
     auto& timers = queue->m_timers;
-    timers.erase(std::remove_if(timers.begin(), timers.end(), [hWnd](const CTimer& t) { return t.m_hWnd == hWnd; }),
-                 timers.end());
+    timers.erase(
+        std::remove_if(timers.begin(), timers.end(), [hWnd](const CTimer& t) { return t.m_hWnd == hWnd; }),
+        timers.end());
     for (auto it = queue->m_sent.begin(); it != queue->m_sent.end();) {
         if ((*it)->m_hWnd == hWnd) {
             Reply(*it, 0);
@@ -566,8 +573,8 @@ LRESULT WINAPI SendMessageW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     return SendCore(hWnd, Msg, wParam, lParam, SMTO_NORMAL, INFINITE, &ok);
 }
 
-LRESULT WINAPI SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags, UINT uTimeout,
-                                   PDWORD_PTR lpdwResult)
+LRESULT WINAPI SendMessageTimeoutW(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam, UINT fuFlags,
+                                   UINT uTimeout, PDWORD_PTR lpdwResult)
 {
     bool ok;
     LRESULT result = SendCore(hWnd, Msg, wParam, lParam, fuFlags, uTimeout, &ok);
@@ -712,7 +719,8 @@ UINT_PTR WINAPI SetTimer(HWND hWnd, UINT_PTR nIDEvent, UINT uElapse, TIMERPROC l
         timer->m_pfnProc = lpTimerFunc;
         timer->m_nSequence = ++State().m_nTimerSequence;
     } else {
-        queue->m_timers.push_back(CTimer{hWnd, nIDEvent, uElapse, due, lpTimerFunc, ++State().m_nTimerSequence});
+        queue->m_timers.push_back(
+            CTimer{hWnd, nIDEvent, uElapse, due, lpTimerFunc, ++State().m_nTimerSequence});
     }
     WakeQueue(queue);
     return hWnd ? (nIDEvent ? nIDEvent : 1) : nIDEvent;

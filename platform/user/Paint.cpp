@@ -258,9 +258,10 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
     lpPaint->fErase = TRUE;
     if (erase) {
         bool ok;
-        lpPaint->fErase = SendCore(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0, SMTO_NORMAL, INFINITE, &ok)
-                              ? FALSE
-                              : TRUE;
+        lpPaint->fErase =
+            SendCore(hWnd, WM_ERASEBKGND, reinterpret_cast<WPARAM>(hdc), 0, SMTO_NORMAL, INFINITE, &ok)
+                ? FALSE
+                : TRUE;
     } else {
         lpPaint->fErase = FALSE;
     }

@@ -28,7 +28,7 @@ bool PeerPostAllowed(UINT msg);
 
 namespace {
 
-constexpr uint32_t kRecordMagic = 0x4E57584A; // "JXWN"
+constexpr uint32_t kRecordMagic = 0x4E57584A;  // "JXWN"
 constexpr uint32_t kRequestMagic = 0x5055584A; // "JXUP"
 constexpr uint32_t kProtocolVersion = 1;
 constexpr size_t kMaxRootLength = 4096;
@@ -171,8 +171,8 @@ sockaddr_un SocketAddress(uint32_t pid, socklen_t* length)
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     char name[96];
-    int n = snprintf(name, sizeof name, "jxkivo-user-%016llx-%u", (unsigned long long)HashOf(jxplat::ObjectsDir()),
-                     pid);
+    int n = snprintf(name, sizeof name, "jxkivo-user-%016llx-%u",
+                     (unsigned long long)HashOf(jxplat::ObjectsDir()), pid);
     addr.sun_path[0] = 0;
     memcpy(addr.sun_path + 1, name, size_t(n));
     *length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(n));
@@ -286,7 +286,8 @@ void ServeConnection(int fd)
     if (!ReadFull(fd, root.data(), root.size()) || root != jxplat::ObjectsDir())
         return;
     LRESULT result = 0;
-    bool ok = Perform(op, reinterpret_cast<HWND>(uintptr_t(handle)), msg, WPARAM(wParam), LPARAM(lParam), &result);
+    bool ok =
+        Perform(op, reinterpret_cast<HWND>(uintptr_t(handle)), msg, WPARAM(wParam), LPARAM(lParam), &result);
     std::string reply;
     PutU32(reply, ok ? 1 : 0);
     PutU64(reply, uint64_t(result));

@@ -128,8 +128,9 @@ BOOL WINAPI EqualRect(const RECT* a, const RECT* b)
 
 BOOL WINAPI PtInRect(const RECT* lprc, POINT pt)
 {
-    return lprc && pt.x >= lprc->left && pt.x < lprc->right && pt.y >= lprc->top && pt.y < lprc->bottom ? TRUE
-                                                                                                      : FALSE;
+    return lprc && pt.x >= lprc->left && pt.x < lprc->right && pt.y >= lprc->top && pt.y < lprc->bottom
+               ? TRUE
+               : FALSE;
 }
 
 BOOL WINAPI OffsetRect(LPRECT lprc, int dx, int dy)

@@ -36,7 +36,8 @@ void OnThreadExit(DWORD threadId)
     {
         Lock lock(State().m_lock);
         for (auto& [handle, win] : State().m_windows)
-            if (win->m_dwThreadId == threadId && (win->m_pParent == nullptr || win->m_pParent->m_dwThreadId != threadId))
+            if (win->m_dwThreadId == threadId &&
+                (win->m_pParent == nullptr || win->m_pParent->m_dwThreadId != threadId))
                 windows.push_back(win->m_hWnd);
     }
     for (HWND hWnd : windows)
@@ -79,7 +80,8 @@ uint32_t ReserveHandleBlock()
     uint8_t bytes[4] = {};
     uint32_t next = kFirstHandle;
     if (pread(fd, bytes, 4, 0) == 4)
-        next = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24;
+        next = uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+               uint32_t(bytes[3]) << 24;
     if (next < kFirstHandle || next > kLastHandle - kHandleBlock)
         next = kFirstHandle;
     uint32_t after = next + kHandleBlock;

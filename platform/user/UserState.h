@@ -44,9 +44,9 @@ struct CWindow
     LONG_PTR m_nId = 0;
     LONG_PTR m_nUserData = 0;
     HINSTANCE m_hInstance = nullptr;
-    RECT m_rc{};                    // in the parent's client coordinates (screen for top-level windows)
-    CWindow* m_pParent = nullptr;   // NULL for top-level windows
-    CWindow* m_pOwner = nullptr;    // top-level windows only
+    RECT m_rc{};                      // in the parent's client coordinates (screen for top-level windows)
+    CWindow* m_pParent = nullptr;     // NULL for top-level windows
+    CWindow* m_pOwner = nullptr;      // top-level windows only
     std::vector<CWindow*> m_children; // z-order, top first
     std::u16string m_strText;
     std::vector<uint8_t> m_extra;
@@ -92,10 +92,10 @@ struct CThreadQueue
     bool m_bQuit = false;
     size_t m_nPostedBeforeQuit = 0; // the quit comes after these, and before what was posted later
     int m_nQuitCode = 0;
-    bool m_bWaiting = false; // blocked in GetMessage or WaitMessage
-    uint64_t m_nArrivals = 0; // counts everything that arrives (WakeQueue), so a wait notices new work
+    bool m_bWaiting = false;      // blocked in GetMessage or WaitMessage
+    uint64_t m_nArrivals = 0;     // counts everything that arrives (WakeQueue), so a wait notices new work
     uint64_t m_nArrivalsSeen = 0; // as of the last look into the queue (for WaitMessage)
-    int m_nPaintWindows = 0; // windows of this thread with a pending update
+    int m_nPaintWindows = 0;      // windows of this thread with a pending update
     DWORD m_dwLastMessageTime = 0;
     POINT m_ptLastMessage{};
     std::condition_variable_any m_cv;

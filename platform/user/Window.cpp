@@ -242,8 +242,9 @@ void RaiseLocked(CWindow* win)
 
 using namespace jxuser;
 
-HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int x, int y,
-                            int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance, LPVOID lpParam)
+HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWindowName, DWORD dwStyle, int x,
+                            int y, int nWidth, int nHeight, HWND hWndParent, HMENU hMenu, HINSTANCE hInstance,
+                            LPVOID lpParam)
 {
     if (!lpClassName) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -303,8 +304,8 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
             NormalizeTopLevelOrder();
         }
     }
-    CREATESTRUCTW cs{lpParam, hInstance, hMenu, hWndParent, nHeight, nWidth, y, x, LONG(dwStyle), lpWindowName,
-                     lpClassName, dwExStyle};
+    CREATESTRUCTW cs{lpParam, hInstance, hMenu,         hWndParent,   nHeight,     nWidth,
+                     y,       x,         LONG(dwStyle), lpWindowName, lpClassName, dwExStyle};
     if (!Send(hWnd, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
         DestroyWindow(hWnd);
         return nullptr;
@@ -408,8 +409,8 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
             return FALSE;
         }
         wasVisible = (win->m_dwStyle & WS_VISIBLE) != 0;
-        activate = show && !win->m_pParent && !(win->m_dwExStyle & WS_EX_NOACTIVATE) && nCmdShow != SW_SHOWNA &&
-                   nCmdShow != SW_SHOWNOACTIVATE && nCmdShow != SW_SHOWMINNOACTIVE;
+        activate = show && !win->m_pParent && !(win->m_dwExStyle & WS_EX_NOACTIVATE) &&
+                   nCmdShow != SW_SHOWNA && nCmdShow != SW_SHOWNOACTIVATE && nCmdShow != SW_SHOWMINNOACTIVE;
     }
     HWND lostFocus = nullptr;
     if (show != wasVisible) {
@@ -465,8 +466,10 @@ HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent)
 {
     Lock lock(State().m_lock);
     CWindow* win = FindWindowObject(hWndChild);
-    CWindow* parent = hWndNewParent && hWndNewParent != DesktopHandle() ? FindWindowObject(hWndNewParent) : nullptr;
-    if (!win || (hWndNewParent && hWndNewParent != DesktopHandle() && !parent) || (parent && IsInTree(win, parent))) {
+    CWindow* parent =
+        hWndNewParent && hWndNewParent != DesktopHandle() ? FindWindowObject(hWndNewParent) : nullptr;
+    if (!win || (hWndNewParent && hWndNewParent != DesktopHandle() && !parent) ||
+        (parent && IsInTree(win, parent))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
     }
@@ -602,7 +605,8 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
             rc.bottom = rc.top + std::max(cy, 0);
         }
         moved = rc.left != old.left || rc.top != old.top;
-        sized = (rc.right - rc.left) != (old.right - old.left) || (rc.bottom - rc.top) != (old.bottom - old.top);
+        sized =
+            (rc.right - rc.left) != (old.right - old.left) || (rc.bottom - rc.top) != (old.bottom - old.top);
         win->m_rc = rc;
         std::vector<RECT> visibleBefore = VisibleRectsLocked(win);
         bool reordered = !(uFlags & SWP_NOZORDER) && Reorder(win, hWndInsertAfter);
@@ -757,7 +761,7 @@ LONG_PTR GetLongCore(HWND hWnd, int nIndex, size_t size)
         return reinterpret_cast<LONG_PTR>(win->m_hInstance);
     case GWL_HWNDPARENT:
         return reinterpret_cast<LONG_PTR>(win->m_pParent ? win->m_pParent->m_hWnd
-                                                          : (win->m_pOwner ? win->m_pOwner->m_hWnd : nullptr));
+                                                         : (win->m_pOwner ? win->m_pOwner->m_hWnd : nullptr));
     default:
         if (LONG_PTR* field = LongField(win, nIndex))
             return *field;

@@ -21,8 +21,9 @@ using namespace jxuser;
 
 ATOM WINAPI RegisterClassW(const WNDCLASSW* lpWndClass)
 {
-    if (!lpWndClass || !lpWndClass->lpszClassName || reinterpret_cast<uintptr_t>(lpWndClass->lpszClassName) < 0x10000 ||
-        !lpWndClass->lpszClassName[0] || lpWndClass->cbWndExtra < 0 || lpWndClass->cbWndExtra > 4096) {
+    if (!lpWndClass || !lpWndClass->lpszClassName ||
+        reinterpret_cast<uintptr_t>(lpWndClass->lpszClassName) < 0x10000 || !lpWndClass->lpszClassName[0] ||
+        lpWndClass->cbWndExtra < 0 || lpWndClass->cbWndExtra > 4096) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
@@ -79,8 +80,9 @@ BOOL WINAPI GetClassInfoW(HINSTANCE, LPCWSTR lpClassName, LPWNDCLASSW lpWndClass
         SetLastError(ERROR_CLASS_DOES_NOT_EXIST);
         return FALSE;
     }
-    *lpWndClass = WNDCLASSW{cls->m_uStyle, cls->m_pfnWndProc, 0,           cls->m_cbWndExtra, cls->m_hInstance,
-                            cls->m_hIcon,  cls->m_hCursor,     cls->m_hbrBackground, nullptr, lpClassName};
+    *lpWndClass = WNDCLASSW{
+        cls->m_uStyle,  cls->m_pfnWndProc,    0,       cls->m_cbWndExtra, cls->m_hInstance, cls->m_hIcon,
+        cls->m_hCursor, cls->m_hbrBackground, nullptr, lpClassName};
     return TRUE;
 }
 

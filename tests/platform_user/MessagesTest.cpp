@@ -337,7 +337,8 @@ TEST_F(UserMessages, ImplicitNotificationsToABlockedThreadNeverBlock)
     cv.notify_all();
     ASSERT_TRUE(other.WaitIdle());
     std::vector<UINT> seen = ReceivedIds(other.Window(), {WM_ENABLE, WM_ACTIVATE, WM_SETFOCUS, WM_KILLFOCUS});
-    EXPECT_EQ(seen, (std::vector<UINT>{WM_KILLFOCUS, WM_SETFOCUS, WM_KILLFOCUS, WM_ENABLE, WM_ENABLE, WM_ACTIVATE}));
+    EXPECT_EQ(seen, (std::vector<UINT>{WM_KILLFOCUS, WM_SETFOCUS, WM_KILLFOCUS, WM_ENABLE, WM_ENABLE,
+                                       WM_ACTIVATE}));
     DestroyWindow(mine);
 }
 

@@ -43,8 +43,8 @@ int main()
     wc.lpfnWndProc = PeerProc;
     wc.lpszClassName = u"JxTestPeerWindow";
     RegisterClassW(&wc);
-    HWND hWnd = CreateWindowExW(0, u"JxTestPeerWindow", u"Peer title", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr,
-                                nullptr, nullptr);
+    HWND hWnd = CreateWindowExW(0, u"JxTestPeerWindow", u"Peer title", WS_POPUP, 0, 0, 100, 100, nullptr,
+                                nullptr, nullptr, nullptr);
     if (!hWnd)
         return 1;
     Report(0, LPARAM(RegisterWindowMessageW(u"JxTestShared")));

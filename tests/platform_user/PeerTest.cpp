@@ -28,7 +28,7 @@ LRESULT CALLBACK HostProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 bool WaitForReport(HWND host, WPARAM what, LPARAM* value = nullptr)
 {
     SetTimer(host, 1, 50, nullptr);
-    for (int ticks = 0; ticks < 200; ) {
+    for (int ticks = 0; ticks < 200;) {
         for (auto& [w, l] : g_reports)
             if (w == what) {
                 if (value)
@@ -53,8 +53,8 @@ TEST(UserPeers, FindWindowAndShowAWindowOfASecondProgram)
     wc.lpfnWndProc = HostProc;
     wc.lpszClassName = u"JxTestPeerHost";
     ASSERT_NE(RegisterClassW(&wc), 0);
-    HWND host = CreateWindowExW(0, u"JxTestPeerHost", nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                                nullptr);
+    HWND host = CreateWindowExW(0, u"JxTestPeerHost", nullptr, WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                nullptr, nullptr);
     ASSERT_NE(host, nullptr);
 
     pid_t pid = -1;

@@ -55,10 +55,11 @@ const WCHAR* RecordingClassDblClks()
     return RecordingClass(CS_DBLCLKS);
 }
 
-HWND CreateRecordingWindow(DWORD style, int x, int y, int w, int h, HWND parent, DWORD exStyle, const WCHAR* cls)
+HWND CreateRecordingWindow(DWORD style, int x, int y, int w, int h, HWND parent, DWORD exStyle,
+                           const WCHAR* cls)
 {
-    return CreateWindowExW(exStyle, cls ? cls : RecordingClass(), u"", style, x, y, w, h, parent, nullptr, nullptr,
-                           nullptr);
+    return CreateWindowExW(exStyle, cls ? cls : RecordingClass(), u"", style, x, y, w, h, parent, nullptr,
+                           nullptr, nullptr);
 }
 
 void SetHandler(HWND hWnd, MessageHandler handler)

@@ -81,12 +81,14 @@ TEST_F(UserWindows, ClassesRegisterOnceAndCreationFailsForUnknownClassOrParent)
     wc.lpszClassName = u"jxtestonce";
     EXPECT_EQ(RegisterClassW(&wc), 0);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_CLASS_ALREADY_EXISTS));
-    EXPECT_EQ(CreateWindowExW(0, u"NoSuchClass", nullptr, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+    EXPECT_EQ(
+        CreateWindowExW(0, u"NoSuchClass", nullptr, WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr),
+        nullptr);
+    EXPECT_EQ(CreateWindowExW(0, u"JxTestOnce", nullptr, WS_CHILD, 0, 0, 1, 1,
+                              reinterpret_cast<HWND>(0x7FFF1234), nullptr, nullptr, nullptr),
               nullptr);
-    EXPECT_EQ(CreateWindowExW(0, u"JxTestOnce", nullptr, WS_CHILD, 0, 0, 1, 1, reinterpret_cast<HWND>(0x7FFF1234),
-                              nullptr, nullptr, nullptr),
-              nullptr);
-    HWND hWnd = CreateWindowExW(0, u"JxTestOnce", u"title", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    HWND hWnd =
+        CreateWindowExW(0, u"JxTestOnce", u"title", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(hWnd, nullptr);
     EXPECT_FALSE(UnregisterClassW(u"JxTestOnce", nullptr)) << "a class with windows stays";
     WCHAR text[16];
@@ -182,7 +184,8 @@ TEST_F(UserWindows, ShowHideActivationAndFocusMoveAsWin32Does)
     EXPECT_EQ(GetActiveWindow(), owner) << "hiding the active window activates its owner";
     EXPECT_FALSE(IsWindowVisible(dialog));
     HWND overlay = Make(WS_OVERLAPPED, 0, 0, 480, 720, nullptr, WS_EX_TOPMOST | WS_EX_NOACTIVATE);
-    SetWindowPos(overlay, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    SetWindowPos(overlay, HWND_TOPMOST, 0, 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     EXPECT_TRUE(IsWindowVisible(overlay));
     EXPECT_EQ(GetActiveWindow(), owner) << "a no-activate overlay leaves the activation";
     EXPECT_EQ(GetWindow(owner, GW_HWNDFIRST), overlay);
@@ -203,7 +206,8 @@ TEST_F(UserWindows, EnableWindowReportsThePreviousStateAndTakesTheFocus)
     EXPECT_FALSE(IsWindowEnabled(child));
     EXPECT_EQ(GetFocus(), nullptr);
     EXPECT_TRUE(EnableWindow(child, TRUE));
-    EXPECT_EQ(ReceivedIds(child, {WM_ENABLE, WM_KILLFOCUS}), (std::vector<UINT>{WM_KILLFOCUS, WM_ENABLE, WM_ENABLE}));
+    EXPECT_EQ(ReceivedIds(child, {WM_ENABLE, WM_KILLFOCUS}),
+              (std::vector<UINT>{WM_KILLFOCUS, WM_ENABLE, WM_ENABLE}));
 }
 
 TEST_F(UserWindows, WindowLongsStylesTextAndDefaultClose)
@@ -312,10 +316,8 @@ struct CTapCase
 TEST_F(UserWindows, SecondDownIsADoubleClickOnlyForDblClksClassesWithinTimeAndDistance)
 {
     const CTapCase cases[] = {
-        {"dblclks class", true, 200, 2, WM_LBUTTONDBLCLK},
-        {"plain class", false, 200, 2, WM_LBUTTONDOWN},
-        {"too late", true, 501, 0, WM_LBUTTONDOWN},
-        {"too far", true, 100, 5, WM_LBUTTONDOWN},
+        {"dblclks class", true, 200, 2, WM_LBUTTONDBLCLK}, {"plain class", false, 200, 2, WM_LBUTTONDOWN},
+        {"too late", true, 501, 0, WM_LBUTTONDOWN},        {"too far", true, 100, 5, WM_LBUTTONDOWN},
         {"at the limits", true, 500, 4, WM_LBUTTONDBLCLK},
     };
     jxplat::TickSetManual(10000);
