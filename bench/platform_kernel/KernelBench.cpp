@@ -87,7 +87,8 @@ void BM_Swprintf(benchmark::State& state)
 {
     char16_t buffer[128];
     for (auto _ : state)
-        benchmark::DoNotOptimize(swprintf(buffer, u"%s(%d, %d) 0x%08X", u"OnLButtonDown", 120, 640, 0xFFF10001u));
+        benchmark::DoNotOptimize(
+            swprintf(buffer, u"%s(%d, %d) 0x%08X", u"OnLButtonDown", 120, 640, 0xFFF10001u));
 }
 BENCHMARK(BM_Swprintf);
 

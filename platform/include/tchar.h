@@ -62,16 +62,46 @@ int iswprint(char16_t c);
 int iswcntrl(char16_t c);
 // An int argument (a character after arithmetic) would be ambiguous between the char16_t forms above and
 // the C library's wint_t ones; these take it as a UTF-16 code unit.
-inline int towlower(int c) { return c >= 0 && c <= 0xFFFF ? towlower((char16_t)c) : c; }
-inline int towupper(int c) { return c >= 0 && c <= 0xFFFF ? towupper((char16_t)c) : c; }
-inline int iswdigit(int c) { return c >= 0 && c <= 0xFFFF && iswdigit((char16_t)c); }
-inline int iswxdigit(int c) { return c >= 0 && c <= 0xFFFF && iswxdigit((char16_t)c); }
-inline int iswspace(int c) { return c >= 0 && c <= 0xFFFF && iswspace((char16_t)c); }
-inline int iswalpha(int c) { return c >= 0 && c <= 0xFFFF && iswalpha((char16_t)c); }
-inline int iswalnum(int c) { return c >= 0 && c <= 0xFFFF && iswalnum((char16_t)c); }
-inline int iswupper(int c) { return c >= 0 && c <= 0xFFFF && iswupper((char16_t)c); }
-inline int iswlower(int c) { return c >= 0 && c <= 0xFFFF && iswlower((char16_t)c); }
-inline int iswpunct(int c) { return c >= 0 && c <= 0xFFFF && iswpunct((char16_t)c); }
+inline int towlower(int c)
+{
+    return c >= 0 && c <= 0xFFFF ? towlower((char16_t)c) : c;
+}
+inline int towupper(int c)
+{
+    return c >= 0 && c <= 0xFFFF ? towupper((char16_t)c) : c;
+}
+inline int iswdigit(int c)
+{
+    return c >= 0 && c <= 0xFFFF && iswdigit((char16_t)c);
+}
+inline int iswxdigit(int c)
+{
+    return c >= 0 && c <= 0xFFFF && iswxdigit((char16_t)c);
+}
+inline int iswspace(int c)
+{
+    return c >= 0 && c <= 0xFFFF && iswspace((char16_t)c);
+}
+inline int iswalpha(int c)
+{
+    return c >= 0 && c <= 0xFFFF && iswalpha((char16_t)c);
+}
+inline int iswalnum(int c)
+{
+    return c >= 0 && c <= 0xFFFF && iswalnum((char16_t)c);
+}
+inline int iswupper(int c)
+{
+    return c >= 0 && c <= 0xFFFF && iswupper((char16_t)c);
+}
+inline int iswlower(int c)
+{
+    return c >= 0 && c <= 0xFFFF && iswlower((char16_t)c);
+}
+inline int iswpunct(int c)
+{
+    return c >= 0 && c <= 0xFFFF && iswpunct((char16_t)c);
+}
 
 // ---- Conversions ----
 long wcstol(const char16_t* s, char16_t** end, int base);

@@ -32,7 +32,7 @@
 #define SUBLANG_CHINESE_SIMPLIFIED 0x02
 #define SUBLANG_ENGLISH_US 0x01
 #define SORT_DEFAULT 0x0
-#define PRIMARYLANGID(lgid) ((WORD)(lgid) & 0x3FF)
+#define PRIMARYLANGID(lgid) ((WORD)(lgid)&0x3FF)
 #define SUBLANGID(lgid) ((WORD)(lgid) >> 10)
 #define MAKELCID(lgid, srtid) ((DWORD)((((DWORD)((WORD)(srtid))) << 16) | ((DWORD)((WORD)(lgid)))))
 #define LANGIDFROMLCID(lcid) ((WORD)(lcid))
@@ -41,8 +41,9 @@
 #define LOCALE_SYSTEM_DEFAULT (MAKELCID(LANG_SYSTEM_DEFAULT, SORT_DEFAULT))
 #define LOCALE_USER_DEFAULT (MAKELCID(LANG_USER_DEFAULT, SORT_DEFAULT))
 
-// Code pages 0 (the system's, 936), 936, 65001 and the others the C library's iconv knows. cbMultiByte / cchWideChar -1: the input is
-// zero-terminated and the terminator is converted too. An output size of 0 asks for the size needed.
+// Code pages 0 (the system's, 936), 936, 65001 and the others the C library's iconv knows. cbMultiByte /
+// cchWideChar -1: the input is zero-terminated and the terminator is converted too. An output size of 0 asks
+// for the size needed.
 int WINAPI MultiByteToWideChar(UINT codePage, DWORD dwFlags, LPCSTR lpMultiByteStr, int cbMultiByte,
                                LPWSTR lpWideCharStr, int cchWideChar);
 // Characters outside the code page become lpDefaultChar (default "?") and set *lpUsedDefaultChar.

@@ -103,10 +103,13 @@ DWORD TickNow()
 {
     CClockState& s = State();
     return s.m_bManual.load(std::memory_order_acquire) ? s.m_dwManualNow.load(std::memory_order_acquire)
-                                                        : RealTick();
+                                                       : RealTick();
 }
 
-bool TickIsManual() { return State().m_bManual.load(); }
+bool TickIsManual()
+{
+    return State().m_bManual.load();
+}
 
 void TickSetManual(DWORD start)
 {
@@ -138,9 +141,15 @@ void TickAdvance(DWORD ms)
             w.cv->notify_all();
 }
 
-void TickSetSleepAdvances(bool on) { State().m_bSleepAdvances.store(on); }
+void TickSetSleepAdvances(bool on)
+{
+    State().m_bSleepAdvances.store(on);
+}
 
-bool TickSleepAdvances() { return State().m_bSleepAdvances.load(); }
+bool TickSleepAdvances()
+{
+    return State().m_bSleepAdvances.load();
+}
 
 size_t TickTimedWaiters()
 {

@@ -23,8 +23,10 @@ UINT Resolve(UINT codePage)
     case CP_ACP:
     case CP_OEMCP:
     case CP_THREAD_ACP:
-    case CP_MACCP: return kSystemCodePage;
-    default: return codePage;
+    case CP_MACCP:
+        return kSystemCodePage;
+    default:
+        return codePage;
     }
 }
 
@@ -66,8 +68,14 @@ const CConverter* ConverterFor(UINT codePage)
     return c.m_toWide != (iconv_t)-1 && c.m_toNarrow != (iconv_t)-1 ? &c : nullptr;
 }
 
-bool IsHigh(char16_t c) { return c >= 0xD800 && c < 0xDC00; }
-bool IsLow(char16_t c) { return c >= 0xDC00 && c < 0xE000; }
+bool IsHigh(char16_t c)
+{
+    return c >= 0xD800 && c < 0xDC00;
+}
+bool IsLow(char16_t c)
+{
+    return c >= 0xDC00 && c < 0xE000;
+}
 
 void AppendCodePoint(std::u16string& out, uint32_t cp)
 {
@@ -173,8 +181,8 @@ bool PageToWide(const CConverter& conv, const char* s, size_t n, bool strict, st
 }
 
 // UTF-16 to a code page; characters outside it become defaultChar.
-void WideToPage(const CConverter& conv, const char16_t* s, size_t n, const std::string& defaultChar, bool* usedDefault,
-                std::string& out)
+void WideToPage(const CConverter& conv, const char16_t* s, size_t n, const std::string& defaultChar,
+                bool* usedDefault, std::string& out)
 {
     iconv_t cd = conv.m_toNarrow;
     iconv(cd, nullptr, nullptr, nullptr, nullptr);
@@ -249,7 +257,8 @@ int WINAPI WideCharToMultiByte(UINT codePage, DWORD dwFlags, LPCWSTR lpWideCharS
         WideToUtf8(lpWideCharStr, n, narrow);
     } else {
         // The default character is one character of the code page: one byte, or a lead and a trail byte.
-        std::string def = lpDefaultChar && *lpDefaultChar ? std::string(lpDefaultChar, strnlen(lpDefaultChar, 2)) : "?";
+        std::string def =
+            lpDefaultChar && *lpDefaultChar ? std::string(lpDefaultChar, strnlen(lpDefaultChar, 2)) : "?";
         WideToPage(*conv, lpWideCharStr, n, def, &usedDefault, narrow);
     }
     if (lpUsedDefaultChar)
@@ -264,8 +273,14 @@ int WINAPI WideCharToMultiByte(UINT codePage, DWORD dwFlags, LPCWSTR lpWideCharS
     return (int)narrow.size();
 }
 
-UINT WINAPI GetACP() { return kSystemCodePage; }
-UINT WINAPI GetOEMCP() { return kSystemCodePage; }
+UINT WINAPI GetACP()
+{
+    return kSystemCodePage;
+}
+UINT WINAPI GetOEMCP()
+{
+    return kSystemCodePage;
+}
 BOOL WINAPI IsValidCodePage(UINT codePage)
 {
     return codePage == CP_UTF8 || (codePage > CP_THREAD_ACP && ConverterFor(codePage) != nullptr);
@@ -290,9 +305,27 @@ LANGID UiLanguage()
 
 } // namespace
 
-LANGID WINAPI GetUserDefaultUILanguage() { return UiLanguage(); }
-LANGID WINAPI GetSystemDefaultUILanguage() { return UiLanguage(); }
-LANGID WINAPI GetUserDefaultLangID() { return UiLanguage(); }
-LANGID WINAPI GetSystemDefaultLangID() { return UiLanguage(); }
-LCID WINAPI GetUserDefaultLCID() { return MAKELCID(UiLanguage(), SORT_DEFAULT); }
-LCID WINAPI GetSystemDefaultLCID() { return MAKELCID(UiLanguage(), SORT_DEFAULT); }
+LANGID WINAPI GetUserDefaultUILanguage()
+{
+    return UiLanguage();
+}
+LANGID WINAPI GetSystemDefaultUILanguage()
+{
+    return UiLanguage();
+}
+LANGID WINAPI GetUserDefaultLangID()
+{
+    return UiLanguage();
+}
+LANGID WINAPI GetSystemDefaultLangID()
+{
+    return UiLanguage();
+}
+LCID WINAPI GetUserDefaultLCID()
+{
+    return MAKELCID(UiLanguage(), SORT_DEFAULT);
+}
+LCID WINAPI GetSystemDefaultLCID()
+{
+    return MAKELCID(UiLanguage(), SORT_DEFAULT);
+}

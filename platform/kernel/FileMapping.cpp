@@ -58,7 +58,8 @@ CMappingNames& MappingNames()
     return *names;
 }
 
-std::shared_ptr<CFileMapping> OpenNamed(const WCHAR* name, bool create, uint64_t size, bool* existed, DWORD* error)
+std::shared_ptr<CFileMapping> OpenNamed(const WCHAR* name, bool create, uint64_t size, bool* existed,
+                                        DWORD* error)
 {
     CMappingNames& names = MappingNames();
     std::lock_guard<std::mutex> lock(names.m_mutex);
@@ -72,7 +73,9 @@ std::shared_ptr<CFileMapping> OpenNamed(const WCHAR* name, bool create, uint64_t
     auto file = OpenNamedObjectFile("map", name, create, size, error);
     if (!file)
         return nullptr;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (fstat(file->Fd(), &st) != 0 || st.st_size <= 0) {
         *error = ERROR_INVALID_HANDLE;
         return nullptr;
@@ -91,8 +94,8 @@ std::shared_ptr<CFileMapping> OpenNamed(const WCHAR* name, bool create, uint64_t
 
 using namespace jxplat;
 
-HANDLE WINAPI CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES, DWORD flProtect, DWORD dwMaximumSizeHigh,
-                                 DWORD dwMaximumSizeLow, LPCWSTR lpName)
+HANDLE WINAPI CreateFileMappingW(HANDLE hFile, LPSECURITY_ATTRIBUTES, DWORD flProtect,
+                                 DWORD dwMaximumSizeHigh, DWORD dwMaximumSizeLow, LPCWSTR lpName)
 {
     uint64_t size = ((uint64_t)dwMaximumSizeHigh << 32) | dwMaximumSizeLow;
     DWORD protect = flProtect & 0xFF;
@@ -180,7 +183,8 @@ LPVOID WINAPI MapViewOfFile(HANDLE hFileMappingObject, DWORD dwDesiredAccess, DW
         return nullptr;
     }
     int flags = copy ? MAP_PRIVATE : MAP_SHARED;
-    void* p = mmap(nullptr, length, write ? PROT_READ | PROT_WRITE : PROT_READ, flags, mapping->m_fd, (off_t)offset);
+    void* p = mmap(nullptr, length, write ? PROT_READ | PROT_WRITE : PROT_READ, flags, mapping->m_fd,
+                   (off_t)offset);
     if (p == MAP_FAILED) {
         SetLastError(ERROR_NOT_ENOUGH_MEMORY);
         return nullptr;

@@ -96,6 +96,12 @@ SIZE_T WINAPI LocalSize(HLOCAL hMem)
     return header->m_nSize;
 }
 
-LPVOID WINAPI LocalLock(HLOCAL hMem) { return HeaderOf(hMem) ? hMem : nullptr; }
+LPVOID WINAPI LocalLock(HLOCAL hMem)
+{
+    return HeaderOf(hMem) ? hMem : nullptr;
+}
 
-BOOL WINAPI LocalUnlock(HLOCAL hMem) { return FALSE; }
+BOOL WINAPI LocalUnlock(HLOCAL hMem)
+{
+    return FALSE;
+}

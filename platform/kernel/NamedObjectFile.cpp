@@ -16,7 +16,9 @@ namespace {
 // Open file description locks: per open file, released when it is closed or its process ends.
 bool LockByte(int fd, off_t byte, short type, bool wait)
 {
-    struct flock fl{};
+    struct flock fl
+    {
+    };
     fl.l_type = type;
     fl.l_whence = SEEK_SET;
     fl.l_start = byte;
@@ -107,7 +109,9 @@ std::shared_ptr<CNamedObjectFile> OpenNamedObjectFile(const char* kind, const WC
         *error = errno == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED;
         return nullptr;
     }
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
         close(fd);
         *error = ERROR_ACCESS_DENIED;
@@ -152,8 +156,14 @@ CNamedObjectFile::~CNamedObjectFile()
     close(m_fd);
 }
 
-void CNamedObjectFile::LockState() const { LockByte(m_fd, 1, F_WRLCK, true); }
+void CNamedObjectFile::LockState() const
+{
+    LockByte(m_fd, 1, F_WRLCK, true);
+}
 
-void CNamedObjectFile::UnlockState() const { LockByte(m_fd, 1, F_UNLCK, false); }
+void CNamedObjectFile::UnlockState() const
+{
+    LockByte(m_fd, 1, F_UNLCK, false);
+}
 
 } // namespace jxplat

@@ -138,7 +138,8 @@ public:
             CStateGuard guard(*this);
             if (OwnedElsewhere())
                 return Take::Failed;
-            abandoned = m_pState->m_bAbandoned || (m_pState->m_nOwnerPid != 0 && m_pState->m_nOwnerPid != Pid());
+            abandoned =
+                m_pState->m_bAbandoned || (m_pState->m_nOwnerPid != 0 && m_pState->m_nOwnerPid != Pid());
             m_pState->m_nOwnerPid = Pid();
             m_pState->m_nOwnerStart = OwnStartTime();
             m_pState->m_bAbandoned = 0;

@@ -150,7 +150,8 @@ DWORD WaitForObjects(const std::vector<std::shared_ptr<CWaitableObject>>& object
         CWaitState poll;
         poll.m_dwTid = tid;
         std::lock_guard<std::mutex> lock(WaitLock());
-        return (waitAll ? TryAll(poll, objects, &result) : TryAny(poll, objects, &result)) ? result : WAIT_TIMEOUT;
+        return (waitAll ? TryAll(poll, objects, &result) : TryAny(poll, objects, &result)) ? result
+                                                                                           : WAIT_TIMEOUT;
     }
     CWaiter w;
     w.m_dwTid = tid;
@@ -181,7 +182,10 @@ DWORD WaitForObjects(const std::vector<std::shared_ptr<CWaitableObject>>& object
 
 // ---- Local objects ----
 
-bool CEvent::IsSignaled(DWORD) { return m_bSignaled; }
+bool CEvent::IsSignaled(DWORD)
+{
+    return m_bSignaled;
+}
 
 CWaitableObject::Take CEvent::TryTake(DWORD)
 {
@@ -198,7 +202,10 @@ void CEvent::Untake(DWORD)
         m_bSignaled = true;
 }
 
-bool CMutex::IsSignaled(DWORD tid) { return m_dwOwner == 0 || m_dwOwner == tid; }
+bool CMutex::IsSignaled(DWORD tid)
+{
+    return m_dwOwner == 0 || m_dwOwner == tid;
+}
 
 CWaitableObject::Take CMutex::TryTake(DWORD tid)
 {
@@ -244,7 +251,10 @@ void CMutex::AbandonBy(DWORD tid)
     NotifyWaiters(this);
 }
 
-bool CSemaphore::IsSignaled(DWORD) { return m_nCount > 0; }
+bool CSemaphore::IsSignaled(DWORD)
+{
+    return m_nCount > 0;
+}
 
 CWaitableObject::Take CSemaphore::TryTake(DWORD)
 {
@@ -254,7 +264,10 @@ CWaitableObject::Take CSemaphore::TryTake(DWORD)
     return Take::Taken;
 }
 
-void CSemaphore::Untake(DWORD) { ++m_nCount; }
+void CSemaphore::Untake(DWORD)
+{
+    ++m_nCount;
+}
 
 } // namespace jxplat
 
@@ -321,7 +334,8 @@ DWORD WINAPI WaitForSingleObject(HANDLE hHandle, DWORD dwMilliseconds)
     return WaitForObjects({obj}, false, dwMilliseconds);
 }
 
-DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll, DWORD dwMilliseconds)
+DWORD WINAPI WaitForMultipleObjects(DWORD nCount, const HANDLE* lpHandles, BOOL bWaitAll,
+                                    DWORD dwMilliseconds)
 {
     if (nCount == 0 || nCount > MAXIMUM_WAIT_OBJECTS || !lpHandles) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -497,7 +511,10 @@ void WINAPI Sleep(DWORD dwMilliseconds)
     }
 }
 
-DWORD WINAPI GetTickCount() { return TickNow(); }
+DWORD WINAPI GetTickCount()
+{
+    return TickNow();
+}
 
 BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER* lpPerformanceCount)
 {

@@ -96,7 +96,10 @@ int NiceForLevel(int level)
     return std::clamp(base + kNice[std::clamp(level, 0, 7)], -20, 19);
 }
 
-int LevelForCe(int ce) { return ce >= CE_THREAD_PRIO_256_TIME_CRITICAL ? ce - CE_THREAD_PRIO_256_TIME_CRITICAL : 0; }
+int LevelForCe(int ce)
+{
+    return ce >= CE_THREAD_PRIO_256_TIME_CRITICAL ? ce - CE_THREAD_PRIO_256_TIME_CRITICAL : 0;
+}
 
 // Best effort: a niceness the process may not take (no privilege) leaves the thread as it is.
 void ApplyPriority(CThreadObject& t)
@@ -168,7 +171,10 @@ std::shared_ptr<CThreadObject> ThreadObjectFromHandle(HANDLE h)
     return LookupHandleAs<CThreadObject>(h);
 }
 
-DWORD CurrentThreadId() { return ThisThread().m_dwId; }
+DWORD CurrentThreadId()
+{
+    return ThisThread().m_dwId;
+}
 
 bool IsThreadAlive(DWORD threadId)
 {
@@ -194,8 +200,8 @@ DWORD ThreadIdFromHandle(HANDLE hThread)
 
 using namespace jxplat;
 
-HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStartAddress, LPVOID lpParameter,
-                           DWORD dwCreationFlags, LPDWORD lpThreadId)
+HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStartAddress,
+                           LPVOID lpParameter, DWORD dwCreationFlags, LPDWORD lpThreadId)
 {
     if (!lpStartAddress) {
         SetLastError(ERROR_INVALID_PARAMETER);
@@ -242,9 +248,15 @@ void WINAPI ExitThread(DWORD dwExitCode)
     pthread_exit(nullptr);
 }
 
-DWORD WINAPI GetCurrentThreadId() { return CurrentThreadId(); }
+DWORD WINAPI GetCurrentThreadId()
+{
+    return CurrentThreadId();
+}
 
-HANDLE WINAPI GetCurrentThread() { return CurrentThreadPseudoHandle(); }
+HANDLE WINAPI GetCurrentThread()
+{
+    return CurrentThreadPseudoHandle();
+}
 
 DWORD WINAPI GetThreadId(HANDLE hThread)
 {
@@ -307,10 +319,22 @@ int WINAPI GetThreadPriority(HANDLE hThread)
     return ce == THREAD_PRIORITY_ERROR_RETURN ? ce : LevelForCe(ce);
 }
 
-DWORD WINAPI GetCurrentProcessId() { return (DWORD)getpid(); }
+DWORD WINAPI GetCurrentProcessId()
+{
+    return (DWORD)getpid();
+}
 
-HANDLE WINAPI GetCurrentProcess() { return CurrentProcessPseudoHandle(); }
+HANDLE WINAPI GetCurrentProcess()
+{
+    return CurrentProcessPseudoHandle();
+}
 
-DWORD WINAPI GetLastError() { return ThisThread().m_dwLastError; }
+DWORD WINAPI GetLastError()
+{
+    return ThisThread().m_dwLastError;
+}
 
-void WINAPI SetLastError(DWORD dwErrCode) { ThisThread().m_dwLastError = dwErrCode; }
+void WINAPI SetLastError(DWORD dwErrCode)
+{
+    ThisThread().m_dwLastError = dwErrCode;
+}

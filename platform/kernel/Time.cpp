@@ -34,7 +34,10 @@ void CivilFromDays(int64_t z, int64_t* y, unsigned* m, unsigned* d)
     *y = (int64_t)yoe + era * 400 + (*m <= 2);
 }
 
-bool IsLeap(int y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+bool IsLeap(int y)
+{
+    return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
 
 void UnixMsToSystemTime(int64_t ms, SYSTEMTIME* st)
 {
@@ -53,7 +56,10 @@ void UnixMsToSystemTime(int64_t ms, SYSTEMTIME* st)
     st->wMilliseconds = (WORD)(rest % 1000);
 }
 
-int64_t FileTimeValue(const FILETIME* ft) { return (int64_t)(((uint64_t)ft->dwHighDateTime << 32) | ft->dwLowDateTime); }
+int64_t FileTimeValue(const FILETIME* ft)
+{
+    return (int64_t)(((uint64_t)ft->dwHighDateTime << 32) | ft->dwLowDateTime);
+}
 
 void SetFileTime(FILETIME* ft, int64_t v)
 {
@@ -88,9 +94,9 @@ void WINAPI GetLocalTime(LPSYSTEMTIME lpSystemTime)
 BOOL WINAPI SystemTimeToFileTime(const SYSTEMTIME* st, LPFILETIME ft)
 {
     static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    if (!st || !ft || st->wYear < 1601 || st->wYear > 30827 || st->wMonth < 1 || st->wMonth > 12 || st->wDay < 1 ||
-        st->wDay > kDays[st->wMonth - 1] + (st->wMonth == 2 && IsLeap(st->wYear)) || st->wHour > 23 ||
-        st->wMinute > 59 || st->wSecond > 59 || st->wMilliseconds > 999) {
+    if (!st || !ft || st->wYear < 1601 || st->wYear > 30827 || st->wMonth < 1 || st->wMonth > 12 ||
+        st->wDay < 1 || st->wDay > kDays[st->wMonth - 1] + (st->wMonth == 2 && IsLeap(st->wYear)) ||
+        st->wHour > 23 || st->wMinute > 59 || st->wSecond > 59 || st->wMilliseconds > 999) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return FALSE;
     }

@@ -81,22 +81,42 @@ void FormatInteger(std::u16string& out, const CSpec& spec, va_list& args)
         long long v;
         switch (spec.m_size) {
         case Size::LongLong:
-        case Size::Wide64: v = va_arg(args, long long); break;
-        case Size::SizeT: v = (long long)va_arg(args, ptrdiff_t); break;
-        case Size::Short: v = (short)va_arg(args, int); break;
-        case Size::Char: v = (signed char)va_arg(args, int); break;
-        default: v = va_arg(args, int); break; // long is 32 bits on the platform
+        case Size::Wide64:
+            v = va_arg(args, long long);
+            break;
+        case Size::SizeT:
+            v = (long long)va_arg(args, ptrdiff_t);
+            break;
+        case Size::Short:
+            v = (short)va_arg(args, int);
+            break;
+        case Size::Char:
+            v = (signed char)va_arg(args, int);
+            break;
+        default:
+            v = va_arg(args, int);
+            break; // long is 32 bits on the platform
         }
         negative = v < 0;
         magnitude = negative ? 0 - (unsigned long long)v : (unsigned long long)v;
     } else {
         switch (spec.m_size) {
         case Size::LongLong:
-        case Size::Wide64: magnitude = va_arg(args, unsigned long long); break;
-        case Size::SizeT: magnitude = va_arg(args, size_t); break;
-        case Size::Short: magnitude = (unsigned short)va_arg(args, unsigned); break;
-        case Size::Char: magnitude = (unsigned char)va_arg(args, unsigned); break;
-        default: magnitude = va_arg(args, unsigned); break;
+        case Size::Wide64:
+            magnitude = va_arg(args, unsigned long long);
+            break;
+        case Size::SizeT:
+            magnitude = va_arg(args, size_t);
+            break;
+        case Size::Short:
+            magnitude = (unsigned short)va_arg(args, unsigned);
+            break;
+        case Size::Char:
+            magnitude = (unsigned char)va_arg(args, unsigned);
+            break;
+        default:
+            magnitude = va_arg(args, unsigned);
+            break;
         }
     }
     unsigned base = 10;
@@ -270,7 +290,9 @@ void FormatWide(std::u16string& out, const char16_t* format, va_list argsIn)
         case u'u':
         case u'x':
         case u'X':
-        case u'o': FormatInteger(out, spec, args); break;
+        case u'o':
+            FormatInteger(out, spec, args);
+            break;
         case u'e':
         case u'E':
         case u'f':
@@ -278,10 +300,18 @@ void FormatWide(std::u16string& out, const char16_t* format, va_list argsIn)
         case u'g':
         case u'G':
         case u'a':
-        case u'A': FormatFloat(out, spec, args); break;
-        case u'p': FormatPointer(out, spec, args); break;
-        case u's': FormatString(out, spec, spec.m_size != Size::Short, args); break;
-        case u'S': FormatString(out, spec, spec.m_size == Size::Long, args); break;
+        case u'A':
+            FormatFloat(out, spec, args);
+            break;
+        case u'p':
+            FormatPointer(out, spec, args);
+            break;
+        case u's':
+            FormatString(out, spec, spec.m_size != Size::Short, args);
+            break;
+        case u'S':
+            FormatString(out, spec, spec.m_size == Size::Long, args);
+            break;
         case u'c':
         case u'C': {
             bool wide = spec.m_conv == u'c' ? spec.m_size != Size::Short : spec.m_size == Size::Long;
@@ -289,14 +319,20 @@ void FormatWide(std::u16string& out, const char16_t* format, va_list argsIn)
             AppendField(out, spec, std::u16string(1, wide ? (char16_t)c : (char16_t)(unsigned char)c));
             break;
         }
-        case u'n': (void)va_arg(args, void*); break; // never writes through the argument
-        case u'%': out.push_back(u'%'); break;
+        case u'n':
+            (void)va_arg(args, void*);
+            break; // never writes through the argument
+        case u'%':
+            out.push_back(u'%');
+            break;
         case 0:
             // A lone '%' at the end is kept as written.
             out.append(start, (size_t)(p - start));
             va_end(args);
             return;
-        default: out.append(start, (size_t)(p - start + 1)); break;
+        default:
+            out.append(start, (size_t)(p - start + 1));
+            break;
         }
     }
     va_end(args);

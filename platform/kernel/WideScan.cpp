@@ -16,9 +16,15 @@ enum class Size
 template <class T> void Store(va_list& args, Size size, T value)
 {
     switch (size) {
-    case Size::Short: *va_arg(args, short*) = (short)value; break;
-    case Size::LongLong: *va_arg(args, long long*) = (long long)value; break;
-    default: *va_arg(args, int*) = (int)value; break; // long is 32 bits on the platform
+    case Size::Short:
+        *va_arg(args, short*) = (short)value;
+        break;
+    case Size::LongLong:
+        *va_arg(args, long long*) = (long long)value;
+        break;
+    default:
+        *va_arg(args, int*) = (int)value;
+        break; // long is 32 bits on the platform
     }
 }
 
@@ -43,8 +49,10 @@ bool ScanInteger(const char16_t*& p, int width, int base, unsigned long long* ma
     unsigned long long v = 0;
     const char16_t* digits = p;
     for (; left > 0; ++p, --left) {
-        int d = iswdigit(*p) ? *p - u'0' : (*p >= u'a' && *p <= u'z') ? *p - u'a' + 10
-                                       : (*p >= u'A' && *p <= u'Z') ? *p - u'A' + 10 : 99;
+        int d = iswdigit(*p)                 ? *p - u'0'
+                : (*p >= u'a' && *p <= u'z') ? *p - u'a' + 10
+                : (*p >= u'A' && *p <= u'Z') ? *p - u'A' + 10
+                                             : 99;
         if (d >= base)
             break;
         v = v * (unsigned)base + (unsigned)d;
@@ -145,7 +153,10 @@ int swscanf(const char16_t* buffer, const char16_t* format, ...)
             assigned += suppress ? 0 : 1;
             continue;
         }
-        int base = conv == u'd' || conv == u'u' ? 10 : conv == u'x' || conv == u'X' ? 16 : conv == u'o' ? 8 : 0;
+        int base = conv == u'd' || conv == u'u'   ? 10
+                   : conv == u'x' || conv == u'X' ? 16
+                   : conv == u'o'                 ? 8
+                                                  : 0;
         if (conv != u'd' && conv != u'u' && conv != u'x' && conv != u'X' && conv != u'o' && conv != u'i')
             break;
         unsigned long long magnitude = 0;

@@ -89,7 +89,10 @@ int _wcsnicmp(const char16_t* a, const char16_t* b, size_t count)
     return 0;
 }
 
-int _wcsicmp(const char16_t* a, const char16_t* b) { return _wcsnicmp(a, b, (size_t)-1); }
+int _wcsicmp(const char16_t* a, const char16_t* b)
+{
+    return _wcsnicmp(a, b, (size_t)-1);
+}
 
 const char16_t* wcschr(const char16_t* s, char16_t c)
 {
@@ -101,7 +104,10 @@ const char16_t* wcschr(const char16_t* s, char16_t c)
     }
 }
 
-char16_t* wcschr(char16_t* s, char16_t c) { return const_cast<char16_t*>(wcschr(const_cast<const char16_t*>(s), c)); }
+char16_t* wcschr(char16_t* s, char16_t c)
+{
+    return const_cast<char16_t*>(wcschr(const_cast<const char16_t*>(s), c));
+}
 
 const char16_t* wcsrchr(const char16_t* s, char16_t c)
 {
@@ -114,7 +120,10 @@ const char16_t* wcsrchr(const char16_t* s, char16_t c)
     }
 }
 
-char16_t* wcsrchr(char16_t* s, char16_t c) { return const_cast<char16_t*>(wcsrchr(const_cast<const char16_t*>(s), c)); }
+char16_t* wcsrchr(char16_t* s, char16_t c)
+{
+    return const_cast<char16_t*>(wcsrchr(const_cast<const char16_t*>(s), c));
+}
 
 const char16_t* wcsstr(const char16_t* s, const char16_t* sub)
 {
@@ -330,15 +339,27 @@ char16_t towupper(char16_t c)
     return c;
 }
 
-int iswdigit(char16_t c) { return c >= u'0' && c <= u'9'; }
-int iswxdigit(char16_t c) { return iswdigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F'); }
+int iswdigit(char16_t c)
+{
+    return c >= u'0' && c <= u'9';
+}
+int iswxdigit(char16_t c)
+{
+    return iswdigit(c) || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+}
 int iswspace(char16_t c)
 {
     return c == u' ' || (c >= 0x09 && c <= 0x0D) || c == 0xA0 || c == 0x3000 || c == 0x2028 || c == 0x2029 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0xFEFF;
 }
-int iswupper(char16_t c) { return towlower(c) != c; }
-int iswlower(char16_t c) { return towupper(c) != c; }
+int iswupper(char16_t c)
+{
+    return towlower(c) != c;
+}
+int iswlower(char16_t c)
+{
+    return towupper(c) != c;
+}
 int iswalpha(char16_t c)
 {
     if (c < 0x80)
@@ -346,8 +367,14 @@ int iswalpha(char16_t c)
     return iswupper(c) || iswlower(c) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0x3400 && c <= 0x4DBF) ||
            (c >= 0x3040 && c <= 0x30FF) || (c >= 0xAC00 && c <= 0xD7AF);
 }
-int iswalnum(char16_t c) { return iswalpha(c) || iswdigit(c); }
-int iswcntrl(char16_t c) { return c < 0x20 || (c >= 0x7F && c < 0xA0); }
+int iswalnum(char16_t c)
+{
+    return iswalpha(c) || iswdigit(c);
+}
+int iswcntrl(char16_t c)
+{
+    return c < 0x20 || (c >= 0x7F && c < 0xA0);
+}
 int iswpunct(char16_t c)
 {
     if (c < 0x80)
@@ -355,7 +382,10 @@ int iswpunct(char16_t c)
     return (c >= 0x3000 && c <= 0x303F && c != 0x3000) || (c >= 0xFF01 && c <= 0xFF0F) ||
            (c >= 0xFF1A && c <= 0xFF20) || (c >= 0x2010 && c <= 0x2027);
 }
-int iswprint(char16_t c) { return !iswcntrl(c) && !(c >= 0xD800 && c <= 0xDFFF); }
+int iswprint(char16_t c)
+{
+    return !iswcntrl(c) && !(c >= 0xD800 && c <= 0xDFFF);
+}
 
 // ---- Conversions ----
 
@@ -389,7 +419,8 @@ unsigned long long ParseInteger(const char16_t* s, char16_t** end, int base, boo
         ++p;
     if (*p == u'+' || *p == u'-')
         *negative = *p++ == u'-';
-    if ((base == 0 || base == 16) && p[0] == u'0' && (p[1] == u'x' || p[1] == u'X') && DigitValue(p[2]) < 16) {
+    if ((base == 0 || base == 16) && p[0] == u'0' && (p[1] == u'x' || p[1] == u'X') &&
+        DigitValue(p[2]) < 16) {
         p += 2;
         base = 16;
     } else if (base == 0) {
@@ -472,10 +503,22 @@ double wcstod(const char16_t* s, char16_t** end)
     return v;
 }
 
-int _wtoi(const char16_t* s) { return (int)wcstol(s, nullptr, 10); }
-long _wtol(const char16_t* s) { return wcstol(s, nullptr, 10); }
-long long _wtoi64(const char16_t* s) { return wcstoll(s, nullptr, 10); }
-double _wtof(const char16_t* s) { return wcstod(s, nullptr); }
+int _wtoi(const char16_t* s)
+{
+    return (int)wcstol(s, nullptr, 10);
+}
+long _wtol(const char16_t* s)
+{
+    return wcstol(s, nullptr, 10);
+}
+long long _wtoi64(const char16_t* s)
+{
+    return wcstoll(s, nullptr, 10);
+}
+double _wtof(const char16_t* s)
+{
+    return wcstod(s, nullptr);
+}
 
 namespace {
 
@@ -511,7 +554,10 @@ char16_t* _itow(int value, char16_t* buffer, int radix)
     return FormatUnsigned((uint32_t)value, false, buffer, radix);
 }
 
-char16_t* _ltow(long value, char16_t* buffer, int radix) { return _itow((int)value, buffer, radix); }
+char16_t* _ltow(long value, char16_t* buffer, int radix)
+{
+    return _itow((int)value, buffer, radix);
+}
 
 char16_t* _ultow(unsigned long value, char16_t* buffer, int radix)
 {
@@ -532,8 +578,14 @@ char16_t* _ui64tow(unsigned long long value, char16_t* buffer, int radix)
 
 // ---- The base library's string helpers ----
 
-int WINAPI lstrlenW(LPCWSTR s) { return s ? (int)wcslen(s) : 0; }
-LPWSTR WINAPI lstrcpyW(LPWSTR a, LPCWSTR b) { return wcscpy(a, b); }
+int WINAPI lstrlenW(LPCWSTR s)
+{
+    return s ? (int)wcslen(s) : 0;
+}
+LPWSTR WINAPI lstrcpyW(LPWSTR a, LPCWSTR b)
+{
+    return wcscpy(a, b);
+}
 LPWSTR WINAPI lstrcpynW(LPWSTR a, LPCWSTR b, int n)
 {
     if (n <= 0)
@@ -543,6 +595,15 @@ LPWSTR WINAPI lstrcpynW(LPWSTR a, LPCWSTR b, int n)
     a[len] = 0;
     return a;
 }
-LPWSTR WINAPI lstrcatW(LPWSTR a, LPCWSTR b) { return wcscat(a, b); }
-int WINAPI lstrcmpW(LPCWSTR a, LPCWSTR b) { return wcscmp(a ? a : u"", b ? b : u""); }
-int WINAPI lstrcmpiW(LPCWSTR a, LPCWSTR b) { return _wcsicmp(a ? a : u"", b ? b : u""); }
+LPWSTR WINAPI lstrcatW(LPWSTR a, LPCWSTR b)
+{
+    return wcscat(a, b);
+}
+int WINAPI lstrcmpW(LPCWSTR a, LPCWSTR b)
+{
+    return wcscmp(a ? a : u"", b ? b : u"");
+}
+int WINAPI lstrcmpiW(LPCWSTR a, LPCWSTR b)
+{
+    return _wcsicmp(a ? a : u"", b ? b : u"");
+}

@@ -13,7 +13,8 @@ std::string ToNarrow(UINT cp, const std::u16string& text, BOOL* usedDefault = nu
 {
     int n = WideCharToMultiByte(cp, 0, text.c_str(), (int)text.size(), nullptr, 0, nullptr, usedDefault);
     std::string out((size_t)n, '\0');
-    EXPECT_EQ(WideCharToMultiByte(cp, 0, text.c_str(), (int)text.size(), out.data(), n, nullptr, usedDefault), n);
+    EXPECT_EQ(WideCharToMultiByte(cp, 0, text.c_str(), (int)text.size(), out.data(), n, nullptr, usedDefault),
+              n);
     return out;
 }
 
@@ -30,7 +31,8 @@ TEST(CodePage, Page936RoundTripAndCharactersOutsideBecomeQuestionMarks)
 {
     BOOL used = TRUE;
     std::string gbk = ToNarrow(936, u"\u4e2d\u6587abc", &used);
-    EXPECT_EQ(gbk, "\xD6\xD0\xCE\xC4" "abc");
+    EXPECT_EQ(gbk, "\xD6\xD0\xCE\xC4"
+                   "abc");
     EXPECT_FALSE(used);
     EXPECT_EQ(ToWide(CP_ACP, gbk), u"\u4e2d\u6587abc");
     EXPECT_EQ(GetACP(), 936u);
@@ -69,7 +71,9 @@ TEST(CodePage, Utf8RoundTripAndMalformedInput)
     EXPECT_EQ(utf8, "a\xC3\xA9\xE4\xB8\xAD\xF0\x9F\x98\x80");
     EXPECT_EQ(ToWide(CP_UTF8, utf8), text);
     // An overlong form's bytes and an encoded surrogate are each replaced.
-    EXPECT_EQ(ToWide(CP_UTF8, "a\xC0\xAF" "b\xED\xA0\x80"), u"a\uFFFD\uFFFDb\uFFFD");
+    EXPECT_EQ(ToWide(CP_UTF8, "a\xC0\xAF"
+                              "b\xED\xA0\x80"),
+              u"a\uFFFD\uFFFDb\uFFFD");
     EXPECT_EQ(ToWide(CP_UTF8, "\xE4\xB8"), u"\uFFFD");
     EXPECT_EQ(MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, "\xFF", 1, nullptr, 0), 0);
     // A lone surrogate cannot be written as UTF-8.

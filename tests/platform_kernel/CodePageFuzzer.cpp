@@ -33,7 +33,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<char> out((size_t)narrow);
     if (WideCharToMultiByte(cp, 0, units.data(), count, out.data(), narrow, nullptr, nullptr) != narrow)
         abort();
-    if (narrow > 1 && WideCharToMultiByte(cp, 0, units.data(), count, out.data(), narrow - 1, nullptr, nullptr) != 0)
+    if (narrow > 1 &&
+        WideCharToMultiByte(cp, 0, units.data(), count, out.data(), narrow - 1, nullptr, nullptr) != 0)
         abort();
     return 0;
 }

@@ -26,17 +26,21 @@ void WaitForLine()
 int Report(DWORD wait)
 {
     switch (wait) {
-    case WAIT_OBJECT_0: return 0;
-    case WAIT_TIMEOUT: return 2;
-    case WAIT_ABANDONED: return 3;
-    default: return 4;
+    case WAIT_OBJECT_0:
+        return 0;
+    case WAIT_TIMEOUT:
+        return 2;
+    case WAIT_ABANDONED:
+        return 3;
+    default:
+        return 4;
     }
 }
 
 } // namespace
 
-// Commands: trace TEXT | set-event NAME | exists NAME | try NAME (takes and releases) | wait NAME (takes and keeps) | hold NAME |
-// read-map NAME | write-map NAME TEXT
+// Commands: trace TEXT | set-event NAME | exists NAME | try NAME (takes and releases) | wait NAME (takes and
+// keeps) | hold NAME | read-map NAME | write-map NAME TEXT
 int main(int argc, char** argv)
 {
     if (argc < 3)

@@ -16,10 +16,16 @@ extern char** environ;
 
 namespace {
 
-std::u16string Widen(const std::string& s) { return std::u16string(s.begin(), s.end()); }
+std::u16string Widen(const std::string& s)
+{
+    return std::u16string(s.begin(), s.end());
+}
 
 // A name no other test run on this device root uses.
-std::string UniqueName(const char* base) { return std::string(base) + "_" + std::to_string(getpid()); }
+std::string UniqueName(const char* base)
+{
+    return std::string(base) + "_" + std::to_string(getpid());
+}
 
 // A peer process; stdin and stdout are pipes when talk is set.
 class CPeer
@@ -95,7 +101,10 @@ private:
     int m_fromPeer = -1;
 };
 
-int RunPeer(std::vector<std::string> args) { return CPeer(std::move(args)).Finish(); }
+int RunPeer(std::vector<std::string> args)
+{
+    return CPeer(std::move(args)).Finish();
+}
 
 constexpr int kExists = 0, kMissing = 1;
 constexpr int kGot = 0, kTimedOut = 2, kAbandoned = 3;

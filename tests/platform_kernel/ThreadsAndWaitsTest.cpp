@@ -27,7 +27,10 @@ protected:
     static void Settle() { std::this_thread::sleep_for(std::chrono::milliseconds(20)); }
 };
 
-DWORD WINAPI ReturnParam(LPVOID param) { return (DWORD)(uintptr_t)param; }
+DWORD WINAPI ReturnParam(LPVOID param)
+{
+    return (DWORD)(uintptr_t)param;
+}
 
 TEST(Threads, ThreadExitCodeIsStillActiveUntilItEndsAndWaitSeesTheEnd)
 {
@@ -91,7 +94,10 @@ TEST(Threads, IdsAreSmallUniqueAndGivenToEveryThread)
 }
 
 std::atomic<DWORD> g_hookedId{0};
-void RecordExit(DWORD id) { g_hookedId = id; }
+void RecordExit(DWORD id)
+{
+    g_hookedId = id;
+}
 
 TEST(Threads, ExitHookRunsWithTheEndingThreadsId)
 {
@@ -383,13 +389,10 @@ TEST(Threads, ClosingTheHandleOfARunningThreadDetachesIt)
 TEST(Threads, ExitThreadEndsWithItsCode)
 {
     HANDLE h = CreateThread(
-        nullptr, 0,
-        [](LPVOID) -> DWORD {
-            ExitThread(99);
-        },
-        nullptr, 0, nullptr);
+        nullptr, 0, [](LPVOID) -> DWORD { ExitThread(99); }, nullptr, 0, nullptr);
     HANDLE dup = nullptr;
-    ASSERT_TRUE(DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &dup, 0, FALSE, DUPLICATE_SAME_ACCESS));
+    ASSERT_TRUE(
+        DuplicateHandle(GetCurrentProcess(), h, GetCurrentProcess(), &dup, 0, FALSE, DUPLICATE_SAME_ACCESS));
     CloseHandle(h);
     EXPECT_EQ(WaitForSingleObject(dup, INFINITE), WAIT_OBJECT_0);
     DWORD code = 0;

@@ -3,8 +3,8 @@
 //
 // On the manual clock time stands still until TickAdvance: Sleep(n) and every wait with a time-out return
 // exactly when the clock has been advanced past their deadline (and not before), so a test that waits for
-// a 30 s time-out advances the clock by 30000 and the wait ends (see TickSetSleepAdvances for Sleep). Switching between the clocks wakes every
-// waiter so it re-reads the clock.
+// a 30 s time-out advances the clock by 30000 and the wait ends (see TickSetSleepAdvances for Sleep).
+// Switching between the clocks wakes every waiter so it re-reads the clock.
 #pragma once
 
 #include <chrono>

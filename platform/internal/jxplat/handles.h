@@ -37,7 +37,13 @@ template <class T> std::shared_ptr<T> LookupHandleAs(HANDLE h)
 bool RemoveHandle(HANDLE h);
 
 // The pseudo-handles of GetCurrentProcess and GetCurrentThread (not in the table).
-inline HANDLE CurrentProcessPseudoHandle() { return (HANDLE)(LONG_PTR)-1; }
-inline HANDLE CurrentThreadPseudoHandle() { return (HANDLE)(LONG_PTR)-2; }
+inline HANDLE CurrentProcessPseudoHandle()
+{
+    return (HANDLE)(LONG_PTR)-1;
+}
+inline HANDLE CurrentThreadPseudoHandle()
+{
+    return (HANDLE)(LONG_PTR)-2;
+}
 
 } // namespace jxplat

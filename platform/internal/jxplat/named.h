@@ -27,7 +27,8 @@ public:
     void UnlockState() const;
 
 private:
-    friend std::shared_ptr<CNamedObjectFile> OpenNamedObjectFile(const char*, const WCHAR*, bool, uint64_t, DWORD*);
+    friend std::shared_ptr<CNamedObjectFile> OpenNamedObjectFile(const char*, const WCHAR*, bool, uint64_t,
+                                                                 DWORD*);
     int m_fd = -1;
     std::string m_path;
     bool m_bExisted = false;
