@@ -282,6 +282,18 @@ TEST_F(UserWindows, HidingAWindowRepaintsWhatWasBehindIt)
     EXPECT_FALSE(GetUpdateRect(back, &rc, FALSE));
 }
 
+TEST_F(UserWindows, RaisingAWindowRepaintsOnlyThePartThatWasCovered)
+{
+    HWND back = Make(WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
+    Make(WS_POPUP | WS_VISIBLE, 150, 150, 100, 100);
+    PumpPending();
+    SetForegroundWindow(back);
+    RECT rc;
+    ASSERT_TRUE(GetUpdateRect(back, &rc, FALSE));
+    EXPECT_TRUE(Same(rc, RECT{150, 150, 200, 200}));
+    PumpPending();
+}
+
 TEST_F(UserWindows, DrawAreaIsClippedByParentsAndWindowsInFront)
 {
     HWND back = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
