@@ -1,7 +1,12 @@
 // Threads, events, mutexes, critical sections and waits, on the real and the manual clock.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <thread>
 
 #include "jxplat/clock.h"
@@ -125,6 +130,26 @@ TEST(Threads, PriorityLevelsAreKeptAndOutOfRangeRefused)
     EXPECT_TRUE(CeSetThreadPriority(self, 100));
     EXPECT_EQ(CeGetThreadPriority(self), 100);
     EXPECT_TRUE(SetThreadPriority(self, THREAD_PRIORITY_NORMAL));
+}
+
+TEST(Threads, LowerLevelsRaiseTheThreadsNiceness)
+{
+    // In a thread of its own: without privilege the niceness could not be lowered again.
+    HANDLE h = CreateThread(
+        nullptr, 0,
+        [](LPVOID) -> DWORD {
+            errno = 0;
+            int before = getpriority(PRIO_PROCESS, (id_t)syscall(SYS_gettid));
+            SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_IDLE);
+            int after = getpriority(PRIO_PROCESS, (id_t)syscall(SYS_gettid));
+            return after > before || after == 19 ? 1 : 0;
+        },
+        nullptr, 0, nullptr);
+    WaitForSingleObject(h, INFINITE);
+    DWORD raised = 0;
+    GetExitCodeThread(h, &raised);
+    EXPECT_EQ(raised, 1u);
+    CloseHandle(h);
 }
 
 TEST(Events, AutoResetReleasesOneWaitManualResetReleasesAll)
