@@ -478,7 +478,7 @@ public:
         // A transparent frame with disposal 0 paints its transparent index too.
         bool bSkipTransparent = !bFirst && bTransparent && f.control.nDisposal != 0;
         uint8_t nTransparent = static_cast<uint8_t>(f.control.nTransparentIndex);
-        for (int y = rc.nTop; y < rc.nBottom; ++y) {
+        for (int y = rc.nTop; y < rc.nBottom && rc.nLeft < rc.nRight; ++y) {
             const uint8_t* pSrc = &f.pixels[static_cast<size_t>(y - f.nTop) * f.nWidth + (rc.nLeft - f.nLeft)];
             uint8_t* pDst = Row(pOut, y) + rc.nLeft;
             int n = rc.nRight - rc.nLeft;
