@@ -19,6 +19,7 @@
 #include <string>
 #include <thread>
 
+#include "PeerRecords.h"
 #include "UserState.h"
 #include "jxplat/device.h"
 
@@ -28,11 +29,6 @@ bool PeerPostAllowed(UINT msg);
 
 namespace {
 
-constexpr uint32_t kRecordMagic = 0x4E57584A;  // "JXWN"
-constexpr uint32_t kRequestMagic = 0x5055584A; // "JXUP"
-constexpr uint32_t kProtocolVersion = 1;
-constexpr size_t kMaxRootLength = 4096;
-constexpr size_t kMaxNameUnits = 1024;
 constexpr int kPeerTimeoutMs = 2000;
 
 std::string TableDir()
@@ -70,61 +66,6 @@ uint64_t ProcessStartTime(pid_t pid)
     return strtoull(field.c_str(), nullptr, 10);
 }
 
-void PutU32(std::string& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(char(uint8_t(v >> (8 * i))));
-}
-
-void PutU64(std::string& out, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        out.push_back(char(uint8_t(v >> (8 * i))));
-}
-
-void PutText(std::string& out, const std::u16string& text)
-{
-    size_t n = std::min(text.size(), kMaxNameUnits);
-    PutU32(out, uint32_t(n));
-    for (size_t i = 0; i < n; ++i) {
-        out.push_back(char(uint8_t(text[i])));
-        out.push_back(char(uint8_t(text[i] >> 8)));
-    }
-}
-
-struct CReader
-{
-    const uint8_t* p;
-    size_t left;
-    bool ok = true;
-
-    uint64_t Take(int bytes)
-    {
-        if (left < size_t(bytes)) {
-            ok = false;
-            return 0;
-        }
-        uint64_t v = 0;
-        for (int i = 0; i < bytes; ++i)
-            v |= uint64_t(p[i]) << (8 * i);
-        p += bytes;
-        left -= size_t(bytes);
-        return v;
-    }
-    std::u16string Text()
-    {
-        uint32_t n = uint32_t(Take(4));
-        if (!ok || n > kMaxNameUnits || left < size_t(n) * 2) {
-            ok = false;
-            return {};
-        }
-        std::u16string text;
-        for (uint32_t i = 0; i < n; ++i)
-            text.push_back(WCHAR(Take(2)));
-        return text;
-    }
-};
-
 bool ReadRecord(const std::string& path, CPeerWindow* out)
 {
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
@@ -138,22 +79,16 @@ bool ReadRecord(const std::string& path, CPeerWindow* out)
             data.clear();
     }
     close(fd);
-    CReader in{reinterpret_cast<const uint8_t*>(data.data()), data.size()};
-    if (in.Take(4) != kRecordMagic)
+    CWindowRecord record;
+    if (!ParseWindowRecord(reinterpret_cast<const uint8_t*>(data.data()), data.size(), &record))
         return false;
-    uint32_t handle = uint32_t(in.Take(4));
-    uint32_t pid = uint32_t(in.Take(4));
-    uint32_t tid = uint32_t(in.Take(4));
-    uint64_t started = in.Take(8);
-    std::u16string cls = in.Text();
-    std::u16string title = in.Text();
-    if (!in.ok || pid == 0)
-        return false;
-    if (kill(pid_t(pid), 0) != 0 || ProcessStartTime(pid_t(pid)) != started) {
+    pid_t pid = pid_t(record.m_nProcessId);
+    if (kill(pid, 0) != 0 || ProcessStartTime(pid) != record.m_nProcessStart) {
         unlink(path.c_str()); // its process has ended
         return false;
     }
-    *out = CPeerWindow{reinterpret_cast<HWND>(uintptr_t(handle)), pid, tid, cls, title};
+    *out = CPeerWindow{reinterpret_cast<HWND>(uintptr_t(record.m_nHandle)), record.m_nProcessId,
+                       record.m_nThreadId, record.m_strClass, record.m_strTitle};
     return true;
 }
 
@@ -212,8 +147,6 @@ void SetTimeouts(int fd)
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
 
-constexpr size_t kRequestFixed = 4 * 5 + 8 * 2 + 4;
-
 bool IsOurTopLevel(HWND hWnd)
 {
     Lock lock(State().m_lock);
@@ -268,29 +201,18 @@ void ServeConnection(int fd)
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != getuid())
         return;
     SetTimeouts(fd);
-    uint8_t fixed[kRequestFixed];
-    if (!ReadFull(fd, fixed, sizeof fixed))
+    uint8_t head[kPeerRequestHead];
+    CPeerRequestRecord request;
+    uint32_t rootLength = 0;
+    if (!ReadFull(fd, head, sizeof head) || !ParsePeerRequestHead(head, sizeof head, &request, &rootLength))
         return;
-    CReader in{fixed, sizeof fixed};
-    uint32_t magic = uint32_t(in.Take(4));
-    uint32_t version = uint32_t(in.Take(4));
-    uint32_t op = uint32_t(in.Take(4));
-    uint32_t handle = uint32_t(in.Take(4));
-    uint32_t msg = uint32_t(in.Take(4));
-    uint64_t wParam = in.Take(8);
-    uint64_t lParam = in.Take(8);
-    uint32_t rootLength = uint32_t(in.Take(4));
-    if (magic != kRequestMagic || version != kProtocolVersion || rootLength > kMaxRootLength)
-        return;
-    std::string root(rootLength, '\0');
-    if (!ReadFull(fd, root.data(), root.size()) || root != jxplat::ObjectsDir())
+    request.m_strRoot.resize(rootLength);
+    if (!ReadFull(fd, request.m_strRoot.data(), rootLength) || request.m_strRoot != jxplat::ObjectsDir())
         return;
     LRESULT result = 0;
-    bool ok =
-        Perform(op, reinterpret_cast<HWND>(uintptr_t(handle)), msg, WPARAM(wParam), LPARAM(lParam), &result);
-    std::string reply;
-    PutU32(reply, ok ? 1 : 0);
-    PutU64(reply, uint64_t(result));
+    bool ok = Perform(request.m_nOp, reinterpret_cast<HWND>(uintptr_t(request.m_nHandle)), request.m_nMsg,
+                      WPARAM(request.m_nWParam), LPARAM(request.m_nLParam), &result);
+    std::string reply = EncodePeerReply(ok, uint64_t(result));
     WriteFull(fd, reply.data(), reply.size());
 }
 
@@ -330,14 +252,14 @@ void StartServer()
 void PublishTopLevel(HWND hWnd, const std::u16string& className, const std::u16string& title, DWORD threadId)
 {
     StartServer();
-    std::string record;
-    PutU32(record, kRecordMagic);
-    PutU32(record, uint32_t(reinterpret_cast<uintptr_t>(hWnd)));
-    PutU32(record, uint32_t(getpid()));
-    PutU32(record, threadId);
-    PutU64(record, ProcessStartTime(getpid()));
-    PutText(record, className);
-    PutText(record, title);
+    CWindowRecord fields;
+    fields.m_nHandle = uint32_t(reinterpret_cast<uintptr_t>(hWnd));
+    fields.m_nProcessId = uint32_t(getpid());
+    fields.m_nThreadId = threadId;
+    fields.m_nProcessStart = ProcessStartTime(getpid());
+    fields.m_strClass = className;
+    fields.m_strTitle = title;
+    std::string record = EncodeWindowRecord(fields);
     std::string path = RecordPath(hWnd);
     std::string temp = path + ".tmp";
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
@@ -403,25 +325,19 @@ bool PeerRequest(const CPeerWindow& peer, UINT op, UINT msg, WPARAM wParam, LPAR
         socklen_t len = sizeof cred;
         if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid() &&
             uint32_t(cred.pid) == peer.m_dwProcessId) {
-            const std::string& root = jxplat::ObjectsDir();
-            std::string request;
-            PutU32(request, kRequestMagic);
-            PutU32(request, kProtocolVersion);
-            PutU32(request, op);
-            PutU32(request, uint32_t(reinterpret_cast<uintptr_t>(peer.m_hWnd)));
-            PutU32(request, msg);
-            PutU64(request, uint64_t(wParam));
-            PutU64(request, uint64_t(lParam));
-            PutU32(request, uint32_t(root.size()));
-            request += root;
-            uint8_t reply[12];
-            if (WriteFull(fd, request.data(), request.size()) && ReadFull(fd, reply, sizeof reply)) {
-                CReader in{reply, sizeof reply};
-                ok = in.Take(4) == 1;
-                LRESULT value = LRESULT(in.Take(8));
-                if (result)
-                    *result = value;
-            }
+            CPeerRequestRecord request;
+            request.m_nOp = op;
+            request.m_nHandle = uint32_t(reinterpret_cast<uintptr_t>(peer.m_hWnd));
+            request.m_nMsg = msg;
+            request.m_nWParam = uint64_t(wParam);
+            request.m_nLParam = uint64_t(lParam);
+            request.m_strRoot = jxplat::ObjectsDir();
+            std::string bytes = EncodePeerRequest(request);
+            uint8_t reply[kPeerReplySize];
+            uint64_t value = 0;
+            if (WriteFull(fd, bytes.data(), bytes.size()) && ReadFull(fd, reply, sizeof reply) &&
+                ParsePeerReply(reply, sizeof reply, &ok, &value) && result)
+                *result = LRESULT(value);
         }
     }
     close(fd);
