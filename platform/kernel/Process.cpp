@@ -1,0 +1,88 @@
+// Programs at device paths: CreateProcess runs the executable file that the path names in the device
+// root, as a child on the same root. A reaper thread collects it, so no handle has to be waited on.
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <thread>
+
+#include "jxplat/device.h"
+#include "jxplat/handles.h"
+#include "winbase.h"
+#include "winnls.h"
+
+extern char** environ;
+
+namespace jxplat {
+namespace {
+
+// The process and its first thread are both represented by this record; only closing matters here.
+class CProcessObject : public CKernelObject
+{
+public:
+    explicit CProcessObject(pid_t pid) : m_pid(pid) {}
+    pid_t m_pid;
+};
+
+std::string Utf8(LPCWSTR pwsz)
+{
+    int n = WideCharToMultiByte(CP_UTF8, 0, pwsz, -1, nullptr, 0, nullptr, nullptr);
+    if (n <= 0)
+        return {};
+    std::string out(size_t(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, pwsz, -1, out.data(), n, nullptr, nullptr);
+    out.resize(size_t(n - 1));
+    return out;
+}
+
+DWORD ExecutableAt(LPCWSTR pwszDevicePath, std::string* hostPath)
+{
+    if (!pwszDevicePath || !*pwszDevicePath || !MapDevicePath(pwszDevicePath, hostPath))
+        return ERROR_PATH_NOT_FOUND;
+    struct stat st{};
+    if (stat(hostPath->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return ERROR_FILE_NOT_FOUND;
+    if (access(hostPath->c_str(), X_OK) != 0)
+        return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+} // namespace jxplat
+
+using namespace jxplat;
+
+BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSECURITY_ATTRIBUTES,
+                           LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW,
+                           LPPROCESS_INFORMATION lpProcessInformation)
+{
+    std::string path;
+    DWORD error = ExecutableAt(lpApplicationName, &path);
+    if (error != ERROR_SUCCESS) {
+        SetLastError(error);
+        return FALSE;
+    }
+    std::string argument = lpCommandLine ? Utf8(lpCommandLine) : std::string();
+    char* argv[3] = {path.data(), argument.empty() ? nullptr : argument.data(), nullptr};
+    pid_t pid = -1;
+    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }).detach();
+    if (lpProcessInformation) {
+        auto process = std::make_shared<CProcessObject>(pid);
+        lpProcessInformation->hProcess = InsertHandle(process);
+        lpProcessInformation->hThread = InsertHandle(process);
+        lpProcessInformation->dwProcessId = DWORD(pid);
+        lpProcessInformation->dwThreadId = DWORD(pid);
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+}
