@@ -321,13 +321,14 @@ BOOL DrawImageFrame(HDC hdc, const RECT* prc)
     rcDest = {prc->left, prc->bottom - e, prc->right, prc->bottom};
     rcSrc = {0, h - e, w, h};
     DrawImage3SliceH(hdc, &rcDest, hdcSrc, &rcSrc, SLICE_MODE_TILE, e, e, bAlpha);
-    // The side columns below and above the corners, which the top and bottom edges drew.
+    // The side columns between the corners, which the top and bottom edges drew already: only the
+    // picture's side edges between its corners are repeated, so no corner shows twice.
     rcDest = {prc->left, prc->top + e, prc->left + e, prc->bottom - e};
     rcSrc = {0, e, e, h - e};
-    DrawImage3SliceV(hdc, &rcDest, hdcSrc, &rcSrc, SLICE_MODE_TILE, e, e, bAlpha);
+    DrawImage3SliceV(hdc, &rcDest, hdcSrc, &rcSrc, SLICE_MODE_TILE, 0, 0, bAlpha);
     rcDest = {prc->right - e, prc->top + e, prc->right, prc->bottom - e};
     rcSrc = {w - e, e, w, h - e};
-    DrawImage3SliceV(hdc, &rcDest, hdcSrc, &rcSrc, SLICE_MODE_TILE, e, e, bAlpha);
+    DrawImage3SliceV(hdc, &rcDest, hdcSrc, &rcSrc, SLICE_MODE_TILE, 0, 0, bAlpha);
     return TRUE;
 }
 
