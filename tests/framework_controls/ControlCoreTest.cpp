@@ -266,6 +266,7 @@ TEST(PaintedTree, ManagerWindowWithControlsAndAScrollBarMatchesItsReference)
 {
     CEventLog log;
     CHarness harness;
+    ASSERT_TRUE(CHarness::InstallDeviceTemplate());
     harness.UseManualClock();
     std::atomic<bool> bShown{false};
     ASSERT_TRUE(harness.Start([&] {

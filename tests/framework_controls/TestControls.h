@@ -110,7 +110,7 @@ private:
 class CLogManagerWnd : public CJxManagerWnd
 {
 public:
-    explicit CLogManagerWnd(CEventLog* pLog) : m_pLog(pLog) {}
+    explicit CLogManagerWnd(CEventLog* pLog, bool bLogScroll = false) : m_pLog(pLog), m_bLogScroll(bLogScroll) {}
     const WCHAR* GetClassName() override { return u"ControlsTestWnd"; }
 
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
@@ -132,10 +132,12 @@ private:
             m_pLog->Add("notify " + std::to_string(nId) + " " + std::to_string(nCode));
             break;
         case JX_WM_SCROLL_STARTED:
-            m_pLog->Add("scroll started " + std::to_string(wParam));
+            if (m_bLogScroll)
+                m_pLog->Add("scroll started " + std::to_string(wParam));
             break;
         case JX_WM_SCROLL_STOPPED:
-            m_pLog->Add("scroll stopped " + std::to_string(wParam));
+            if (m_bLogScroll)
+                m_pLog->Add("scroll stopped " + std::to_string(wParam));
             break;
         case JX_WM_HDRAG_START:
             m_pLog->Add("hdrag " + std::to_string(wParam) + " " + std::to_string(GET_X_LPARAM(lParam)) + "," +
@@ -147,6 +149,7 @@ private:
     }
 
     CEventLog* m_pLog;
+    bool m_bLogScroll;
 };
 
 class CControlsApp : public CJxApp

@@ -107,7 +107,7 @@ protected:
         m_harness.UseManualClock();
         ASSERT_TRUE(m_harness.Start([this, nRows, configure] {
             CControlsApp app;
-            CLogManagerWnd wnd(&m_log);
+            CLogManagerWnd wnd(&m_log, true);
             CColourList list;
             list.SetPos(0, 40, 480, 600, 0);
             list.SetId(5);
