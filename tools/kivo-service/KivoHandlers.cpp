@@ -4,6 +4,7 @@
 #include "KivoServiceImpl.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <ctime>
 
 namespace kivo {
@@ -85,6 +86,18 @@ void CKivoServiceImpl::Note(const std::string& strWhat)
     m_strNote += strWhat;
 }
 
+void CKivoServiceImpl::Record(const KivoLogEntry& entry)
+{
+    m_log.push_back(entry);
+    if (m_bTrace)
+        std::fprintf(stderr, "kivo-service %llu ms #%u :%u seq=%u uin=%u %s\n",
+                     static_cast<unsigned long long>(entry.m_nTimeMs), entry.m_nConnection, entry.m_nPort,
+                     entry.m_nSequence, entry.m_nUin, entry.m_strSummary.c_str());
+    if (m_sink)
+        m_sink(entry);
+    m_changed.notify_all();
+}
+
 void CKivoServiceImpl::LogBad(Connection& conn, const KivoFrameHeader* pHeader, const std::string& strWhy)
 {
     KivoLogEntry entry;
@@ -100,10 +113,7 @@ void CKivoServiceImpl::LogBad(Connection& conn, const KivoFrameHeader* pHeader, 
     }
     entry.m_strSummary = (pHeader ? CommandName(pHeader->m_nCommand) + ": " : std::string()) + strWhy;
     entry.m_bBad = true;
-    m_log.push_back(entry);
-    if (m_sink)
-        m_sink(entry);
-    m_changed.notify_all();
+    Record(entry);
 }
 
 const KivoAction* CKivoServiceImpl::FindScript(uint16_t nCommand, uint32_t nUin)
@@ -165,10 +175,7 @@ void CKivoServiceImpl::HandleFrame(Connection& conn, const KivoFrameHeader& head
         ShapeAndSend(ctx, &action);
     }
     entry.m_strSummary += m_strNote;
-    m_log.push_back(entry);
-    if (m_sink)
-        m_sink(entry);
-    m_changed.notify_all();
+    Record(entry);
 }
 
 bool CKivoServiceImpl::ApplyAnswerScript(RequestContext& ctx, const KivoAction& action)

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 
@@ -98,7 +99,10 @@ std::string KivoFormatIp(uint32_t nIp)
            std::to_string((nIp >> 8) & 0xFF) + "." + std::to_string(nIp & 0xFF);
 }
 
-CKivoServiceImpl::CKivoServiceImpl() : m_start(KivoClock::now()), m_random(std::random_device{}()) {}
+CKivoServiceImpl::CKivoServiceImpl()
+    : m_start(KivoClock::now()), m_random(std::random_device{}()), m_bTrace(std::getenv("KIVO_SERVICE_TRACE"))
+{
+}
 
 CKivoServiceImpl::~CKivoServiceImpl()
 {

@@ -173,6 +173,7 @@ public:
 
     // Requests (service thread, lock held).
     void HandleFrame(Connection& conn, const KivoFrameHeader& header, const Bytes& body);
+    void Record(const KivoLogEntry& entry);
     void LogBad(Connection& conn, const KivoFrameHeader* pHeader, const std::string& strWhy);
     const KivoAction* FindScript(uint16_t nCommand, uint32_t nUin);
     bool ApplyAnswerScript(RequestContext& ctx, const KivoAction& action);
@@ -225,6 +226,7 @@ public:
     std::vector<KivoLogEntry> m_log;
     std::vector<KivoGatewayLogEntry> m_gatewayLog;
     std::function<void(const KivoLogEntry&)> m_sink;
+    bool m_bTrace = false; // KIVO_SERVICE_TRACE set: every request also goes to stderr
     std::string m_strNote; // what handling the current request found worth saying
 };
 

@@ -3,7 +3,8 @@
 // HTTP CONNECT gateway, logs every request and misbehaves on demand. Tests run it in-process; the
 // kivo-service program wraps it for a person who starts the client against it.
 //
-// Every public operation may be called from any thread; the service runs one thread of its own.
+// Every public operation may be called from any thread; the service runs one thread of its own. With the
+// environment variable KIVO_SERVICE_TRACE set, every logged request is also written to stderr.
 #pragma once
 
 #include <kivo/KivoFixture.h>
