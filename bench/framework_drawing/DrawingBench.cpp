@@ -144,3 +144,4 @@ void BM_LoadEverySkinPicture(benchmark::State& state)
 BENCHMARK(BM_LoadEverySkinPicture)->Unit(benchmark::kMillisecond);
 
 } // namespace
+BENCHMARK_MAIN();
