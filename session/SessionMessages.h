@@ -5,7 +5,8 @@
 #include <windows.h>
 
 // Window messages from the session's threads to the registered windows.
-constexpr UINT WM_SESSION_BASE = WM_USER + 200;
+// WM_SESSION_BASE + n is message 1200 + n, as the screens number the range.
+constexpr UINT WM_SESSION_BASE = WM_USER + 176;
 constexpr UINT WM_SESSION_LOGIN_OK = WM_SESSION_BASE + 24;           // 1224
 constexpr UINT WM_SESSION_NEW_MESSAGE = WM_SESSION_BASE + 25;        // 1225
 constexpr UINT WM_SESSION_FRIEND_STATUS = WM_SESSION_BASE + 26;      // 1226
@@ -40,7 +41,7 @@ constexpr UINT WM_SESSION_RESTART_CONNECT = WM_SESSION_BASE + 69;    // 1269
 constexpr WPARAM LOGIN_FAILED_NO_SERVER = 3;
 
 // Thread messages to the worker: WM_USER + 100 + step.
-constexpr UINT TM_BASE = WM_USER + 100;
+constexpr UINT TM_BASE = WM_USER + 76; // TM_BASE + n is message 1100 + n
 constexpr UINT TM_PRELOGIN = TM_BASE + 24;         // 1124
 constexpr UINT TM_LOGIN = TM_BASE + 25;            // 1125
 constexpr UINT TM_GET_FRIEND_LIST = TM_BASE + 26;  // 1126
@@ -84,3 +85,6 @@ constexpr UINT TIMER_KEEP_ALIVE_GATEWAY_MS = 60000;
 constexpr UINT TIMER_KEEP_ALIVE_DIRECT_MS = 180000;
 // Expiries of TIMER_STATUS_LIST that re-send the request before the connection counts as stale.
 constexpr UINT STATUS_LIST_RETRIES = 3;
+
+static_assert(WM_SESSION_LOGIN_OK == 1224 && WM_SESSION_RESTART_CONNECT == 1269, "screens share this range");
+static_assert(TM_PRELOGIN == 1124 && TM_GET_PROFILE == 1139, "worker messages");

@@ -124,25 +124,21 @@ void CClientSession::OnNotice(const ParsedEvent& ev)
     const DWORD nSender = pMessage->m_nSender;
     const WCHAR* pszText = HasText(pMessage) ? pMessage->m_pText : nullptr;
     CWideString strNotice;
+    bool bAdded = false, bRequest = false;
     switch (ev.m_nKind) {
     case EVENT_ADDED_BY: strNotice = NoticeText(AccountText(nSender), u"已添加您为好友!"); break;
-    case EVENT_FRIEND_REQUEST: {
-        // The copy belongs to the main window, which frees it (delete[]).
-        WCHAR* pCopy = pszText ? CopyHeapText(pMessage->m_pText, pMessage->m_cbText) : nullptr;
-        HWND hMain = m_hMainWnd;
-        if (!hMain || !PostMessage(hMain, WM_SESSION_FRIEND_REQUEST, nSender, reinterpret_cast<LPARAM>(pCopy)))
-            delete[] pCopy;
+    case EVENT_FRIEND_REQUEST:
+        bRequest = true;
         strNotice = NoticeText(AccountText(nSender), u"请求添加您为好友!");
         if (pszText)
             strNotice = NoticeText(strNotice, NoticeText(u"\r\n附加信息:", pszText).GetBuffer()).GetBuffer();
         break;
-    }
     case EVENT_REQUEST_ACCEPTED:
         if (IsAwaitingAdd(nSender))
             EndAddWait(nSender);
         if (IsFriend(nSender))
             return;
-        PostTo(m_hMainWnd, WM_SESSION_FRIEND_ADDED, nSender, 0);
+        bAdded = true;
         strNotice = NoticeText(AccountText(nSender), u"接受了您的添加请求!");
         break;
     case EVENT_REQUEST_REJECTED:
@@ -160,8 +156,19 @@ void CClientSession::OnNotice(const ParsedEvent& ev)
         break;
     default: return;
     }
-    if (QueueBuddyMessage(nSender, strNotice.GetBuffer(), strNotice.GetLength() * sizeof(WCHAR), ev.m_nKind,
-                          BUDDY_KIND_NOTICE))
+    // The notice is queued before anything announces it.
+    bool bQueued = QueueBuddyMessage(nSender, strNotice.GetBuffer(), strNotice.GetLength() * sizeof(WCHAR),
+                                     ev.m_nKind, BUDDY_KIND_NOTICE);
+    if (bAdded)
+        PostTo(m_hMainWnd, WM_SESSION_FRIEND_ADDED, nSender, 0);
+    if (bRequest) {
+        // The copy belongs to the main window, which frees it (delete[]).
+        WCHAR* pCopy = pszText ? CopyHeapText(pMessage->m_pText, pMessage->m_cbText) : nullptr;
+        HWND hMain = m_hMainWnd;
+        if (!hMain || !PostMessage(hMain, WM_SESSION_FRIEND_REQUEST, nSender, reinterpret_cast<LPARAM>(pCopy)))
+            delete[] pCopy;
+    }
+    if (bQueued)
         AnnounceNewMessage();
 }
 
@@ -289,11 +296,12 @@ void CClientSession::OnAddFriendReply(const ParsedEvent& ev)
     case EVENT_ADD_FRIEND_OK: {
         if (IsFriend(nAccount))
             break;
-        PostTo(m_hMainWnd, WM_SESSION_FRIEND_ADDED, nAccount, 0);
         CWideString strNotice = NoticeText(NoticeText(u"已添加", AccountText(nAccount).GetBuffer()).GetBuffer(),
                                            u"为好友!");
-        if (QueueBuddyMessage(nAccount, strNotice.GetBuffer(), strNotice.GetLength() * sizeof(WCHAR), ev.m_nKind,
-                              BUDDY_KIND_NOTICE))
+        bool bQueued = QueueBuddyMessage(nAccount, strNotice.GetBuffer(), strNotice.GetLength() * sizeof(WCHAR),
+                                         ev.m_nKind, BUDDY_KIND_NOTICE);
+        PostTo(m_hMainWnd, WM_SESSION_FRIEND_ADDED, nAccount, 0);
+        if (bQueued)
             AnnounceNewMessage();
         break;
     }

@@ -300,4 +300,126 @@ void CScriptedGateway::Relay(int fdClient)
     m_vecRelays.emplace_back(pump, fdServer, fdClient);
 }
 
+namespace {
+
+int ListenLoopback(uint16_t* pnPort)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr));
+    ::listen(fd, 16);
+    socklen_t cb = sizeof(addr);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &cb);
+    *pnPort = ntohs(addr.sin_port);
+    return fd;
+}
+
+int ConnectLoopback(uint16_t nPort)
+{
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = htons(nPort);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+bool SendAllBytes(int fd, const uint8_t* p, size_t cb)
+{
+    return ::send(fd, p, cb, MSG_NOSIGNAL) == static_cast<ssize_t>(cb);
+}
+
+} // namespace
+
+CFrameBridge::CFrameBridge(uint16_t nTargetPort) : m_nTarget(nTargetPort)
+{
+    m_fd = ListenLoopback(&m_nPort);
+    m_thread = std::thread([this] { Serve(); });
+}
+
+CFrameBridge::~CFrameBridge()
+{
+    ::shutdown(m_fd, SHUT_RDWR);
+    m_thread.join();
+    ::close(m_fd);
+    for (int fd : m_vecFds)
+        ::shutdown(fd, SHUT_RDWR);
+    for (std::thread& pump : m_vecPumps)
+        pump.join();
+    for (int fd : m_vecFds)
+        ::close(fd);
+}
+
+void CFrameBridge::Serve()
+{
+    for (;;) {
+        int fdClient = ::accept(m_fd, nullptr, nullptr);
+        if (fdClient < 0)
+            return;
+        int fdServer = ConnectLoopback(m_nTarget);
+        if (fdServer < 0) {
+            ::close(fdClient);
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_vecFds.push_back(fdClient);
+        m_vecFds.push_back(fdServer);
+        m_vecPumps.emplace_back([this, fdClient, fdServer] { Up(fdClient, fdServer); });
+        m_vecPumps.emplace_back([this, fdClient, fdServer] { Down(fdServer, fdClient); });
+    }
+}
+
+void CFrameBridge::Up(int fdFrom, int fdTo)
+{
+    Bytes buffer;
+    uint8_t abChunk[4096];
+    for (;;) {
+        ssize_t cb = ::recv(fdFrom, abChunk, sizeof(abChunk), 0);
+        if (cb <= 0)
+            break;
+        m_cbUp += uint64_t(cb);
+        buffer.insert(buffer.end(), abChunk, abChunk + cb);
+        bool bOk = true;
+        while (bOk && buffer.size() >= 3) {
+            size_t cbFrame = (size_t(buffer[1]) << 8) | buffer[2];
+            if (cbFrame < FRAME_OVERHEAD) {
+                bOk = SendAllBytes(fdTo, buffer.data(), buffer.size());
+                buffer.clear();
+                break;
+            }
+            if (buffer.size() < cbFrame)
+                break;
+            Bytes frame(buffer.begin(), buffer.begin() + long(cbFrame));
+            buffer.erase(buffer.begin(), buffer.begin() + long(cbFrame));
+            uint16_t nCommand = uint16_t((frame[5] << 8) | frame[6]);
+            if (nCommand == 73 && cbFrame == 31) {
+                frame.insert(frame.begin() + FRAME_OFFSET_BODY, 0x00);
+                frame[2] = uint8_t(frame.size());
+            }
+            bOk = SendAllBytes(fdTo, frame.data(), frame.size());
+        }
+        if (!bOk)
+            break;
+    }
+    ::shutdown(fdTo, SHUT_RDWR);
+}
+
+void CFrameBridge::Down(int fdFrom, int fdTo)
+{
+    uint8_t abChunk[4096];
+    for (;;) {
+        ssize_t cb = ::recv(fdFrom, abChunk, sizeof(abChunk), 0);
+        if (cb <= 0 || !SendAllBytes(fdTo, abChunk, size_t(cb)))
+            break;
+        m_cbDown += uint64_t(cb);
+    }
+    ::shutdown(fdTo, SHUT_RDWR);
+}
+
 } // namespace sctest
