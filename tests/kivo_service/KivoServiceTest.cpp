@@ -2,8 +2,11 @@
 #include "KivoTestFixture.h"
 
 #include <Md5.h>
+#include <Tea.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstring>
 
 using namespace kivo;
@@ -91,6 +94,56 @@ TEST_F(KivoServiceTest, RequestsBeforeLoginAreIgnored)
     ASSERT_TRUE(m_service.WaitForRequest(KIVO_CMD_GET_FRIEND_LIST));
     EXPECT_TRUE(client.RecvSome(100).empty());
     EXPECT_NE(std::string::npos, m_service.RequestLog().back().m_strSummary.find("not logged in"));
+}
+
+TEST_F(KivoServiceTest, RequestsSplitAtEveryByteAreReassembledAndBadFramesSkipped)
+{
+    CRawKivoClient client;
+    LogIn(&client, 20001, "alpha1");
+    // A team-list request built by hand, then sent in two parts cut at each offset.
+    RawBytes body{1, 2, 0, 0, 0, 0};
+    RawBytes cipher(TeaEncryptedLength(body.size()));
+    size_t cb = 0;
+    TeaEncrypt(body.data(), body.size(), cipher.data(), &cb, client.m_abKey);
+    RawBytes frame{0x02};
+    PutU16(&frame, static_cast<uint32_t>(cb + 15));
+    PutU16(&frame, 0x0102);
+    PutU16(&frame, KIVO_CMD_GET_TEAM_LIST);
+    PutU16(&frame, 500);
+    PutU32(&frame, 20001);
+    frame.push_back(0);
+    frame.insert(frame.end(), cipher.begin(), cipher.end());
+    frame.push_back(0x03);
+    for (size_t nCut = 1; nCut < frame.size(); ++nCut) {
+        ASSERT_TRUE(client.SendBytes(RawBytes(frame.begin(), frame.begin() + static_cast<long>(nCut))));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2)); // two reads for the service
+        ASSERT_TRUE(client.SendBytes(RawBytes(frame.begin() + static_cast<long>(nCut), frame.end())));
+        RawFrame reply;
+        ASSERT_TRUE(client.ReadCommand(KIVO_CMD_GET_TEAM_LIST, &reply)) << nCut;
+    }
+    EXPECT_EQ(frame.size() - 1, m_service.CountRequests(KIVO_CMD_GET_TEAM_LIST));
+
+    // A wrong end byte and a body that does not decipher are skipped; the next frame is served.
+    RawBytes badEnd = frame;
+    badEnd.back() = 0x02;
+    RawBytes badBody = frame;
+    badBody[20] ^= 0xFF;
+    RawBytes all = badEnd;
+    all.insert(all.end(), badBody.begin(), badBody.end());
+    all.insert(all.end(), frame.begin(), frame.end());
+    ASSERT_TRUE(client.SendBytes(all));
+    RawFrame reply;
+    ASSERT_TRUE(client.ReadCommand(KIVO_CMD_GET_TEAM_LIST, &reply));
+    auto log = m_service.RequestLog();
+    ASSERT_GE(log.size(), 3u);
+    EXPECT_TRUE(log[log.size() - 3].m_bBad);
+    EXPECT_TRUE(log[log.size() - 2].m_bBad);
+    EXPECT_FALSE(log.back().m_bBad);
+
+    // A length below 15 leaves nothing to find the next frame by: the connection is closed.
+    ASSERT_TRUE(client.SendBytes({0x02, 0x00, 0x05, 0, 0}));
+    EXPECT_TRUE(client.WaitClosed(3000));
+    EXPECT_TRUE(m_service.RequestLog().back().m_bBad);
 }
 
 TEST_F(KivoServiceTest, FriendListPagesCarryFriendsThenGroupsWithTheirCategories)
