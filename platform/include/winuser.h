@@ -539,8 +539,7 @@ UINT WINAPI GetCaretBlinkTime();
 // ---------------------------------------------------------------------------------------------------------
 // Keyboard and pointer state
 
-// A key that is down reads as 0xFF80 (high bit set, as every bit of the high byte), the toggle state in bit
-// 0.
+// A key that is down reads as 0xFF80 (every bit of the high byte set); lock keys keep their toggle in bit 0.
 SHORT WINAPI GetKeyState(int nVirtKey);
 SHORT WINAPI GetAsyncKeyState(int vKey);
 UINT WINAPI GetDoubleClickTime();
