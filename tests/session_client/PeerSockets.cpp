@@ -2,6 +2,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <netinet/tcp.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -336,6 +337,49 @@ bool SendAllBytes(int fd, const uint8_t* p, size_t cb)
 }
 
 } // namespace
+
+CEchoPair::CEchoPair()
+{
+    uint16_t nPort = 0;
+    m_fdListen = ListenLoopback(&nPort);
+    m_fdClient = ConnectLoopback(nPort);
+    m_fdServer = ::accept(m_fdListen, nullptr, nullptr);
+    int on = 1;
+    ::setsockopt(m_fdClient, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    ::setsockopt(m_fdServer, IPPROTO_TCP, TCP_NODELAY, &on, sizeof(on));
+    m_thread = std::thread([this] {
+        uint8_t abChunk[4096];
+        for (;;) {
+            ssize_t cb = ::recv(m_fdServer, abChunk, sizeof(abChunk), 0);
+            if (cb <= 0 || !SendAllBytes(m_fdServer, abChunk, size_t(cb)))
+                return;
+        }
+    });
+}
+
+CEchoPair::~CEchoPair()
+{
+    ::shutdown(m_fdClient, SHUT_RDWR);
+    ::shutdown(m_fdServer, SHUT_RDWR);
+    m_thread.join();
+    ::close(m_fdClient);
+    ::close(m_fdServer);
+    ::close(m_fdListen);
+}
+
+bool CEchoPair::RoundTrip(size_t cb)
+{
+    std::vector<uint8_t> out(cb, 0x5A), in(cb);
+    if (!SendAllBytes(m_fdClient, out.data(), cb))
+        return false;
+    for (size_t nGot = 0; nGot < cb;) {
+        ssize_t n = ::recv(m_fdClient, in.data() + nGot, cb - nGot, 0);
+        if (n <= 0)
+            return false;
+        nGot += size_t(n);
+    }
+    return true;
+}
 
 CFrameBridge::CFrameBridge(uint16_t nTargetPort) : m_nTarget(nTargetPort)
 {

@@ -109,6 +109,7 @@ LRESULT CALLBACK CTestWindow::WndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARA
         {
             std::lock_guard<std::mutex> lock(pThis->m_lock);
             pThis->m_vecMessages.push_back(rec);
+            ++pThis->m_mapCounts[nMsg];
         }
         pThis->m_cv.notify_all();
         return 0;
@@ -131,17 +132,16 @@ std::vector<RecordedMessage> CTestWindow::Messages()
 size_t CTestWindow::Count(UINT nMsg)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    return static_cast<size_t>(std::count_if(m_vecMessages.begin(), m_vecMessages.end(),
-                                             [&](const RecordedMessage& r) { return r.m_nMsg == nMsg; }));
+    auto it = m_mapCounts.find(nMsg);
+    return it == m_mapCounts.end() ? 0 : it->second;
 }
 
 bool CTestWindow::WaitFor(UINT nMsg, size_t nCount, std::chrono::milliseconds timeout)
 {
     std::unique_lock<std::mutex> lock(m_lock);
     return m_cv.wait_for(lock, timeout, [&] {
-        return static_cast<size_t>(std::count_if(m_vecMessages.begin(), m_vecMessages.end(), [&](const RecordedMessage& r) {
-                   return r.m_nMsg == nMsg;
-               })) >= nCount;
+        auto it = m_mapCounts.find(nMsg);
+        return it != m_mapCounts.end() && it->second >= nCount;
     });
 }
 

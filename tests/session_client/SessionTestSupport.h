@@ -66,6 +66,7 @@ private:
     std::mutex m_lock;
     std::condition_variable m_cv;
     std::vector<RecordedMessage> m_vecMessages;
+    std::map<UINT, size_t> m_mapCounts;
     std::vector<UINT_PTR> m_vecTimers;
     std::map<UINT, std::function<void(WPARAM, LPARAM)>> m_handlers;
 };
@@ -189,6 +190,22 @@ private:
     std::vector<int> m_vecFds;
     std::atomic<uint64_t> m_cbUp{0};
     std::atomic<uint64_t> m_cbDown{0};
+};
+
+// A plain TCP echo over loopback, the yardstick for round trips.
+class CEchoPair
+{
+public:
+    CEchoPair();
+    ~CEchoPair();
+    // Sends cb bytes and waits until they have come back.
+    bool RoundTrip(size_t cb);
+
+private:
+    int m_fdListen = -1;
+    int m_fdClient = -1;
+    int m_fdServer = -1;
+    std::thread m_thread;
 };
 
 // A port on 127.0.0.1 that refuses connections.

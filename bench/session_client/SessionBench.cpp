@@ -1,0 +1,171 @@
+// Login with the full list load of a large account, and a buddy message's round trip between two
+// clients through the service stand-in, beside a plain TCP echo round trip in the same run.
+#include <benchmark/benchmark.h>
+
+#include <kivo/KivoService.h>
+
+#include <memory>
+#include <string>
+
+#include "../../tests/session_client/SessionTestSupport.h"
+#include "ClientSession.h"
+#include "SessionMessages.h"
+
+using namespace sctest;
+
+namespace {
+
+constexpr DWORD BIG_UIN = 30001;
+constexpr size_t FRIENDS = 1000;
+constexpr size_t TEAMS = 10;
+constexpr size_t GROUPS = 50;
+constexpr size_t MEMBERS = 200;
+
+std::string BigFixture()
+{
+    std::string str = "user 30001\npassword p30001\nnick big\n";
+    for (size_t t = 0; t < TEAMS; ++t)
+        str += "category " + std::to_string(t) + " team" + std::to_string(t) + "\n";
+    for (size_t i = 0; i < FRIENDS; ++i)
+        str += "friend " + std::to_string(40000 + i) + " " + std::to_string(i % TEAMS) + "\n";
+    for (size_t i = 0; i < FRIENDS; i += 3)
+        str += "remark " + std::to_string(40000 + i) + " r" + std::to_string(i) + "\n";
+    for (size_t i = 0; i < FRIENDS; ++i) {
+        std::string strUin = std::to_string(40000 + i);
+        str += "user " + strUin + "\npassword p" + strUin + "\nnick f" + strUin + "\nsignature sig " + strUin +
+               "\nfriend 30001 0\n";
+    }
+    // Two small accounts, friends of each other, for the round trip.
+    str += "user 30002\npassword p30002\nnick ping\nfriend 30003 0\n";
+    str += "user 30003\npassword p30003\nnick pong\nfriend 30002 0\n";
+    for (size_t g = 0; g < GROUPS; ++g) {
+        str += "group " + std::to_string(6000 + g) + " " + std::to_string(700000 + g) + " g" + std::to_string(g) +
+               "\nmemo m\nmember 30001";
+        for (size_t m = 1; m < MEMBERS; ++m)
+            str += " " + std::to_string(40000 + (g * 7 + m) % FRIENDS);
+        str += "\n";
+    }
+    return str;
+}
+
+struct CBenchClient
+{
+    CBenchClient()
+        : m_pSession(std::make_unique<CClientSession>()), m_pWindow(std::make_unique<CTestWindow>(m_pSession.get()))
+    {
+        CClientSession& session = *m_pSession;
+        HWND hWnd = m_pWindow->Handle();
+        session.SetLoginWnd(hWnd);
+        session.SetBuddyPageWnd(hWnd);
+        session.SetSessionPageWnd(hWnd);
+        session.SetChatWnd(hWnd);
+        m_pWindow->OnMessage(WM_SESSION_LOGIN_OK, [&session, hWnd](WPARAM, LPARAM) { session.SetMainWnd(hWnd); });
+    }
+    ~CBenchClient()
+    {
+        m_pWindow.reset();
+        m_pSession.reset();
+    }
+    bool Login(DWORD nUin)
+    {
+        std::string strPassword = "p" + std::to_string(nUin);
+        m_pSession->SetAccount(nUin, strPassword.c_str());
+        m_pSession->CreateProtocolContext();
+        m_pSession->BuildServerList();
+        m_pSession->StartConnectThread();
+        return m_pWindow->WaitFor(WM_SESSION_MEMOS_LOADED, 1, 120s);
+    }
+
+    std::unique_ptr<CClientSession> m_pSession;
+    std::unique_ptr<CTestWindow> m_pWindow;
+};
+
+struct CBenchService
+{
+    CBenchService()
+    {
+        m_service.LoadFixtureText(BigFixture());
+        m_service.Start();
+        m_pBridge = std::make_unique<CFrameBridge>(m_service.Port());
+        PointServersAt({m_pBridge->Port()});
+    }
+
+    kivo::CKivoService m_service;
+    std::unique_ptr<CFrameBridge> m_pBridge;
+};
+
+void BM_LoginWithFullListLoad(benchmark::State& state)
+{
+    CBenchService service;
+    uint64_t cbUp = 0, cbDown = 0;
+    size_t nFriends = 0, nGroups = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ClearDataFolder(); // every list from the service, none from the cache
+        uint64_t cbUpBefore = service.m_pBridge->BytesFromClient(), cbDownBefore = service.m_pBridge->BytesToClient();
+        auto pClient = std::make_unique<CBenchClient>();
+        state.ResumeTiming();
+        if (!pClient->Login(BIG_UIN)) {
+            state.SkipWithError("the list load did not complete");
+            break;
+        }
+        state.PauseTiming();
+        {
+            CSessionListLock lock(*pClient->m_pSession);
+            nFriends = pClient->m_pSession->m_vecFriends.size();
+            nGroups = pClient->m_pSession->m_vecGroups.size();
+        }
+        pClient.reset();
+        cbUp += service.m_pBridge->BytesFromClient() - cbUpBefore;
+        cbDown += service.m_pBridge->BytesToClient() - cbDownBefore;
+        state.ResumeTiming();
+    }
+    double nIterations = double(state.iterations() ? state.iterations() : 1);
+    state.counters["friends"] = double(nFriends);
+    state.counters["groups"] = double(nGroups);
+    state.counters["bytes_from_client"] = double(cbUp) / nIterations;
+    state.counters["bytes_to_client"] = double(cbDown) / nIterations;
+}
+BENCHMARK(BM_LoginWithFullListLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_BuddyMessageRoundTripThroughTheService(benchmark::State& state)
+{
+    CBenchService service;
+    CBenchClient a, b;
+    if (!a.Login(30002) || !b.Login(30003)) {
+        state.SkipWithError("login failed");
+        return;
+    }
+    // B answers every message at once, from its main window's handler.
+    CClientSession* pB = b.m_pSession.get();
+    b.m_pWindow->OnMessage(WM_SESSION_NEW_MESSAGE, [pB](WPARAM wParam, LPARAM) {
+        if (wParam == 1)
+            pB->SendBuddyMessage(30002, u"pong", 8, FALSE);
+    });
+    size_t nReplies = 0;
+    for (auto _ : state) {
+        a.m_pSession->SendBuddyMessage(30003, u"ping", 8, FALSE);
+        // Main, sessions page and chat window each hear of the reply.
+        nReplies += 3;
+        if (!a.m_pWindow->WaitFor(WM_SESSION_NEW_MESSAGE, nReplies, 10s)) {
+            state.SkipWithError("no reply");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_BuddyMessageRoundTripThroughTheService)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+void BM_PlainTcpEchoRoundTrip(benchmark::State& state)
+{
+    CEchoPair echo;
+    for (auto _ : state)
+        if (!echo.RoundTrip(47)) {
+            state.SkipWithError("echo failed");
+            break;
+        }
+}
+BENCHMARK(BM_PlainTcpEchoRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+} // namespace
+
+BENCHMARK_MAIN();
