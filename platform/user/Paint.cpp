@@ -170,6 +170,40 @@ void UpdateTree(HWND hWnd)
 
 } // namespace
 
+CDesktopRepaint::~CDesktopRepaint()
+{
+    std::vector<RECT> bare;
+    {
+        Lock lock(State().m_lock);
+        if (State().m_desktopDamage.empty())
+            return;
+        const jxplat::ScreenSurface& screen = jxplat::Screen();
+        RECT rcScreen{0, 0, screen.width, screen.height};
+        for (const RECT& rc : State().m_desktopDamage) {
+            RECT part;
+            if (IntersectRect(&part, &rc, &rcScreen))
+                bare.push_back(part);
+        }
+        State().m_desktopDamage.clear();
+        for (CWindow* top : State().m_topLevels)
+            if (top->m_dwStyle & WS_VISIBLE)
+                Subtract(bare, ScreenRectOf(top));
+    }
+    if (bare.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> screenLock(jxplat::ScreenLock());
+        jxplat::ScreenSurface& screen = jxplat::Screen();
+        if (!screen.pixels)
+            return;
+        for (const RECT& r : bare)
+            for (int y = r.top; y < r.bottom; ++y)
+                std::fill_n(screen.pixels + size_t(y) * size_t(screen.stride) + r.left, r.right - r.left, 0u);
+    }
+    for (const RECT& r : bare)
+        jxplat::ScreenDamaged(r);
+}
+
 } // namespace jxuser
 
 using namespace jxuser;

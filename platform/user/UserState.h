@@ -115,6 +115,7 @@ struct CUserState
     HWND m_hWndFocus = nullptr;
     HWND m_hWndCapture = nullptr;
     POINT m_ptCursor{};
+    std::vector<RECT> m_desktopDamage; // exposed screen parts, to be checked for bare desktop
 };
 
 CUserState& State();
@@ -141,6 +142,16 @@ CWindow* TopLevelOf(CWindow* win);
 void InvalidateLocked(CWindow* win, const RECT* rcClient, bool erase, bool children);
 void ValidateLocked(CWindow* win);
 void ExposeScreenRect(const RECT& rcScreen, const CWindow* except);
+// Paints the desktop (black) where an exposed part of the screen has no window any more. Declared first
+// in the calls that hide or move windows, so it runs after they released the lock.
+class CDesktopRepaint
+{
+public:
+    CDesktopRepaint() = default;
+    CDesktopRepaint(const CDesktopRepaint&) = delete;
+    CDesktopRepaint& operator=(const CDesktopRepaint&) = delete;
+    ~CDesktopRepaint();
+};
 // The screen parts a window may paint: its rectangle within its ancestors, less what is in front of it.
 std::vector<RECT> VisibleRectsLocked(const CWindow* win);
 // After a change of z-order: invalidates what of the window was hidden before and shows now.

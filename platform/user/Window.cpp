@@ -219,6 +219,7 @@ bool IsRemote(HWND hWnd, CPeerWindow* peer)
 
 void ExposeScreenRect(const RECT& rcScreen, const CWindow* except)
 {
+    State().m_desktopDamage.push_back(rcScreen);
     for (CWindow* top : State().m_topLevels) {
         if (top == except || !(top->m_dwStyle & WS_VISIBLE))
             continue;
@@ -338,6 +339,7 @@ HWND WINAPI CreateWindowExW(DWORD dwExStyle, LPCWSTR lpClassName, LPCWSTR lpWind
 
 BOOL WINAPI DestroyWindow(HWND hWnd)
 {
+    CDesktopRepaint desktop;
     std::vector<HWND> owned;
     {
         Lock lock(State().m_lock);
@@ -392,6 +394,7 @@ BOOL WINAPI IsWindow(HWND hWnd)
 
 BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
 {
+    CDesktopRepaint desktop;
     CPeerWindow peer;
     if (IsRemote(hWnd, &peer)) {
         LRESULT result = 0;
@@ -464,6 +467,7 @@ HWND WINAPI GetParent(HWND hWnd)
 
 HWND WINAPI SetParent(HWND hWndChild, HWND hWndNewParent)
 {
+    CDesktopRepaint desktop;
     Lock lock(State().m_lock);
     CWindow* win = FindWindowObject(hWndChild);
     CWindow* parent =
@@ -583,6 +587,7 @@ BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect)
 
 BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags)
 {
+    CDesktopRepaint desktop;
     bool moved, sized, activate;
     HWND lostFocus = nullptr;
     bool hidden = false;

@@ -282,6 +282,25 @@ TEST_F(UserWindows, HidingAWindowRepaintsWhatWasBehindIt)
     EXPECT_FALSE(GetUpdateRect(back, &rc, FALSE));
 }
 
+TEST_F(UserWindows, AHiddenWindowLeavesTheBareDesktopWhereNothingIsBehindIt)
+{
+    HWND hWnd = Make(WS_POPUP | WS_VISIBLE, 300, 600, 50, 50);
+    PumpPending();
+    jxplat::ScreenSurface& screen = jxplat::Screen();
+    auto at = [&](int x, int y) -> uint32_t& {
+        return screen.pixels[size_t(y) * size_t(screen.stride) + size_t(x)];
+    };
+    {
+        std::lock_guard<std::mutex> guard(jxplat::ScreenLock());
+        at(310, 610) = 0x00123456;
+        at(400, 610) = 0x00654321; // outside the window: left alone
+    }
+    ShowWindow(hWnd, SW_HIDE);
+    std::lock_guard<std::mutex> guard(jxplat::ScreenLock());
+    EXPECT_EQ(at(310, 610), 0u);
+    EXPECT_EQ(at(400, 610), 0x00654321u);
+}
+
 TEST_F(UserWindows, RaisingAWindowRepaintsOnlyThePartThatWasCovered)
 {
     HWND back = Make(WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
