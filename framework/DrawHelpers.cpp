@@ -15,7 +15,8 @@ COLOR16 Channel(BYTE b)
 }
 
 // One piece of a picture: a plain or stretched copy, or a per-pixel alpha blend.
-void DrawPiece(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int xSrc, int ySrc, int wSrc, int hSrc, BOOL bAlpha)
+void DrawPiece(HDC hdcDest, int x, int y, int w, int h, HDC hdcSrc, int xSrc, int ySrc, int wSrc, int hSrc,
+               BOOL bAlpha)
 {
     if (w <= 0 || h <= 0 || wSrc <= 0 || hSrc <= 0)
         return;
@@ -48,8 +49,8 @@ void DrawSpan(HDC hdcDest, const Span& dst, HDC hdcSrc, const Span& src, bool bV
                   src.nLength, src.nThickness, bAlpha);
 }
 
-int DrawImage3Slice(HDC hdcDest, const RECT* prcDest, HDC hdcSrc, const RECT* prcSrc, int nMode, int nCapStart,
-                    int nCapEnd, BOOL bAlpha, bool bVertical)
+int DrawImage3Slice(HDC hdcDest, const RECT* prcDest, HDC hdcSrc, const RECT* prcSrc, int nMode,
+                    int nCapStart, int nCapEnd, BOOL bAlpha, bool bVertical)
 {
     if (!prcDest || !prcSrc || nCapStart < 0 || nCapEnd < 0)
         return 1;
@@ -69,8 +70,8 @@ int DrawImage3Slice(HDC hdcDest, const RECT* prcDest, HDC hdcSrc, const RECT* pr
         return 1;
 
     auto piece = [&](int nDestPos, int nDestLen, int nSrcPos, int nSrcLen) {
-        DrawSpan(hdcDest, {nDestPos, nDestLen, nDestCross, nThickness}, hdcSrc, {nSrcPos, nSrcLen, nSrcCross, nThickness},
-                 bVertical, bAlpha);
+        DrawSpan(hdcDest, {nDestPos, nDestLen, nDestCross, nThickness}, hdcSrc,
+                 {nSrcPos, nSrcLen, nSrcCross, nThickness}, bVertical, bAlpha);
     };
     piece(nDestStart, nCapStart, nSrcStart, nCapStart);
     if (nDestMiddle > 0) {
@@ -109,7 +110,8 @@ enum RoundCorners
 
 // Paints into a memory bitmap of the rectangle's size, then copies it to hdc with the chosen corners
 // masked and the rest copied as it is.
-void FillRoundShape(HDC hdc, const RECT* prc, int nRadius, int nCorners, const std::function<void(HDC, const RECT*)>& paint)
+void FillRoundShape(HDC hdc, const RECT* prc, int nRadius, int nCorners,
+                    const std::function<void(HDC, const RECT*)>& paint)
 {
     if (!prc)
         return;
@@ -155,14 +157,16 @@ void FillRoundShape(HDC hdc, const RECT* prc, int nRadius, int nCorners, const s
     DeleteDC(hdcMem);
 }
 
-void FillRoundGradientCorners(HDC hdc, const RECT* prc, int nRadius, COLORREF crFrom, COLORREF crTo, int nCorners)
+void FillRoundGradientCorners(HDC hdc, const RECT* prc, int nRadius, COLORREF crFrom, COLORREF crTo,
+                              int nCorners)
 {
     FillRoundShape(hdc, prc, nRadius, nCorners, [&](HDC hdcMem, const RECT* prcMem) {
         GradientFillRect(hdcMem, prcMem, crFrom, crTo, GRADIENT_MODE_VERTICAL);
     });
 }
 
-void FillRoundRectCorners(HDC hdc, const RECT* prc, int nRadius, COLORREF crPen, COLORREF crBrush, int nCorners)
+void FillRoundRectCorners(HDC hdc, const RECT* prc, int nRadius, COLORREF crPen, COLORREF crBrush,
+                          int nCorners)
 {
     // The uncut side runs past the bitmap, so its own rounded corners never show.
     FillRoundShape(hdc, prc, nRadius, nCorners, [&](HDC hdcMem, const RECT* prcMem) {
@@ -182,11 +186,14 @@ void GradientFillRect(HDC hdc, const RECT* prc, COLORREF crFrom, COLORREF crTo, 
     if (!prc)
         return;
     TRIVERTEX vertices[2] = {
-        {prc->left, prc->top, Channel(GetRValue(crFrom)), Channel(GetGValue(crFrom)), Channel(GetBValue(crFrom)), 0},
-        {prc->right, prc->bottom, Channel(GetRValue(crTo)), Channel(GetGValue(crTo)), Channel(GetBValue(crTo)), 0},
+        {prc->left, prc->top, Channel(GetRValue(crFrom)), Channel(GetGValue(crFrom)),
+         Channel(GetBValue(crFrom)), 0},
+        {prc->right, prc->bottom, Channel(GetRValue(crTo)), Channel(GetGValue(crTo)),
+         Channel(GetBValue(crTo)), 0},
     };
     GRADIENT_RECT mesh = {0, 1};
-    GradientFill(hdc, vertices, 2, &mesh, 1, nMode == GRADIENT_MODE_VERTICAL ? GRADIENT_FILL_RECT_V : GRADIENT_FILL_RECT_H);
+    GradientFill(hdc, vertices, 2, &mesh, 1,
+                 nMode == GRADIENT_MODE_VERTICAL ? GRADIENT_FILL_RECT_V : GRADIENT_FILL_RECT_H);
 }
 
 void FillRoundRect(HDC hdc, const RECT* prc, int nRadius, COLORREF crPen, COLORREF crBrush)
@@ -288,8 +295,8 @@ void ClearCircleMaskCache()
     MaskCache().clear();
 }
 
-int DrawImage3SliceH(HDC hdcDest, const RECT* prcDest, HDC hdcSrc, const RECT* prcSrc, int nMode, int nCapLeft,
-                     int nCapRight, BOOL bAlpha)
+int DrawImage3SliceH(HDC hdcDest, const RECT* prcDest, HDC hdcSrc, const RECT* prcSrc, int nMode,
+                     int nCapLeft, int nCapRight, BOOL bAlpha)
 {
     return DrawImage3Slice(hdcDest, prcDest, hdcSrc, prcSrc, nMode, nCapLeft, nCapRight, bAlpha, false);
 }
@@ -300,8 +307,8 @@ int DrawImage3SliceV(HDC hdcDest, const RECT* prcDest, HDC hdcSrc, const RECT* p
     return DrawImage3Slice(hdcDest, prcDest, hdcSrc, prcSrc, nMode, nCapTop, nCapBottom, bAlpha, true);
 }
 
-int DrawImageNineGrid(HDC hdcDest, const RECT* prcDest, HDC hdcSrc, const RECT* prcSrc, int nMode, int nCapLeft,
-                      int nCapRight, int nCapTop, int nCapBottom, BOOL bAlpha)
+int DrawImageNineGrid(HDC hdcDest, const RECT* prcDest, HDC hdcSrc, const RECT* prcSrc, int nMode,
+                      int nCapLeft, int nCapRight, int nCapTop, int nCapBottom, BOOL bAlpha)
 {
     if (!prcDest || !prcSrc || nCapLeft < 0 || nCapRight < 0 || nCapTop < 0 || nCapBottom < 0)
         return 1;
@@ -337,7 +344,8 @@ int DrawImageNineGrid(HDC hdcDest, const RECT* prcDest, HDC hdcSrc, const RECT* 
     int xSrc = s.left + nCapLeft;
     int ySrc = s.top + nCapTop;
     if (nMode == SLICE_MODE_STRETCH) {
-        DrawPiece(hdcDest, x0, y0, nDestWidth, nDestHeight, hdcSrc, xSrc, ySrc, nSrcWidth, nSrcHeight, bAlpha);
+        DrawPiece(hdcDest, x0, y0, nDestWidth, nDestHeight, hdcSrc, xSrc, ySrc, nSrcWidth, nSrcHeight,
+                  bAlpha);
         return 1;
     }
     for (int y = 0; y < nDestHeight; y += nSrcHeight) {

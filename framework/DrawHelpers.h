@@ -35,12 +35,12 @@ void ClearCircleMaskCache();
 // A picture strip drawn with fixed caps and a tiled (mode 0) or stretched (mode 1) middle, by blits or,
 // with bAlpha, by per-pixel AlphaBlend. Nothing is drawn when the destination is shorter than its caps,
 // or the source's caps leave no middle to repeat. The result is always 1.
-int DrawImage3SliceH(HDC hdcDest, const RECT* prcDest, HDC hdcSrc, const RECT* prcSrc, int nMode, int nCapLeft,
-                     int nCapRight, BOOL bAlpha);
+int DrawImage3SliceH(HDC hdcDest, const RECT* prcDest, HDC hdcSrc, const RECT* prcSrc, int nMode,
+                     int nCapLeft, int nCapRight, BOOL bAlpha);
 int DrawImage3SliceV(HDC hdcDest, const RECT* prcDest, HDC hdcSrc, const RECT* prcSrc, int nMode, int nCapTop,
                      int nCapBottom, BOOL bAlpha);
-int DrawImageNineGrid(HDC hdcDest, const RECT* prcDest, HDC hdcSrc, const RECT* prcSrc, int nMode, int nCapLeft,
-                      int nCapRight, int nCapTop, int nCapBottom, BOOL bAlpha);
+int DrawImageNineGrid(HDC hdcDest, const RECT* prcDest, HDC hdcSrc, const RECT* prcSrc, int nMode,
+                      int nCapLeft, int nCapRight, int nCapTop, int nCapBottom, BOOL bAlpha);
 
 // A top-to-bottom gradient, or a filled rounded rectangle, whose corners are cut by the corner mask of r:
 // all four corners, only the top two or only the bottom two.

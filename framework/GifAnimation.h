@@ -19,7 +19,7 @@ struct GifFrameInfo
 
 enum
 {
-    GIF_ERROR_BAD_FRAME = 87,  // a frame number of 0 or above the count
+    GIF_ERROR_BAD_FRAME = 87, // a frame number of 0 or above the count
     GIF_ERROR_NOT_LOADED = 1359,
 };
 

@@ -333,8 +333,8 @@ bool CGifDecoder::ReadImage()
 {
     uint16_t nLeft = 0, nTop = 0, nWidth = 0, nHeight = 0;
     uint8_t nPacked = 0;
-    if (!m_reader.Word(&nLeft) || !m_reader.Word(&nTop) || !m_reader.Word(&nWidth) || !m_reader.Word(&nHeight) ||
-        !m_reader.Byte(&nPacked))
+    if (!m_reader.Word(&nLeft) || !m_reader.Word(&nTop) || !m_reader.Word(&nWidth) ||
+        !m_reader.Word(&nHeight) || !m_reader.Byte(&nPacked))
         return false;
     GifFrame& f = m_frame;
     f.nLeft = nLeft;
@@ -437,7 +437,8 @@ void Deinterlace(GifFrame* pFrame)
     int nSource = 0;
     for (int pass = 0; pass < 4; ++pass)
         for (int y = kStart[pass]; y < h; y += kStep[pass])
-            std::memcpy(&rows[static_cast<size_t>(y) * w], &pFrame->pixels[static_cast<size_t>(nSource++) * w], w);
+            std::memcpy(&rows[static_cast<size_t>(y) * w],
+                        &pFrame->pixels[static_cast<size_t>(nSource++) * w], w);
     pFrame->pixels.swap(rows);
 }
 
@@ -479,7 +480,8 @@ public:
         bool bSkipTransparent = !bFirst && bTransparent && f.control.nDisposal != 0;
         uint8_t nTransparent = static_cast<uint8_t>(f.control.nTransparentIndex);
         for (int y = rc.nTop; y < rc.nBottom && rc.nLeft < rc.nRight; ++y) {
-            const uint8_t* pSrc = &f.pixels[static_cast<size_t>(y - f.nTop) * f.nWidth + (rc.nLeft - f.nLeft)];
+            const uint8_t* pSrc =
+                &f.pixels[static_cast<size_t>(y - f.nTop) * f.nWidth + (rc.nLeft - f.nLeft)];
             uint8_t* pDst = Row(pOut, y) + rc.nLeft;
             int n = rc.nRight - rc.nLeft;
             if (!bSkipTransparent) {
@@ -562,7 +564,8 @@ const BYTE* GifFramePixels(GifFrameBlock* pBlock, int nFrame)
     if (!pBlock || nFrame < 1 || nFrame > pBlock->nFrameCount)
         return nullptr;
     const GifFrameRecord& record = GifFrameRecords(pBlock)[nFrame - 1];
-    return reinterpret_cast<uint8_t*>(pBlock) + record.nDataOffset + (record.bLocalTable ? GIF_COLOR_TABLE_BYTES : 0);
+    return reinterpret_cast<uint8_t*>(pBlock) + record.nDataOffset +
+           (record.bLocalTable ? GIF_COLOR_TABLE_BYTES : 0);
 }
 
 GifFrameBlock* DecodeGifBuffer(const BYTE* pData, size_t cbData)
@@ -575,7 +578,8 @@ GifFrameBlock* DecodeGifBuffer(const BYTE* pData, size_t cbData)
 
     const size_t nFrames = decoder.m_frameHasLocalTable.size();
     const size_t cbPicture = GifRowBytes(decoder.m_nScreenWidth) * decoder.m_nScreenHeight;
-    const size_t cbFixed = sizeof(GifFrameBlock) + nFrames * (sizeof(GifFrameTableEntry) + sizeof(GifFrameRecord)) +
+    const size_t cbFixed = sizeof(GifFrameBlock) +
+                           nFrames * (sizeof(GifFrameTableEntry) + sizeof(GifFrameRecord)) +
                            (decoder.m_globalTable.bPresent ? GIF_COLOR_TABLE_BYTES : 0);
     // Frames and pictures are bounded (65535 of at most 65535 x 65535), so this cannot overflow 64 bits.
     uint64_t cbTotal = cbFixed;

@@ -77,7 +77,8 @@ BOOL CImage::LoadFromBuffer(const void* pData, UINT cbData, BOOL bPrepare, BOOL 
         return FALSE;
     IImagingFactory* pFactory = GetImagingFactory();
     IImage* pImage = nullptr;
-    if (!pFactory || FAILED(pFactory->CreateImageFromBuffer(pData, cbData, BufferDisposalFlagNone, &pImage)) || !pImage)
+    if (!pFactory ||
+        FAILED(pFactory->CreateImageFromBuffer(pData, cbData, BufferDisposalFlagNone, &pImage)) || !pImage)
         return FALSE;
     return FinishLoad(pImage, bPrepare, bReleaseSource, bAlpha);
 }
@@ -140,7 +141,8 @@ HBITMAP CImage::RenderBitmap(BOOL bAlpha)
     m_pImage->GetImageInfo(&info);
     IImagingFactory* pFactory = GetImagingFactory();
     // Only a picture with an alpha channel is blended; any other is drawn opaque.
-    if (bAlpha && pFactory && GetPixelFormatSize(info.PixelFormat) == 32 && IsAlphaPixelFormat(info.PixelFormat)) {
+    if (bAlpha && pFactory && GetPixelFormatSize(info.PixelFormat) == 32 &&
+        IsAlphaPixelFormat(info.PixelFormat)) {
         m_bHasAlpha = TRUE;
         return RenderAlphaBitmap(pFactory);
     }
@@ -167,13 +169,15 @@ HBITMAP CImage::RenderBitmap(BOOL bAlpha)
 HBITMAP CImage::RenderAlphaBitmap(IImagingFactory* pFactory)
 {
     IBitmapImage* pBitmap = nullptr;
-    if (FAILED(pFactory->CreateBitmapFromImage(m_pImage, 0, 0, PixelFormat32bppARGB, InterpolationHintDefault, &pBitmap)) ||
+    if (FAILED(pFactory->CreateBitmapFromImage(m_pImage, 0, 0, PixelFormat32bppARGB, InterpolationHintDefault,
+                                               &pBitmap)) ||
         !pBitmap)
         return nullptr;
     RECT rc = {0, 0, m_nWidth, m_nHeight};
     BitmapData data = {};
     HBITMAP hbm = nullptr;
-    if (SUCCEEDED(pBitmap->LockBits(&rc, ImageLockModeRead | ImageLockModeWrite, PixelFormat32bppARGB, &data))) {
+    if (SUCCEEDED(
+            pBitmap->LockBits(&rc, ImageLockModeRead | ImageLockModeWrite, PixelFormat32bppARGB, &data))) {
         std::vector<uint32_t> pixels(static_cast<size_t>(m_nWidth) * m_nHeight);
         for (int y = 0; y < m_nHeight; ++y) {
             const auto* pRow = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(data.Scan0) +
@@ -239,7 +243,8 @@ void CImage::Draw(HDC hdc, const RECT* prc, BOOL bStretch, BOOL bKeepAspect)
     int w = rcDest.right - rcDest.left;
     int h = rcDest.bottom - rcDest.top;
     if (m_bHasAlpha)
-        AlphaBlend(hdc, rcDest.left, rcDest.top, w, h, m_hdcMem, 0, 0, rcSrc.right, rcSrc.bottom, kPerPixelAlpha);
+        AlphaBlend(hdc, rcDest.left, rcDest.top, w, h, m_hdcMem, 0, 0, rcSrc.right, rcSrc.bottom,
+                   kPerPixelAlpha);
     else
         StretchBlt(hdc, rcDest.left, rcDest.top, w, h, m_hdcMem, 0, 0, rcSrc.right, rcSrc.bottom, SRCCOPY);
 }
@@ -269,8 +274,8 @@ BOOL CImage::LoadGifFromFile(const WCHAR* pszPath, BOOL bPrerender)
     if (!m_pGif->LoadFromFile(pszPath))
         return FALSE;
     GifFrameBlock* pBlock = m_pGif->GetBlock();
-    m_gifInfo = {static_cast<WORD>(pBlock->nWidth), static_cast<WORD>(pBlock->nHeight), m_pGif->GetScreenFlags(),
-                 m_pGif->GetBackgroundIndex(), m_pGif->GetAspectRatio()};
+    m_gifInfo = {static_cast<WORD>(pBlock->nWidth), static_cast<WORD>(pBlock->nHeight),
+                 m_pGif->GetScreenFlags(), m_pGif->GetBackgroundIndex(), m_pGif->GetAspectRatio()};
     m_nWidth = m_gifInfo.nWidth;
     m_nHeight = m_gifInfo.nHeight;
     m_nFrameCount = static_cast<WORD>(m_pGif->GetFrameCount());
@@ -278,7 +283,8 @@ BOOL CImage::LoadGifFromFile(const WCHAR* pszPath, BOOL bPrerender)
     m_pDelays = new WORD[m_nFrameCount > 0 ? m_nFrameCount : 1];
     for (int i = 0; i < m_nFrameCount; ++i) {
         DWORD dwDelay = GifFrameTable(pBlock)[i].nDelayMs;
-        m_pDelays[i] = dwDelay == 0 ? kDefaultGifDelayMs : static_cast<WORD>(dwDelay > 0xFFFF ? 0xFFFF : dwDelay);
+        m_pDelays[i] =
+            dwDelay == 0 ? kDefaultGifDelayMs : static_cast<WORD>(dwDelay > 0xFFFF ? 0xFFFF : dwDelay);
     }
     return bPrerender ? PrerenderGifFrames() : TRUE;
 }
@@ -314,8 +320,8 @@ void CImage::DrawGifFrame(HDC hdc, const RECT* prc, BOOL bStretch, BOOL bKeepAsp
     RECT rcDest;
     if (!Geometry(prc, bStretch, bKeepAspect, &rcSrc, &rcDest))
         return;
-    StretchBlt(hdc, rcDest.left, rcDest.top, rcDest.right - rcDest.left, rcDest.bottom - rcDest.top, m_hdcMem, 0, 0,
-               rcSrc.right, rcSrc.bottom, SRCCOPY);
+    StretchBlt(hdc, rcDest.left, rcDest.top, rcDest.right - rcDest.left, rcDest.bottom - rcDest.top, m_hdcMem,
+               0, 0, rcSrc.right, rcSrc.bottom, SRCCOPY);
 }
 
 int CImage::GetGifInfo(GifInfo* pInfo) const

@@ -28,9 +28,10 @@ public:
     // Each load first releases whatever the image held. prepare renders the bitmap; releaseSource then
     // drops the decoder's image. With bAlpha a picture with an alpha channel keeps it (a picture without
     // one is drawn opaque).
-    virtual BOOL LoadFromResource(HMODULE hModule, LPCWSTR pszType, UINT nId, BOOL bPrepare, BOOL bReleaseSource,
-                                  BOOL bAlpha);
-    virtual BOOL LoadFromBuffer(const void* pData, UINT cbData, BOOL bPrepare, BOOL bReleaseSource, BOOL bAlpha);
+    virtual BOOL LoadFromResource(HMODULE hModule, LPCWSTR pszType, UINT nId, BOOL bPrepare,
+                                  BOOL bReleaseSource, BOOL bAlpha);
+    virtual BOOL LoadFromBuffer(const void* pData, UINT cbData, BOOL bPrepare, BOOL bReleaseSource,
+                                BOOL bAlpha);
     // A path ending in ".gif" goes to the GIF decoder.
     BOOL LoadFromFile(const WCHAR* pszPath, BOOL bPrepare, BOOL bReleaseSource, BOOL bAlpha);
     BOOL LoadGifFromFile(const WCHAR* pszPath, BOOL bPrerender);

@@ -60,7 +60,8 @@ IImagingFactory* GetImagingFactory()
     std::lock_guard<std::mutex> guard(FactoryLock());
     if (!g_pFactory) {
         void* p = nullptr;
-        if (SUCCEEDED(CoCreateInstance(CLSID_ImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_IImagingFactory, &p)))
+        if (SUCCEEDED(CoCreateInstance(CLSID_ImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                       IID_IImagingFactory, &p)))
             g_pFactory = static_cast<IImagingFactory*>(p);
     }
     return g_pFactory;
@@ -80,7 +81,8 @@ CImage* GetImage(HMODULE hModule, UINT nId, BOOL bAlpha)
     // A skin library that did not load has no pictures; the program's own are not asked instead.
     if (!hModule)
         return nullptr;
-    ImageKey key{reinterpret_cast<uintptr_t>(hModule), static_cast<int>(nId), static_cast<BYTE>(bAlpha ? 1 : 0)};
+    ImageKey key{reinterpret_cast<uintptr_t>(hModule), static_cast<int>(nId),
+                 static_cast<BYTE>(bAlpha ? 1 : 0)};
     std::lock_guard<std::mutex> guard(CacheLock());
     ImageCacheMap& cache = GetImageCache();
     auto it = cache.find(key);

@@ -228,7 +228,8 @@ BOOL DrawResImage(HDC hdc, const RECT* prc, HMODULE hModule, UINT nId)
     return TRUE;
 }
 
-BOOL DrawHSliceImage(HDC hdc, const RECT* prc, HMODULE hModule, UINT nId, int nCapLeft, int nCapRight, BOOL bStretch)
+BOOL DrawHSliceImage(HDC hdc, const RECT* prc, HMODULE hModule, UINT nId, int nCapLeft, int nCapRight,
+                     BOOL bStretch)
 {
     CImage* pImage = prc ? GetImage(hModule, nId, TRUE) : nullptr;
     if (!pImage)
@@ -236,8 +237,8 @@ BOOL DrawHSliceImage(HDC hdc, const RECT* prc, HMODULE hModule, UINT nId, int nC
     int nTop = prc->top + (prc->bottom - prc->top - pImage->GetHeight()) / 2;
     RECT rc = {prc->left, nTop, prc->right, nTop + pImage->GetHeight()};
     RECT rcSrc = PictureRect(pImage);
-    DrawImage3SliceH(hdc, &rc, pImage->GetMemDC(), &rcSrc, bStretch ? SLICE_MODE_STRETCH : SLICE_MODE_TILE, nCapLeft,
-                     nCapRight, pImage->HasAlpha());
+    DrawImage3SliceH(hdc, &rc, pImage->GetMemDC(), &rcSrc, bStretch ? SLICE_MODE_STRETCH : SLICE_MODE_TILE,
+                     nCapLeft, nCapRight, pImage->HasAlpha());
     return TRUE;
 }
 
@@ -385,7 +386,8 @@ BOOL DrawSelectionGradient(HDC hdc, const RECT* prc)
     if (!prc)
         return FALSE;
     GradientSplit(hdc, prc, SelectionSplit(prc), GetThemeColor(SYSCLR_LIST_SELECTED_BG_GRADIENT1),
-                  GetThemeColor(SYSCLR_LIST_SELECTED_BG_GRADIENT2), GetThemeColor(SYSCLR_LIST_SELECTED_BG_GRADIENT3));
+                  GetThemeColor(SYSCLR_LIST_SELECTED_BG_GRADIENT2),
+                  GetThemeColor(SYSCLR_LIST_SELECTED_BG_GRADIENT3));
     return TRUE;
 }
 
@@ -450,7 +452,9 @@ BOOL DrawBackground(HDC hdc, const RECT* prc, UINT nType, int nState, BOOL bNoPr
     auto h1 = [&](UINT a, UINT b, int nCap, BOOL bStretch) {
         return DrawHSliceImage(hdc, prc, GetResModule(), p ? b : a, nCap, nCap, bStretch);
     };
-    auto h2 = [&](UINT a, UINT b) { return DrawHSliceImage(hdc, prc, GetResV2Module(), p ? b : a, 24, 24, TRUE); };
+    auto h2 = [&](UINT a, UINT b) {
+        return DrawHSliceImage(hdc, prc, GetResV2Module(), p ? b : a, 24, 24, TRUE);
+    };
     auto c1 = [&](UINT a, UINT b) { return DrawResImage(hdc, prc, GetResModule(), p ? b : a); };
     auto c2 = [&](UINT a, UINT b) { return DrawResImage(hdc, prc, GetResV2Module(), p ? b : a); };
     auto sel = [&](LONG nTop, LONG nBottom, LONG nRight) {
@@ -481,7 +485,8 @@ BOOL DrawBackground(HDC hdc, const RECT* prc, UINT nType, int nState, BOOL bNoPr
         if (!pImage)
             return FALSE;
         RECT rcSrc = PictureRect(pImage);
-        DrawImage3SliceH(hdc, prc, pImage->GetMemDC(), &rcSrc, SLICE_MODE_STRETCH, 19, 19, pImage->HasAlpha());
+        DrawImage3SliceH(hdc, prc, pImage->GetMemDC(), &rcSrc, SLICE_MODE_STRETCH, 19, 19,
+                         pImage->HasAlpha());
         return TRUE;
     }
     case 11:

@@ -102,7 +102,8 @@ BOOL RegReadDword(HKEY hRoot, const WCHAR* pszSubKey, const WCHAR* pszValueName,
     DWORD dwType = 0;
     DWORD dwValue = 0;
     DWORD cb = sizeof(dwValue);
-    LONG lResult = RegQueryValueExW(hKey, pszValueName, nullptr, &dwType, reinterpret_cast<BYTE*>(&dwValue), &cb);
+    LONG lResult =
+        RegQueryValueExW(hKey, pszValueName, nullptr, &dwType, reinterpret_cast<BYTE*>(&dwValue), &cb);
     RegCloseKey(hKey);
     // A value of another size is not a colour; the default stands and is written back.
     if (lResult != ERROR_SUCCESS || cb != sizeof(dwValue))
@@ -121,8 +122,8 @@ BOOL RegWriteDword(HKEY hRoot, const WCHAR* pszSubKey, const WCHAR* pszValueName
             return FALSE;
     }
     RegFlushKey(hKey);
-    LONG lResult =
-        RegSetValueExW(hKey, pszValueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue), sizeof(dwValue));
+    LONG lResult = RegSetValueExW(hKey, pszValueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue),
+                                  sizeof(dwValue));
     RegFlushKey(hKey);
     RegCloseKey(hKey);
     return lResult == ERROR_SUCCESS;

@@ -26,12 +26,13 @@ namespace {
 const std::vector<uint8_t>& Animation()
 {
     static const std::vector<uint8_t> s_data = [] {
-        std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/jx_bench_anim_" +
-                           std::to_string(static_cast<long>(getpid())) + ".gif";
+        std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") +
+                           "/jx_bench_anim_" + std::to_string(static_cast<long>(getpid())) + ".gif";
         std::string cmd = "convert -seed 3 -size 480x720 plasma:fractal -colors 256 -set delay 8 ";
         for (int i = 1; i < 20; ++i)
-            cmd += "\\( -seed " + std::to_string(10 + i) + " -size 480x360 plasma:fractal -colors 256 -set page +0+" +
-                   std::to_string(i * 18) + " \\) ";
+            cmd += "\\( -seed " + std::to_string(10 + i) +
+                   " -size 480x360 plasma:fractal -colors 256 -set page +0+" + std::to_string(i * 18) +
+                   " \\) ";
         cmd += "-loop 0 '" + path + "' 2>/dev/null";
         std::vector<uint8_t> data;
         if (std::system(cmd.c_str()) == 0) {

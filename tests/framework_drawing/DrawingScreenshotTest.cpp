@@ -109,10 +109,12 @@ TEST_F(DrawingScreenshot, TextAlignmentsEllipsisAndWordBreak)
     // End ellipsis in a short box, Latin and Chinese.
     rc = {10, 206, 170, 236};
     FrameRect(hdc, &rc, hFrame);
-    DrawTextString(hdc, u"A long line that cannot fit", &rc, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    DrawTextString(hdc, u"A long line that cannot fit", &rc,
+                   DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     rc = {180, 206, 320, 236};
     FrameRect(hdc, &rc, hFrame);
-    DrawTextString(hdc, u"这是一行放不下的很长的文字", &rc, DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
+    DrawTextString(hdc, u"这是一行放不下的很长的文字", &rc,
+                   DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
 
     // Word break: the measured rectangle is framed, then the text drawn in it.
     const WCHAR* pszText = u"Word break wraps this sentence at spaces, and 中文在任意字之间换行。";
@@ -205,7 +207,8 @@ TEST_F(DrawingScreenshot, SkinBackgroundsAndSeparators)
     const UINT kLineTypes[] = {261, 262, 263, 264, 266, 534, 535, 536, 522};
     for (size_t i = 0; i < sizeof(kLineTypes) / sizeof(kLineTypes[0]); ++i)
         for (int s = 0; s < 2; ++s) {
-            RECT rc = {static_cast<LONG>(4 + i * 53), y + s * 46, static_cast<LONG>(4 + i * 53 + 50), y + s * 46 + 42};
+            RECT rc = {static_cast<LONG>(4 + i * 53), y + s * 46, static_cast<LONG>(4 + i * 53 + 50),
+                       y + s * 46 + 42};
             DrawBackground(hdc, &rc, kLineTypes[i], s, FALSE);
         }
     y += 98;

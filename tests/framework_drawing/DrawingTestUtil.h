@@ -10,7 +10,8 @@
 class CCanvas
 {
 public:
-    CCanvas(int nWidth, int nHeight, COLORREF crFill = RGB(255, 255, 255)) : m_nWidth(nWidth), m_nHeight(nHeight)
+    CCanvas(int nWidth, int nHeight, COLORREF crFill = RGB(255, 255, 255))
+        : m_nWidth(nWidth), m_nHeight(nHeight)
     {
         BITMAPINFO bmi = {};
         bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);

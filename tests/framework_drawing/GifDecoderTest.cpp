@@ -81,13 +81,15 @@ const ConvertCase kConvertCases[] = {
     {"gif89a", "-size 41x29 radial-gradient:yellow-navy -colors 200"},
     {"interlaced", "-size 53x47 gradient:orange-teal -colors 120 -interlace GIF"},
     {"plasma_full_table", "-seed 7 -size 120x90 plasma:fractal -colors 256"},
-    {"dispose_each",
-     "-size 60x40 gradient:white-purple -colors 64 -set dispose None -set delay 5 "
-     "\\( -size 24x16 xc:none -fill green -draw 'circle 12,8 12,2' -set page +5+7 -set dispose Background -set delay 12 \\) "
-     "\\( -size 30x20 xc:none -fill blue -draw 'rectangle 4,4 25,15' -set page +20+12 -set dispose Previous -set delay 0 \\) "
-     "\\( -size 16x16 xc:none -fill red -draw 'circle 8,8 8,1' -set page +2+2 -set dispose Undefined -set delay 7 \\) "
-     "\\( -size 10x10 xc:orange -set page +44+26 -set dispose None -set delay 100 \\) "
-     "-set loop 0"},
+    {"dispose_each", "-size 60x40 gradient:white-purple -colors 64 -set dispose None -set delay 5 "
+                     "\\( -size 24x16 xc:none -fill green -draw 'circle 12,8 12,2' -set page +5+7 -set "
+                     "dispose Background -set delay 12 \\) "
+                     "\\( -size 30x20 xc:none -fill blue -draw 'rectangle 4,4 25,15' -set page +20+12 -set "
+                     "dispose Previous -set delay 0 \\) "
+                     "\\( -size 16x16 xc:none -fill red -draw 'circle 8,8 8,1' -set page +2+2 -set dispose "
+                     "Undefined -set delay 7 \\) "
+                     "\\( -size 10x10 xc:orange -set page +44+26 -set dispose None -set delay 100 \\) "
+                     "-set loop 0"},
     {"smaller_second_background",
      "-size 50x50 xc:skyblue -set dispose Background -set delay 20 "
      "\\( -size 20x10 xc:maroon -set page +15+30 -set dispose None -set delay 30 \\) "
@@ -112,7 +114,9 @@ TEST_P(GifOracleTest, EveryFrameMatchesGiflibComposedPixelForPixel)
 }
 
 INSTANTIATE_TEST_SUITE_P(ConvertFiles, GifOracleTest, ::testing::ValuesIn(kConvertCases),
-                         [](const ::testing::TestParamInfo<ConvertCase>& info) { return std::string(info.param.pszName); });
+                         [](const ::testing::TestParamInfo<ConvertCase>& info) {
+                             return std::string(info.param.pszName);
+                         });
 
 TEST(GifDecoder, InterlacedFileComesOutInTheSameRowsAsItsPlainTwin)
 {
@@ -130,9 +134,10 @@ TEST(GifDecoder, InterlacedFileComesOutInTheSameRowsAsItsPlainTwin)
 TEST(GifDecoder, FramesOutsideAndLargerThanTheScreenAreClipped)
 {
     std::string path = HostFolder() + "/clip.gif";
-    ASSERT_TRUE(giftest::Convert("-size 40x40 xc:white -set dispose None \\( -size 30x30 xc:red -set page +25+25 \\) "
-                                 "\\( -size 10x10 xc:blue -set page +38+0 \\)",
-                                 path));
+    ASSERT_TRUE(
+        giftest::Convert("-size 40x40 xc:white -set dispose None \\( -size 30x30 xc:red -set page +25+25 \\) "
+                         "\\( -size 10x10 xc:blue -set page +38+0 \\)",
+                         path));
     std::vector<uint8_t> data = giftest::ReadFile(path);
     // A logical screen of 20 x 30: the second frame lies wholly outside, the third partly.
     data[6] = 20, data[7] = 0, data[8] = 30, data[9] = 0;
@@ -208,7 +213,8 @@ std::vector<uint8_t> BuildGif(const GifSpec& s)
         d.push_back(static_cast<uint8_t>(i * 7));
     }
     if (s.bGraphicControl) {
-        d.insert(d.end(), {0x21, 0xF9, 4, static_cast<uint8_t>((s.nDisposal << 2) | (s.bTransparent ? 1 : 0))});
+        d.insert(d.end(),
+                 {0x21, 0xF9, 4, static_cast<uint8_t>((s.nDisposal << 2) | (s.bTransparent ? 1 : 0))});
         word(s.nDelay);
         d.push_back(static_cast<uint8_t>(s.nTransparentIndex));
         d.push_back(0);
@@ -367,7 +373,8 @@ TEST(GifDecoder, HugeScreensAndFramesAreRefusedWithoutAllocating)
 TEST(GifAnimationRecord, SelectsFramesReportsInfoAndDrawsThroughStretchDIBits)
 {
     std::string path = HostFolder() + "/record.gif";
-    ASSERT_TRUE(giftest::Convert("-size 8x6 xc:red -set delay 0 \\( -size 8x6 xc:lime -set delay 25 \\)", path));
+    ASSERT_TRUE(
+        giftest::Convert("-size 8x6 xc:red -set delay 0 \\( -size 8x6 xc:lime -set delay 25 \\)", path));
     CGifAnimation gif;
     GifFrameInfo info = {};
     EXPECT_EQ(GIF_ERROR_NOT_LOADED, gif.GetFrameInfo(1, &info));
@@ -418,7 +425,8 @@ TEST(GifAnimationRecord, SelectsFramesReportsInfoAndDrawsThroughStretchDIBits)
     DeleteDC(hdc);
 
     // Only a lower-case ".gif" goes to the GIF decoder.
-    std::filesystem::copy_file(path, HostFolder() + "/upper.GIF", std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(path, HostFolder() + "/upper.GIF",
+                               std::filesystem::copy_options::overwrite_existing);
     CImage upper;
     EXPECT_FALSE(upper.LoadFromFile(DevicePath("upper.GIF").c_str(), TRUE, TRUE, FALSE));
     EXPECT_FALSE(upper.IsGif());

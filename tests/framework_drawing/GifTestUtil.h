@@ -40,7 +40,7 @@ inline void WriteFile(const std::string& path, const std::vector<uint8_t>& data)
 
 struct OracleFrame
 {
-    std::vector<uint8_t> pixels; // screen width x height, top row first
+    std::vector<uint8_t> pixels;  // screen width x height, top row first
     std::vector<uint32_t> colors; // 0x00RRGGBB of the table in force
     int nDelayMs = 0;
 };
@@ -86,7 +86,8 @@ inline OracleGif DecodeWithGiflib(const std::string& path)
         f.nDelayMs = gcb.DelayTime * 10;
         const ColorMapObject* map = d.ColorMap ? d.ColorMap : gif->SColorMap;
         for (int c = 0; map && c < map->ColorCount; ++c)
-            f.colors.push_back((map->Colors[c].Red << 16) | (map->Colors[c].Green << 8) | map->Colors[c].Blue);
+            f.colors.push_back((map->Colors[c].Red << 16) | (map->Colors[c].Green << 8) |
+                               map->Colors[c].Blue);
         bool bTransparent = gcb.TransparentColor != NO_TRANSPARENT_COLOR;
         bool bCovers = d.Left == 0 && d.Top == 0 && d.Width >= W && d.Height >= H;
         bool bFirst = i == 0;
@@ -97,7 +98,8 @@ inline OracleGif DecodeWithGiflib(const std::string& path)
                     f.pixels = previous;
                 for (int y = pt; y < pb; ++y)
                     for (int x = pl; x < pr; ++x)
-                        f.pixels[static_cast<size_t>(y) * W + x] = static_cast<uint8_t>(gif->SBackGroundColor);
+                        f.pixels[static_cast<size_t>(y) * W + x] =
+                            static_cast<uint8_t>(gif->SBackGroundColor);
             } else if (nPrevDisposal <= 3) {
                 f.pixels = previous;
             }

@@ -42,7 +42,8 @@ TEST_F(SkinTest, ThemeFolderIsTriedBeforeTheDefaultPath)
     ASSERT_NE(nullptr, hFirst);
     ASSERT_NE(nullptr, hSecond);
     EXPECT_EQ(hFirst, GetResModule());
-    EXPECT_NE(nullptr, FindResourceW(hFirst, MAKEINTRESOURCEW(101), RT_RCDATA)); // only the second library has 101
+    EXPECT_NE(nullptr,
+              FindResourceW(hFirst, MAKEINTRESOURCEW(101), RT_RCDATA)); // only the second library has 101
     EXPECT_NE(nullptr, FindResourceW(hSecond, MAKEINTRESOURCEW(101), RT_RCDATA));
 
     // Back to the libraries of "\Windows\".
@@ -86,8 +87,8 @@ TEST_F(SkinTest, TransparentPixelsLetTheBackgroundThroughAndOpaqueOnesDoNot)
     CCanvas canvas(40, 40, RGB(255, 0, 0));
     RECT rc = {0, 0, 40, 40};
     pCheck->Draw(canvas.Dc(), &rc, FALSE, FALSE);
-    EXPECT_EQ(0xFF0000u, canvas.Rgb(1, 1));            // the margin shows the red background
-    EXPECT_EQ(0x0685CDu, canvas.Rgb(8, 30));           // the box is the accent blue
+    EXPECT_EQ(0xFF0000u, canvas.Rgb(1, 1));  // the margin shows the red background
+    EXPECT_EQ(0x0685CDu, canvas.Rgb(8, 30)); // the box is the accent blue
     CImage* pSolid = GetImage(GetResV2Module(), 177, TRUE);
     pSolid->Draw(canvas.Dc(), &rc, TRUE, FALSE);
     EXPECT_EQ(0x2C2C2Cu, canvas.Rgb(1, 1));
@@ -143,7 +144,7 @@ TEST_F(SkinTest, DrawCutsTheSourceToTheAspectOrCentresAtNaturalSize)
 TEST_F(SkinTest, SelectionAppliesOnlyInStateOneAndUnknownTypesDrawNothing)
 {
     const RECT rc = {0, 0, 60, 40};
-    const uint32_t kDark = 0xC8C8C8;   // SYSCLR_LIST_GRIDLINE_DARK as 0x00RRGGBB
+    const uint32_t kDark = 0xC8C8C8; // SYSCLR_LIST_GRIDLINE_DARK as 0x00RRGGBB
     const uint32_t kLight = 0xFAFAFA;
     CCanvas pressed(60, 40, RGB(0, 0, 0));
     EXPECT_TRUE(DrawBackground(pressed.Dc(), &rc, 261, 1, FALSE));
@@ -201,7 +202,8 @@ TEST_F(SkinTest, EveryPictureOfBothLibrariesLoads)
 {
     for (const char* pszName : {"jxres", "JxResV2"}) {
         HMODULE hModule = std::string(pszName) == "jxres" ? GetResModule() : GetResV2Module();
-        std::ifstream f(std::string(std::getenv("JXKIVO_SOURCE")) + "/resources/skins/" + pszName + ".manifest");
+        std::ifstream f(std::string(std::getenv("JXKIVO_SOURCE")) + "/resources/skins/" + pszName +
+                        ".manifest");
         std::string line;
         int nCount = 0;
         while (std::getline(f, line)) {

@@ -39,8 +39,8 @@ TEST(ThemeColors, EmptyRegistryGetsEveryDefaultWrittenBackAndAStoredValueIsRead)
     HKEY hKey = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExW(HKEY_LOCAL_MACHINE, kColorsKey, 0, KEY_QUERY_VALUE, &hKey));
     DWORD dwValues = 0;
-    EXPECT_EQ(ERROR_SUCCESS, RegQueryInfoKeyW(hKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &dwValues,
-                                              nullptr, nullptr, nullptr, nullptr));
+    EXPECT_EQ(ERROR_SUCCESS, RegQueryInfoKeyW(hKey, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                              &dwValues, nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(static_cast<DWORD>(SYSCLR_COUNT), dwValues);
     RegCloseKey(hKey);
 }
@@ -49,8 +49,8 @@ TEST(ThemeColors, ValueOfTheWrongSizeKeepsTheDefault)
 {
     HKEY hKey = nullptr;
     DWORD dwDisposition = 0;
-    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Test", 0, nullptr, 0, KEY_ALL_ACCESS,
-                                             nullptr, &hKey, &dwDisposition));
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Test", 0, nullptr, 0,
+                                             KEY_ALL_ACCESS, nullptr, &hKey, &dwDisposition));
     const BYTE kTwo[2] = {1, 2};
     RegSetValueExW(hKey, u"Short", 0, REG_BINARY, kTwo, sizeof(kTwo));
     RegCloseKey(hKey);
@@ -147,17 +147,19 @@ TEST(ThreeSlice, DrawsNothingWhereTheCapsDoNotFitOrLeaveNoMiddle)
         int nCapLeft;
         int nCapRight;
     } kCases[] = {
-        {{0, 0, 9, 9}, rcSrc, 5, 5},         // destination shorter than its caps
-        {{0, 0, 90, 10}, rcSrc, 20, 20},     // caps larger than the source
-        {{0, 0, 90, 10}, rcSrc, 15, 15},     // a source middle of 0 to repeat
+        {{0, 0, 9, 9}, rcSrc, 5, 5},           // destination shorter than its caps
+        {{0, 0, 90, 10}, rcSrc, 20, 20},       // caps larger than the source
+        {{0, 0, 90, 10}, rcSrc, 15, 15},       // a source middle of 0 to repeat
         {{0, 0, 90, 10}, {0, 0, 0, 10}, 0, 0}, // an empty source
     };
     for (const auto& c : kCases) {
         for (int nMode : {SLICE_MODE_TILE, SLICE_MODE_STRETCH}) {
-            EXPECT_EQ(1, DrawImage3SliceH(dest.Dc(), &c.rcDest, src.Dc(), &c.rcSrc, nMode, c.nCapLeft, c.nCapRight, FALSE));
-            EXPECT_EQ(1, DrawImage3SliceV(dest.Dc(), &c.rcDest, src.Dc(), &c.rcSrc, nMode, c.nCapLeft, c.nCapRight, FALSE));
-            EXPECT_EQ(1, DrawImageNineGrid(dest.Dc(), &c.rcDest, src.Dc(), &c.rcSrc, nMode, c.nCapLeft, c.nCapRight,
-                                           c.nCapLeft, c.nCapRight, FALSE));
+            EXPECT_EQ(1, DrawImage3SliceH(dest.Dc(), &c.rcDest, src.Dc(), &c.rcSrc, nMode, c.nCapLeft,
+                                          c.nCapRight, FALSE));
+            EXPECT_EQ(1, DrawImage3SliceV(dest.Dc(), &c.rcDest, src.Dc(), &c.rcSrc, nMode, c.nCapLeft,
+                                          c.nCapRight, FALSE));
+            EXPECT_EQ(1, DrawImageNineGrid(dest.Dc(), &c.rcDest, src.Dc(), &c.rcSrc, nMode, c.nCapLeft,
+                                           c.nCapRight, c.nCapLeft, c.nCapRight, FALSE));
         }
     }
     EXPECT_TRUE(dest.AllOf(kAll, 0xFFFFFF));
