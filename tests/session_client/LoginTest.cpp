@@ -406,3 +406,103 @@ TEST_F(LoginTest, FriendRequestCarriesAHeapCopyAndQueuesTheNotice)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<PeerRequest> RequestsOf(CLoopbackPeer& peer, uint16_t nCommand, int nSub = -1)
+{
+    std::vector<PeerRequest> vec;
+    for (const PeerRequest& r : peer.Requests())
+        if (r.m_nCommand == nCommand && (nSub < 0 || (!r.m_body.empty() && r.m_body[0] == nSub)))
+            vec.push_back(r);
+    return vec;
+}
+
+TEST_F(LoginTest, GroupMembersAreAskedInChunksOfFifty)
+{
+    LoginAndLoad();
+    struct Case
+    {
+        WORD nMembers;
+        std::vector<size_t> vecChunks;
+    } cases[] = {{120, {50, 50, 20}}, {100, {50, 50}}, {50, {50}}, {0, {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nMembers);
+        size_t nBefore = RequestsOf(m_peer, CMD_GROUP, CMD_GROUP_SUB_MEMBERS).size();
+        DWORD nGroupId = 0;
+        {
+            CSessionListLock lock(*m_pSession);
+            GroupRecord& group = m_pSession->m_vecGroups[0];
+            group.m_nMemberCount = c.nMembers;
+            for (WORD i = 0; i < c.nMembers; ++i)
+                group.m_anMembers[i] = 300000 + i;
+            nGroupId = group.m_nGroupId;
+        }
+        EXPECT_EQ(m_pSession->RequestGroupMembers(nGroupId), 1);
+        std::this_thread::sleep_for(50ms);
+        std::vector<PeerRequest> vec = RequestsOf(m_peer, CMD_GROUP, CMD_GROUP_SUB_MEMBERS);
+        ASSERT_EQ(vec.size() - nBefore, c.vecChunks.size());
+        DWORD nNext = 300000;
+        for (size_t i = 0; i < c.vecChunks.size(); ++i) {
+            const Bytes& body = vec[nBefore + i].m_body;
+            ASSERT_EQ(body.size(), 5 + 4 * c.vecChunks[i]);
+            DWORD nFirst = DWORD(body[5]) << 24 | DWORD(body[6]) << 16 | DWORD(body[7]) << 8 | body[8];
+            EXPECT_EQ(nFirst, nNext);
+            nNext += DWORD(c.vecChunks[i]);
+        }
+    }
+    // A group that is not in the list is not asked about.
+    size_t nBefore = RequestsOf(m_peer, CMD_GROUP, CMD_GROUP_SUB_MEMBERS).size();
+    EXPECT_EQ(m_pSession->RequestGroupMembers(424242), 1);
+    EXPECT_EQ(RequestsOf(m_peer, CMD_GROUP, CMD_GROUP_SUB_MEMBERS).size(), nBefore);
+}
+
+TEST_F(LoginTest, GroupMaskWithoutAMaskFileSwitchesEveryGroupOn)
+{
+    LoginAndLoad();
+    DeleteFile(m_pSession->UserFilePath(u"Mask").GetBuffer());
+    PostThreadMessage(m_pSession->m_dwWorkerThreadId, TM_SET_GROUP_MASK, 0, 0);
+    ASSERT_TRUE(m_peer.WaitForCount(CMD_SET_GROUP_MASK, 1));
+    Bytes expected = BodyBuilder().U16(2).U8(1).U32(800000).U8(1).U32(800001);
+    EXPECT_EQ(ToHex(RequestsOf(m_peer, CMD_SET_GROUP_MASK).back().m_body), ToHex(expected));
+}
+
+TEST_F(LoginTest, TwentyFiveFriendsAreAskedForSignaturesTenTenAndFive)
+{
+    Stop();
+    m_pService = std::make_shared<CFixtureService>(MakeAccount(OWN_UIN, 25, 2, 0, 0));
+    m_peer.SetScript([pService = m_pService](CPeerLink& link, const PeerRequest& r) { pService->Serve(link, r); });
+    Start();
+    LoginAndLoad();
+    std::vector<PeerRequest> vec = RequestsOf(m_peer, CMD_GET_SIGNATURES);
+    ASSERT_EQ(vec.size(), 3u);
+    EXPECT_EQ(vec[0].m_body.size(), 3u + 8 * 10);
+    EXPECT_EQ(vec[1].m_body.size(), 3u + 8 * 10);
+    EXPECT_EQ(vec[2].m_body.size(), 3u + 8 * 5);
+    EXPECT_TRUE(m_pSession->m_bSignaturesLoaded);
+    CSessionListLock lock(*m_pSession);
+    EXPECT_EQ(std::u16string(m_pSession->m_vecFriends[24].m_szSignature), u"sig 24");
+}
+
+TEST_F(LoginTest, AStatusPageThatDoesNotMoveOnEndsThePaging)
+{
+    // Every status reply names more to come and repeats the same single friend.
+    const DWORD nFriend = FriendUin(3);
+    m_peer.SetScript([pService = m_pService, nFriend](CPeerLink& link, const PeerRequest& r) {
+        if (r.m_nCommand != CMD_GET_STATUS_LIST)
+            return pService->Serve(link, r);
+        BodyBuilder body;
+        body.U8(0).U16(1).U32(nFriend).Fill(7).U16(30).Fill(25);
+        link.Send(ServiceFrame(CMD_GET_STATUS_LIST, r.m_nSequence, 0, body));
+    });
+    LoginAndLoad();
+    ASSERT_TRUE(m_pWindow->WaitFor(WM_SESSION_STATUS_LIST, 2));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(m_peer.Count(CMD_GET_STATUS_LIST), 2u);
+    EXPECT_EQ(m_pSession->m_nStatusPos.load(), 0u);
+    EXPECT_EQ(m_pSession->m_nListPos.load(), 0u); // the friend-list position is its own
+    CSessionListLock lock(*m_pSession);
+    EXPECT_EQ(m_pSession->m_vecFriends[3].m_nStatus, 1);
+}
+
+} // namespace
