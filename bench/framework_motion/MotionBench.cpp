@@ -2,23 +2,60 @@
 // full repaint of the same list, and the frame rate of a slide transition.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+
 #include "JxManagerWnd.h"
 #include "Transition.h"
 #include "UiList.h"
 
 namespace {
 
+// Rows drawn like the client's contact rows: separators, a face picture with alpha, a name and a
+// signature line.
 class CBenchList : public UiList
 {
 public:
+    CBenchList() : m_hdcFace(CreateCompatibleDC(nullptr))
+    {
+        BITMAPINFO bmi{};
+        bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+        bmi.bmiHeader.biWidth = kFace;
+        bmi.bmiHeader.biHeight = -kFace;
+        bmi.bmiHeader.biPlanes = 1;
+        bmi.bmiHeader.biBitCount = 32;
+        void* pBits = nullptr;
+        m_hbmFace = CreateDIBSection(nullptr, &bmi, DIB_RGB_COLORS, &pBits, nullptr, 0);
+        auto* pPixels = static_cast<uint32_t*>(pBits);
+        for (int y = 0; y < kFace; ++y)
+            for (int x = 0; x < kFace; ++x) {
+                int dx = x - kFace / 2, dy = y - kFace / 2;
+                bool bInside = dx * dx + dy * dy < kFace * kFace / 4;
+                pPixels[y * kFace + x] = bInside ? 0xFF3080D0u : 0x00FFFFFFu;
+            }
+        m_hOld = SelectObject(m_hdcFace, m_hbmFace);
+    }
+    ~CBenchList() override
+    {
+        SelectObject(m_hdcFace, m_hOld);
+        DeleteObject(m_hbmFace);
+        DeleteDC(m_hdcFace);
+    }
     void DrawItem(HDC hdc, int nRow, const RECT* prcRow, const RECT*, const RECT*) override
     {
-        HBRUSH hBrush = CreateSolidBrush(RGB(40 * (nRow % 6), 120, 200));
-        FillRect(hdc, prcRow, hBrush);
-        DeleteObject(hBrush);
-        RECT rcText{prcRow->left + 20, prcRow->top, prcRow->right - 20, prcRow->bottom};
-        DrawTextW(hdc, u"联系人 Contact name", -1, &rcText, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+        AlphaBlend(hdc, prcRow->left + 12, prcRow->top + 11, kFace, kFace, m_hdcFace, 0, 0, kFace, kFace, blend);
+        RECT rcName{prcRow->left + 90, prcRow->top + 8, prcRow->right - 20, prcRow->top + 44};
+        DrawTextW(hdc, u"联系人的昵称 Nickname", -1, &rcName, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
+        RECT rcSign{prcRow->left + 90, prcRow->top + 44, prcRow->right - 20, prcRow->bottom - 6};
+        DrawTextW(hdc, u"今天天气很好，出去走走 a signature line", -1, &rcSign,
+                  DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_END_ELLIPSIS);
     }
+
+private:
+    static constexpr int kFace = 60;
+    HDC m_hdcFace;
+    HBITMAP m_hbmFace = nullptr;
+    HGDIOBJ m_hOld = nullptr;
 };
 
 class CBenchWnd : public CJxManagerWnd
@@ -33,7 +70,6 @@ void KineticSteps(benchmark::State& state, bool bFast)
     CBenchList list;
     list.SetPos(0, 0, 480, 650, 0);
     list.SetItemHeight(82);
-    list.ShowSeparators(FALSE);
     for (int i = 0; i < 200; ++i)
         list.AddItem(UiListItem{});
     list.SetFastScroll(bFast ? TRUE : FALSE);
