@@ -1,11 +1,13 @@
 #include "ShellNotify.h"
 
+#include "PlatformApi.h"
+
 BOOL ShellNotifySet(HWND hWnd, int nValue)
 {
-    return hWnd != nullptr;
+    return hWnd != nullptr && ShellNotifyWrite(hWnd, nValue, TRUE);
 }
 
 BOOL ShellNotifyClear(HWND hWnd, int nValue)
 {
-    return hWnd != nullptr;
+    return hWnd != nullptr && ShellNotifyWrite(hWnd, nValue, FALSE);
 }

@@ -1,0 +1,171 @@
+// The shell's two queues through the shell stand-in, and the USB function driver's stand-in.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "PlatformApi.h"
+#include "ShellNotify.h"
+#include "devmgr.h"
+#include "jxplat/shell.h"
+#include "jxplat/usbfn.h"
+#include "msgqueue.h"
+
+// Compared in tests by their fields (found by argument lookup from the standard algorithms).
+namespace jxplat {
+
+bool operator==(const ShellNotifyRecord& a, const ShellNotifyRecord& b)
+{
+    return a.dwType == b.dwType && a.dwWindow == b.dwWindow && a.dwValue == b.dwValue;
+}
+
+bool operator==(const ShellEventRecord& a, const ShellEventRecord& b)
+{
+    return a.dwEvent == b.dwEvent && a.dwWindow == b.dwWindow;
+}
+
+} // namespace jxplat
+
+namespace {
+
+using jxplat::ShellEventRecord;
+using jxplat::ShellNotifyRecord;
+
+// A handle above 16 bits, as the platform hands them out, that still fits the records' 32 bits.
+const HWND kWindow = reinterpret_cast<HWND>(static_cast<UINT_PTR>(0x00123456));
+
+// The queues outlive each test (they are machine-wide); each test starts with them read empty.
+class ShellQueues : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(jxplat::StartShellStandIn());
+        // Drain whatever an earlier test left, then stop the reader so the queues can fill.
+        ShellNotifySet(kWindow, 0);
+        AppsAskShellEvent11();
+        ASSERT_TRUE(jxplat::WaitShellRecords(1, 1, 5000));
+        jxplat::StopShellStandIn();
+        jxplat::TakeShellNotifyRecords();
+        jxplat::TakeShellEventRecords();
+    }
+    void TearDown() override { jxplat::StopShellStandIn(); }
+};
+
+TEST_F(ShellQueues, FullNotifyQueueFailsAtOnceAndTheShellReadsEveryRecord)
+{
+    for (DWORD i = 0; i < jxplat::SHELL_QUEUE_MAX_MESSAGES; ++i)
+        ASSERT_TRUE(ShellNotifySet(kWindow, SHELL_NOTIFY_FOCUSED_CONTROL)) << i;
+    EXPECT_FALSE(ShellNotifyClear(kWindow, SHELL_NOTIFY_POPUP_CLOSED));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_TIMEOUT));
+    EXPECT_FALSE(ShellNotifySet(nullptr, SHELL_NOTIFY_POPUP_SHOWN));
+
+    ASSERT_TRUE(jxplat::StartShellStandIn());
+    ASSERT_TRUE(jxplat::WaitShellRecords(jxplat::SHELL_QUEUE_MAX_MESSAGES, 0, 5000));
+    std::vector<ShellNotifyRecord> records = jxplat::TakeShellNotifyRecords();
+    EXPECT_EQ(records, std::vector<ShellNotifyRecord>(jxplat::SHELL_QUEUE_MAX_MESSAGES, {1, 0x123456, 2}));
+
+    EXPECT_TRUE(ShellNotifySet(kWindow, SHELL_NOTIFY_POPUP_SHOWN));
+    EXPECT_TRUE(ShellNotifyClear(kWindow, SHELL_NOTIFY_POPUP_CLOSED));
+    ASSERT_TRUE(jxplat::WaitShellRecords(2, 0, 5000));
+    EXPECT_EQ(jxplat::TakeShellNotifyRecords(),
+              (std::vector<ShellNotifyRecord>{{1, 0x123456, 5}, {2, 0x123456, 1}}));
+}
+
+TEST_F(ShellQueues, EventsCarryTheWindowInThirtyTwoBitsAndAFullQueueFails)
+{
+    for (DWORD i = 0; i < jxplat::SHELL_QUEUE_MAX_MESSAGES; ++i)
+        ASSERT_TRUE(i % 2 == 0 ? AppsAskShellEvent10(kWindow) : AppsAskShellEvent11()) << i;
+    EXPECT_FALSE(AppsAskShellEvent11());
+    EXPECT_FALSE(AppsAskShellEvent10(nullptr));
+    EXPECT_FALSE(AppsAskShellWrite(nullptr));
+
+    ASSERT_TRUE(jxplat::StartShellStandIn());
+    ASSERT_TRUE(jxplat::WaitShellRecords(0, jxplat::SHELL_QUEUE_MAX_MESSAGES, 5000));
+    std::vector<ShellEventRecord> expected;
+    for (DWORD i = 0; i < jxplat::SHELL_QUEUE_MAX_MESSAGES; ++i)
+        expected.push_back(i % 2 == 0 ? ShellEventRecord{10, 0x123456} : ShellEventRecord{11, 0});
+    EXPECT_EQ(jxplat::TakeShellEventRecords(), expected);
+}
+
+TEST_F(ShellQueues, ShellDropsMessagesOfAnotherSize)
+{
+    MSGQUEUEOPTIONS options{sizeof(MSGQUEUEOPTIONS), MSGQUEUE_ALLOW_BROKEN, 16, 12, FALSE};
+    HANDLE hWriter = CreateMsgQueue(jxplat::kShellNotifyQueueName, &options);
+    ASSERT_NE(hWriter, nullptr);
+    BYTE shortRecord[5] = {1, 0, 0, 0, 9};
+    ASSERT_TRUE(WriteMsgQueue(hWriter, shortRecord, sizeof(shortRecord), 0, 0));
+    size_t nDroppedBefore = jxplat::ShellDroppedRecords();
+    ASSERT_TRUE(jxplat::StartShellStandIn());
+    ASSERT_TRUE(ShellNotifySet(kWindow, 2));
+    ASSERT_TRUE(jxplat::WaitShellRecords(1, 0, 5000));
+    EXPECT_EQ(jxplat::ShellDroppedRecords(), nDroppedBefore + 1);
+    EXPECT_EQ(jxplat::TakeShellNotifyRecords(), (std::vector<ShellNotifyRecord>{{1, 0x123456, 2}}));
+    CloseMsgQueue(hWriter);
+}
+
+TEST(ShellMessages, AreRegisteredOnceUnderTheShellsNames)
+{
+    EXPECT_EQ(GetShellClickMKeyMessage(), RegisterWindowMessageW(u"ShellNotifyMsg/ClickMKey"));
+    EXPECT_EQ(GetShellClickTaskbarMessage(), RegisterWindowMessageW(u"ShellNotifyMsg/ClickTaskbar"));
+    EXPECT_EQ(GetShellEntryLockphoneMessage(), RegisterWindowMessageW(u"ShellNotifyMsg/EntryLockphone"));
+    EXPECT_NE(GetShellClickMKeyMessage(), GetShellClickTaskbarMessage());
+    EXPECT_NE(GetShellClickMKeyMessage(), 0u);
+}
+
+class UsbFunction : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        jxplat::SetUsbFunctionPresent(true);
+        jxplat::SetUsbStateQueryFails(false);
+        jxplat::SetUsbFunctionState(1);
+    }
+};
+
+TEST_F(UsbFunction, StateIsReadThroughTheBusAndTheNotifyMessageHandedOver)
+{
+    EXPECT_EQ(GetUsbFunctionState(), 1u);
+    jxplat::SetUsbFunctionState(0);
+    EXPECT_EQ(GetUsbFunctionState(), 0u);
+    UINT nMessage = RegisterUsbNotify();
+    EXPECT_EQ(nMessage, RegisterWindowMessageW(u"UsbNotifyMsgName"));
+    EXPECT_EQ(jxplat::GetUsbNotifyMessage(), nMessage);
+    jxplat::SetUsbStateQueryFails(true);
+    EXPECT_EQ(GetUsbFunctionState(), static_cast<DWORD>(-1));
+}
+
+TEST_F(UsbFunction, WithoutTheDriverEveryCallReportsMinusOne)
+{
+    jxplat::SetUsbFunctionPresent(false);
+    EXPECT_EQ(OpenUsbFunctionBus(), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(RegisterUsbNotify(), static_cast<UINT>(-1));
+    EXPECT_EQ(GetUsbFunctionState(), static_cast<DWORD>(-1));
+    jxplat::SetUsbFunctionPresent(true);
+    EXPECT_EQ(GetUsbFunctionState(), 1u);
+}
+
+TEST_F(UsbFunction, UnknownCodesAndOtherHandlesAreRefused)
+{
+    HANDLE hBus = OpenUsbFunctionBus();
+    ASSERT_NE(hBus, INVALID_HANDLE_VALUE);
+    DWORD dwOut = 0, cbReturned = 0;
+    EXPECT_FALSE(DeviceIoControl(hBus, 0x220000, nullptr, 0, &dwOut, sizeof(dwOut), &cbReturned, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NOT_SUPPORTED));
+    EXPECT_FALSE(DeviceIoControl(hBus, 0x220198, nullptr, 0, &dwOut, 2, &cbReturned, nullptr));
+    EXPECT_FALSE(DeviceIoControl(hBus, 0x22019C, nullptr, 0, nullptr, 0, &cbReturned, nullptr));
+    CloseHandle(hBus);
+    HANDLE hEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    EXPECT_FALSE(DeviceIoControl(hEvent, 0x220198, nullptr, 0, &dwOut, sizeof(dwOut), &cbReturned, nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+    CloseHandle(hEvent);
+    DEVMGR_DEVICE_INFORMATION info{};
+    info.dwSize = 4;
+    const GUID guid{};
+    EXPECT_EQ(FindFirstDevice(DeviceSearchByGuid, &guid, &info), INVALID_HANDLE_VALUE);
+    info.dwSize = sizeof(info);
+    EXPECT_EQ(FindFirstDevice(DeviceSearchByGuid, &guid, &info), INVALID_HANDLE_VALUE);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_MORE_ITEMS));
+}
+
+} // namespace
