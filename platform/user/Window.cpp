@@ -94,8 +94,15 @@ void ValidateTree(CWindow* win)
         ValidateTree(child);
 }
 
-// Hides a window under the lock; returns the focus window that lost the focus, if any.
-HWND HideLocked(CWindow* win)
+// The windows that lost the focus or the capture when a window went out of sight.
+struct CLost
+{
+    HWND m_hWndFocus = nullptr;
+    HWND m_hWndCapture = nullptr;
+};
+
+// Hides a window under the lock. The focus of a hidden top-level window goes with its activation.
+CLost HideLocked(CWindow* win)
 {
     CUserState& s = State();
     bool wasShown = IsShown(win);
@@ -103,15 +110,25 @@ HWND HideLocked(CWindow* win)
     ValidateTree(win);
     if (wasShown)
         ExposeScreenRect(ScreenRectOf(win), win);
-    if (CWindow* capture = FindWindowObject(s.m_hWndCapture); capture && IsInTree(win, capture))
+    CLost lost;
+    if (CWindow* capture = FindWindowObject(s.m_hWndCapture); capture && IsInTree(win, capture)) {
+        lost.m_hWndCapture = s.m_hWndCapture;
         s.m_hWndCapture = nullptr;
-    HWND lostFocus = nullptr;
+    }
     CWindow* focus = FindWindowObject(s.m_hWndFocus);
     if (focus && IsInTree(win, focus) && win->m_pParent) {
-        lostFocus = s.m_hWndFocus;
+        lost.m_hWndFocus = s.m_hWndFocus;
         s.m_hWndFocus = nullptr;
     }
-    return lostFocus;
+    return lost;
+}
+
+void NotifyLost(const CLost& lost)
+{
+    if (lost.m_hWndCapture)
+        NotifyCore(lost.m_hWndCapture, WM_CAPTURECHANGED, 0, 0, false);
+    if (lost.m_hWndFocus)
+        NotifyCore(lost.m_hWndFocus, WM_KILLFOCUS, 0, 0, false);
 }
 
 bool CanActivate(const CWindow* win)
@@ -415,7 +432,7 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
         activate = show && !win->m_pParent && !(win->m_dwExStyle & WS_EX_NOACTIVATE) &&
                    nCmdShow != SW_SHOWNA && nCmdShow != SW_SHOWNOACTIVATE && nCmdShow != SW_SHOWMINNOACTIVE;
     }
-    HWND lostFocus = nullptr;
+    CLost lost;
     if (show != wasVisible) {
         Send(hWnd, WM_SHOWWINDOW, show ? TRUE : FALSE, 0);
         Lock lock(State().m_lock);
@@ -426,11 +443,10 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
             win->m_dwStyle |= WS_VISIBLE;
             InvalidateLocked(win, nullptr, true, true);
         } else {
-            lostFocus = HideLocked(win);
+            lost = HideLocked(win);
         }
     }
-    if (lostFocus)
-        NotifyCore(lostFocus, WM_KILLFOCUS, 0, 0, false);
+    NotifyLost(lost);
     if (!show)
         ActivateNext(hWnd);
     if (activate)
@@ -589,7 +605,7 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
 {
     CDesktopRepaint desktop;
     bool moved, sized, activate;
-    HWND lostFocus = nullptr;
+    CLost lost;
     bool hidden = false;
     RECT rc;
     {
@@ -621,7 +637,7 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
             shown = true;
         } else if ((uFlags & SWP_HIDEWINDOW) && (win->m_dwStyle & WS_VISIBLE)) {
             win->m_rc = old; // exposes where it was
-            lostFocus = HideLocked(win);
+            lost = HideLocked(win);
             win->m_rc = rc;
             hidden = true;
         }
@@ -636,8 +652,7 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
         activate = !(uFlags & SWP_NOACTIVATE) && !hidden && !win->m_pParent && IsShown(win) &&
                    !(win->m_dwExStyle & WS_EX_NOACTIVATE) && State().m_hWndActive != hWnd;
     }
-    if (lostFocus)
-        NotifyCore(lostFocus, WM_KILLFOCUS, 0, 0, false);
+    NotifyLost(lost);
     if (hidden)
         ActivateNext(hWnd);
     if (activate)

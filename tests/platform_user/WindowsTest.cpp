@@ -402,6 +402,11 @@ TEST_F(UserWindows, PointerGoesToTheCaptureWindowInItsClientCoordinates)
     PumpPending();
     EXPECT_EQ(ReceivedIds(right, {WM_LBUTTONDOWN}).size(), 1u);
     EXPECT_NE(GetActiveWindow(), right) << "a no-activate window is not activated by a tap";
+    SetCapture(right);
+    ClearReceived(right);
+    ShowWindow(right, SW_HIDE);
+    EXPECT_EQ(GetCapture(), nullptr) << "a hidden window loses the capture";
+    EXPECT_EQ(ReceivedIds(right, {WM_CAPTURECHANGED}).size(), 1u);
 }
 
 TEST_F(UserWindows, DisabledWindowsAreSkippedByTheHitTest)
