@@ -7,6 +7,8 @@
 namespace {
 
 const WCHAR kLoginTimedOut[] = u"登录超时";
+// The reason under which the login window shows the text that comes with the message.
+constexpr WPARAM LOGIN_FAILED_WITH_TEXT = 3;
 
 } // namespace
 
@@ -20,7 +22,7 @@ void CClientSession::OnRequestTimer(UINT_PTR nTimerId)
             PostTo(m_hLoginWnd, WM_SESSION_RECONNECT);
             break;
         }
-        SendTo(m_hLoginWnd, WM_SESSION_LOGIN_FAILED, LOGIN_FAILED_NO_SERVER, reinterpret_cast<LPARAM>(kLoginTimedOut));
+        SendTo(m_hLoginWnd, WM_SESSION_LOGIN_FAILED, LOGIN_FAILED_WITH_TEXT, reinterpret_cast<LPARAM>(kLoginTimedOut));
         Reset(); // ends the worker and the receive loop before it frees their state
         break;
     case TIMER_PRELOGIN:

@@ -506,3 +506,38 @@ TEST_F(LoginTest, AStatusPageThatDoesNotMoveOnEndsThePaging)
 }
 
 } // namespace
+
+namespace {
+
+size_t CountOf(const std::vector<UINT_PTR>& vec, UINT_PTR nId)
+{
+    return size_t(std::count(vec.begin(), vec.end(), nId));
+}
+
+TEST_F(LoginTest, OnlyTheAnswerToAnAddStopsItsTimeOut)
+{
+    LoginAndLoad();
+    HWND hWnd = m_pWindow->Handle();
+    m_pSession->m_hFindFriendWnd = hWnd;
+    ASSERT_EQ(m_pSession->AddFriend(977701), 1);
+    ASSERT_TRUE(m_peer.WaitForCount(CMD_ADD_FRIEND, 1));
+    uint16_t nSequence = RequestsOf(m_peer, CMD_ADD_FRIEND).back().m_nSequence;
+
+    // Someone else adding the user is no answer: the time-out still runs out.
+    SetTimer(hWnd, TIMER_ADD_FRIEND, 200, nullptr);
+    m_peer.Link(0)->Send(ServiceFrame(CMD_RECV_MESSAGE, 0, 0, BodyBuilder().U16(1).U32(988801).U16(0)));
+    ASSERT_TRUE(m_pWindow->WaitFor(WM_SESSION_NEW_MESSAGE, 3));
+    for (int i = 0; i < 200 && CountOf(m_pWindow->Timers(), TIMER_ADD_FRIEND) == 0; ++i)
+        std::this_thread::sleep_for(5ms);
+    EXPECT_EQ(CountOf(m_pWindow->Timers(), TIMER_ADD_FRIEND), 1u);
+
+    // The reply to the add stops it.
+    SetTimer(hWnd, TIMER_ADD_FRIEND, 1500, nullptr);
+    m_peer.Link(0)->Send(ServiceFrame(CMD_ADD_FRIEND, nSequence, 0, BodyBuilder().U32(0).U16(2)));
+    ASSERT_TRUE(m_pWindow->WaitFor(WM_SESSION_ADD_REFUSED));
+    EXPECT_EQ(m_pWindow->Messages().back().m_wParam, 977701u);
+    std::this_thread::sleep_for(1800ms);
+    EXPECT_EQ(CountOf(m_pWindow->Timers(), TIMER_ADD_FRIEND), 1u);
+}
+
+} // namespace
