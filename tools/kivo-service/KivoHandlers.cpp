@@ -116,14 +116,6 @@ void CKivoServiceImpl::LogBad(Connection& conn, const KivoFrameHeader* pHeader, 
     Record(entry);
 }
 
-const KivoAction* CKivoServiceImpl::FindScript(uint16_t nCommand, uint32_t nUin)
-{
-    for (auto& script : m_scripts)
-        if (script.m_nCommand == nCommand && (script.m_nUin == 0 || script.m_nUin == nUin))
-            return &script.m_action;
-    return nullptr;
-}
-
 void CKivoServiceImpl::HandleFrame(Connection& conn, const KivoFrameHeader& header, const Bytes& body)
 {
     if (header.m_nCommand == KIVO_CMD_PRELOGIN || conn.m_nVersion == 0)

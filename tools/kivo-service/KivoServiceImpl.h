@@ -175,7 +175,6 @@ public:
     void HandleFrame(Connection& conn, const KivoFrameHeader& header, const Bytes& body);
     void Record(const KivoLogEntry& entry);
     void LogBad(Connection& conn, const KivoFrameHeader* pHeader, const std::string& strWhy);
-    const KivoAction* FindScript(uint16_t nCommand, uint32_t nUin);
     bool ApplyAnswerScript(RequestContext& ctx, const KivoAction& action);
     void ShapeAndSend(RequestContext& ctx, const KivoAction* pAction);
     void Dispatch(RequestContext& ctx, const Bytes& body);

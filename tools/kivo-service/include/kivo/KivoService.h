@@ -185,7 +185,8 @@ public:
     std::vector<KivoGatewayLogEntry> GatewayLog() const;
     void ClearLog();
     size_t CountRequests(uint16_t nCommand, uint32_t nUin = 0) const;
-    // Waits until at least nCount requests of the command (from the account, 0 any) are logged.
+    // Waits until at least nCount requests of the command (from the account, 0 any) are logged; frames
+    // the service could not read are logged too but not counted.
     bool WaitForRequest(uint16_t nCommand, size_t nCount = 1, uint32_t nTimeoutMs = 5000, uint32_t nUin = 0);
     bool WaitForLogin(uint32_t nUin, uint32_t nTimeoutMs = 5000);
     // Called on the service's thread for every logged request; must not call back into the service.
