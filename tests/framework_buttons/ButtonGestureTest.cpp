@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ButtonTestWindow.h"
+#include "jxplat/sound.h"
 #include "jxtest/harness.h"
 
 namespace {
@@ -232,6 +233,54 @@ TEST(SegmentSelection, PressOnOneSegmentReleasedOnAnotherKeepsTheOldSelection)
     GestureCase c{"", nullptr, {StepDown(200, 130), StepMove(400, 130), StepUp()}, {}};
     RunGesture(c, [&](CButtonsTree& tree) { nSel = tree.segment.GetSel(); });
     EXPECT_EQ(nSel, 0);
+}
+
+// Key sounds on, as the control panel's volume page keeps them.
+void TurnKeySoundOn()
+{
+    HKEY hKey = nullptr;
+    DWORD dwDisposition = 0;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, u"ControlPanel\\Volume", 0, nullptr, 0, KEY_ALL_ACCESS,
+                              nullptr, &hKey, &dwDisposition),
+              ERROR_SUCCESS);
+    DWORD dwOn = 1;
+    RegSetValueExW(hKey, u"Key", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwOn), sizeof(dwOn));
+    RegCloseKey(hKey);
+}
+
+TEST(ButtonPressSound, DependsOnTheTypeAndIsNeverPlayedForAnIgnoredPress)
+{
+    TurnKeySoundOn();
+    struct
+    {
+        UINT nType;
+        BOOL bClickSound;
+        BOOL bInactive;
+        const char16_t* pszSound; // nullptr: nothing plays
+    } cases[] = {
+        {11, TRUE, FALSE, u"\\Windows\\switch.wav"},
+        {1, TRUE, FALSE, u"\\Windows\\keyloud.wav"},
+        {256, TRUE, FALSE, u"\\Windows\\keyloud.wav"},
+        {262, TRUE, FALSE, nullptr},
+        {1, FALSE, FALSE, nullptr},
+        {11, TRUE, TRUE, nullptr},
+    };
+    for (const auto& c : cases) {
+        UiButton button;
+        button.SetType(c.nType);
+        button.SetClickSound(c.bClickSound);
+        button.SetInactive(c.bInactive);
+        jxplat::ClearPlayedSounds();
+        button.OnLButtonDown(0, 10, 10);
+        button.OnLButtonUp(0, 10, 10);
+        std::vector<jxplat::PlayedSoundRecord> sounds = jxplat::LastPlayedSounds();
+        if (c.pszSound == nullptr) {
+            EXPECT_TRUE(sounds.empty()) << "type " << c.nType;
+        } else {
+            ASSERT_EQ(sounds.size(), 1u) << "type " << c.nType;
+            EXPECT_EQ(sounds[0].strName, c.pszSound) << "type " << c.nType;
+        }
+    }
 }
 
 struct HitCase

@@ -100,6 +100,50 @@ TEST_F(PaintTest, RowImageWiderThanRowShrinksIntoRowWidthMinus16AndKeepsTheBand)
     EXPECT_EQ(PixelAt(m_dc.GetDC(), 100, 40), RGB(0x20, 0xC0, 0x40));
 }
 
+// The rows in which some pixel of the colour appears, as [first, last].
+std::pair<int, int> RowsWith(HDC hdc, const RECT& rc, COLORREF cr)
+{
+    std::pair<int, int> rows{-1, -1};
+    for (int y = rc.top; y < rc.bottom; ++y) {
+        if (!AnyPixelIs(hdc, RECT{rc.left, y, rc.right, y + 1}, cr))
+            continue;
+        if (rows.first < 0)
+            rows.first = y;
+        rows.second = y;
+    }
+    return rows;
+}
+
+class CColouredRow : public UiItemButton
+{
+public:
+    void SetSubTextColor(COLORREF cr) { m_crSubText = cr; }
+};
+
+TEST_F(PaintTest, RowWithSecondLineCentresCaptionGapAndLineAsOneBlock)
+{
+    CColouredRow row;
+    row.SetPos(0, 0, 400, 80, 0);
+    row.SetType(0);
+    row.SetText(u"标题标题");
+    row.SetSubText(u"说明说明");
+    row.SetTextColor(RGB(255, 0, 0));
+    row.SetSubTextColor(RGB(0, 255, 0));
+    RECT rc{0, 0, 400, 80};
+    row.OnPaint(m_dc.GetDC(), &rc, &rc);
+    // Block 27 + 8 + 21 = 56 high: the caption in rows 12 to 38, the second line in rows 47 to 67.
+    std::pair<int, int> caption = RowsWith(m_dc.GetDC(), rc, RGB(255, 0, 0));
+    std::pair<int, int> second = RowsWith(m_dc.GetDC(), rc, RGB(0, 255, 0));
+    EXPECT_GE(caption.first, 12);
+    EXPECT_LE(caption.second, 38);
+    EXPECT_GT(caption.second - caption.first, 10);
+    EXPECT_GE(second.first, 47);
+    EXPECT_LE(second.second, 67);
+    EXPECT_GT(second.second - second.first, 8);
+    // Without a left image both bands start 10 pixels in.
+    EXPECT_EQ(row.GetCaptionOffset(), 10);
+}
+
 TEST_F(PaintTest, ItemImageOfNothingDrawsNothing)
 {
     RECT rc{0, 0, 200, 80};
