@@ -272,6 +272,15 @@ TEST_F(UserMessages, SendMessageTimeoutExpiresOnTheManualClockAndIsWithdrawn)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(result.load(), -1) << "still waiting one tick before the time-out";
     jxplat::TickAdvance(1);
+    for (int i = 0; i < 200 && result.load() == -1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (result.load() == -1) {
+        ADD_FAILURE() << "the time-out did not end the wait";
+        while (result.load() == -1) { // let the sender go, whenever its deadline lies
+            jxplat::TickAdvance(30000);
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
     sender.join();
     EXPECT_EQ(result.load(), 0);
     EXPECT_EQ(error.load(), DWORD(ERROR_TIMEOUT));
