@@ -196,7 +196,8 @@ TEST_F(UserMessages, CrossThreadSendIsServedInsideANestedGetMessageLoop)
     std::atomic<LRESULT> answer{0};
     PostMessageW(hWnd, WM_TEST_NEST, 0, 0);
     std::thread sender([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        while (nDepth.load() == 0)
+            std::this_thread::yield();
         answer = SendMessageW(hWnd, WM_TEST_ASK, 21, 0);
     });
     MSG m;
