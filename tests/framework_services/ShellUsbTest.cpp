@@ -112,6 +112,62 @@ TEST(ShellMessages, AreRegisteredOnceUnderTheShellsNames)
     EXPECT_NE(GetShellClickMKeyMessage(), 0u);
 }
 
+// A top-level window of the test thread that keeps the messages it is sent or posted.
+class CListeningWindow
+{
+public:
+    CListeningWindow()
+    {
+        WNDCLASSW wc{};
+        wc.lpfnWndProc = WndProc;
+        wc.lpszClassName = u"ShellListener";
+        RegisterClassW(&wc);
+        m_hWnd = CreateWindowExW(0, u"ShellListener", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                 nullptr);
+    }
+    ~CListeningWindow() { DestroyWindow(m_hWnd); }
+
+    // Dispatches what waits and returns the (message, wParam) pairs seen since the last call.
+    std::vector<std::pair<UINT, WPARAM>> Pump()
+    {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            DispatchMessageW(&msg);
+        std::vector<std::pair<UINT, WPARAM>> seen;
+        seen.swap(Seen());
+        return seen;
+    }
+    bool IsValid() const { return m_hWnd != nullptr; }
+
+private:
+    static std::vector<std::pair<UINT, WPARAM>>& Seen()
+    {
+        static std::vector<std::pair<UINT, WPARAM>> seen;
+        return seen;
+    }
+    static LRESULT WndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
+    {
+        if (msg >= 0xC000 && msg <= 0xFFFF)
+            Seen().emplace_back(msg, wParam);
+        return DefWindowProcW(hWnd, msg, wParam, lParam);
+    }
+
+    HWND m_hWnd = nullptr;
+};
+
+TEST(ShellBroadcasts, ReachTheProcesssWindowsAsTheRegisteredMessages)
+{
+    CListeningWindow window;
+    ASSERT_TRUE(window.IsValid());
+    window.Pump();
+    jxplat::ShellPressHomeKey();
+    jxplat::ShellTapTaskbar();
+    jxplat::ShellEnterLockphone();
+    EXPECT_EQ(window.Pump(), (std::vector<std::pair<UINT, WPARAM>>{{GetShellClickMKeyMessage(), 0},
+                                                                   {GetShellClickTaskbarMessage(), 0},
+                                                                   {GetShellEntryLockphoneMessage(), 0}}));
+}
+
 class UsbFunction : public ::testing::Test
 {
 protected:
@@ -131,6 +187,11 @@ TEST_F(UsbFunction, StateIsReadThroughTheBusAndTheNotifyMessageHandedOver)
     UINT nMessage = RegisterUsbNotify();
     EXPECT_EQ(nMessage, RegisterWindowMessageW(u"UsbNotifyMsgName"));
     EXPECT_EQ(jxplat::GetUsbNotifyMessage(), nMessage);
+    CListeningWindow window;
+    ASSERT_TRUE(window.IsValid());
+    window.Pump();
+    jxplat::SetUsbFunctionState(1);
+    EXPECT_EQ(window.Pump(), (std::vector<std::pair<UINT, WPARAM>>{{nMessage, 1}}));
     jxplat::SetUsbStateQueryFails(true);
     EXPECT_EQ(GetUsbFunctionState(), static_cast<DWORD>(-1));
 }
