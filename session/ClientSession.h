@@ -263,6 +263,7 @@ private:
     void RunReceive();
     void HandleEvent(ParsedEvent* pEvent, bool bMoreBytes);
     void ApplyErrorRule(int nError);
+    void LoseSocket(SOCKET hSocket, int nError);
     void OnLoginOk();
     void OnFirstLogin();
     void OnReconnectLogin();

@@ -64,6 +64,13 @@ void CClientSession::ApplyErrorRule(int nError)
     PostTo(m_hLoginWnd, WM_SESSION_RECONNECT);
 }
 
+void CClientSession::LoseSocket(SOCKET hSocket, int nError)
+{
+    // A socket that the session itself closed (logout, reconnection, stop) is no lost connection.
+    if (m_dwReceiveThreadId == GetCurrentThreadId() && m_hSocket == hSocket)
+        ApplyErrorRule(nError);
+}
+
 void CClientSession::RunReceive()
 {
     const DWORD dwSelf = GetCurrentThreadId();
@@ -91,7 +98,7 @@ void CClientSession::RunReceive()
         if (nReady == 0)
             continue;
         if (nReady == SOCKET_ERROR) {
-            ApplyErrorRule(WSAGetLastError());
+            LoseSocket(hSocket, WSAGetLastError());
             hDead = hSocket;
             continue;
         }
@@ -99,7 +106,7 @@ void CClientSession::RunReceive()
                           static_cast<int>(sizeof(abBuffer) - cbCarry), 0);
         if (cbRead == 0) {
             // The peer closed the connection: lost, like a reset.
-            ApplyErrorRule(WSAECONNRESET);
+            LoseSocket(hSocket, WSAECONNRESET);
             hDead = hSocket;
             continue;
         }
@@ -107,7 +114,7 @@ void CClientSession::RunReceive()
             int nError = WSAGetLastError();
             if (IsLostConnection(nError) || nError == WSAENOTSOCK || nError == WSAENOTCONN ||
                 nError == WSAESHUTDOWN) {
-                ApplyErrorRule(nError);
+                LoseSocket(hSocket, nError);
                 hDead = hSocket;
             }
             continue;
@@ -130,7 +137,7 @@ void CClientSession::RunReceive()
             } else if (nFrame == FRAME_TOO_LONG) {
                 // Such a frame can never complete: the stream is unusable, so the connection is dropped.
                 shutdown(hSocket, SD_BOTH);
-                ApplyErrorRule(WSAECONNRESET);
+                LoseSocket(hSocket, WSAECONNRESET);
                 hDead = hSocket;
             }
             break; // FRAME_BAD_LENGTH: the rest of the read cannot be resynchronised and is dropped

@@ -343,6 +343,8 @@ TEST_F(ServiceEndToEndTest, LogoutTakesTheUserOffline)
     for (int i = 0; i < 500 && m_service.IsLoggedIn(20001); ++i)
         std::this_thread::sleep_for(2ms);
     EXPECT_FALSE(m_service.IsLoggedIn(20001));
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(a.Window().Count(WM_SESSION_RECONNECT), 0u); // closing its own socket is no lost connection
 }
 
 TEST_F(ServiceEndToEndTest, ScriptedMisbehaviourIsSurvived)
