@@ -20,6 +20,7 @@ constexpr size_t SIGNATURES_PER_FRAME = 10;
 constexpr size_t SEARCH_RESULTS = 20;
 constexpr size_t OFFLINE_QUEUE = 100;
 constexpr uint16_t VERIFY_SEQUENCE = 100;
+constexpr size_t MAX_LOG_ENTRIES = 100000;
 
 const char16_t kUnknownAccount[] = u"账号不存在!";
 const char16_t kWrongPassword[] = u"密码错误!";
@@ -88,6 +89,9 @@ void CKivoServiceImpl::Note(const std::string& strWhat)
 
 void CKivoServiceImpl::Record(const KivoLogEntry& entry)
 {
+    // A program left running for days keeps the newest requests only.
+    if (m_log.size() >= MAX_LOG_ENTRIES)
+        m_log.erase(m_log.begin(), m_log.begin() + MAX_LOG_ENTRIES / 10);
     m_log.push_back(entry);
     if (m_bTrace)
         std::fprintf(stderr, "kivo-service %llu ms #%u :%u seq=%u uin=%u %s\n",

@@ -172,7 +172,8 @@ void CKivoServiceImpl::Stop()
 
 void CKivoServiceImpl::Wake()
 {
-    if (m_wakeFds[1] >= 0) {
+    // The service thread writes what is due before it waits again; only other threads need to wake it.
+    if (m_wakeFds[1] >= 0 && std::this_thread::get_id() != m_thread.get_id()) {
         char c = 1;
         ssize_t n = write(m_wakeFds[1], &c, 1);
         (void)n;

@@ -181,6 +181,7 @@ public:
     // keep every frame within the client's 2048-byte buffer.
     void SetPageSize(size_t nEntries);
 
+    // The newest 100000 requests at most.
     std::vector<KivoLogEntry> RequestLog() const;
     std::vector<KivoGatewayLogEntry> GatewayLog() const;
     void ClearLog();
