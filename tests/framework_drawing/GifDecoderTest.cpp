@@ -314,6 +314,69 @@ TEST(GifDecoder, AFullTableMustBeClearedBeforeAnotherEntry)
     EXPECT_NE(nullptr, Decode(BuildGif(spec)));
 }
 
+// Each pixel as a root code (m = 2), with the code width growing as the decoder's table does.
+std::vector<uint8_t> EncodeRoots(const std::vector<int>& pixels)
+{
+    CBitWriter w;
+    int nWidth = 3;
+    int nNext = 6;
+    w.Put(4, nWidth);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        w.Put(pixels[i], nWidth);
+        if (i > 0 && ++nNext == (1 << nWidth) && nWidth < 12)
+            ++nWidth;
+    }
+    w.Put(5, nWidth);
+    return w.Finish();
+}
+
+// A 4 x 1 screen: frame 1 all index 1; frame 2 of indices 0 2 0 3 with transparent index 0 and the
+// given disposal.
+std::vector<uint8_t> TwoFrames(int nSecondDisposal)
+{
+    GifSpec spec;
+    spec.nWidth = 4;
+    spec.nHeight = 1;
+    spec.bGraphicControl = true;
+    spec.nDisposal = 1;
+    spec.lzw = EncodeRoots({1, 1, 1, 1});
+    std::vector<uint8_t> data = BuildGif(spec);
+    data.pop_back(); // the trailer
+    const uint8_t kControl[] = {0x21, 0xF9, 4, static_cast<uint8_t>((nSecondDisposal << 2) | 1), 0, 0, 0, 0};
+    data.insert(data.end(), std::begin(kControl), std::end(kControl));
+    const uint8_t kImage[] = {0x2C, 0, 0, 0, 0, 4, 0, 1, 0, 0, 2};
+    data.insert(data.end(), std::begin(kImage), std::end(kImage));
+    std::vector<uint8_t> lzw = EncodeRoots({0, 2, 0, 3});
+    data.push_back(static_cast<uint8_t>(lzw.size()));
+    data.insert(data.end(), lzw.begin(), lzw.end());
+    data.push_back(0);
+    data.push_back(0x3B);
+    return data;
+}
+
+TEST(GifDecoder, TransparentPixelsShowThePreviousFrameUnlessTheirDisposalIsZero)
+{
+    const struct
+    {
+        int nDisposal;
+        BYTE expected[4];
+    } kCases[] = {
+        {1, {1, 2, 1, 3}}, // the previous frame shows through
+        {2, {1, 2, 1, 3}},
+        {3, {1, 2, 1, 3}},
+        {0, {0, 2, 0, 3}}, // the transparent index is painted
+    };
+    for (const auto& c : kCases) {
+        BlockPtr block = Decode(TwoFrames(c.nDisposal));
+        ASSERT_NE(nullptr, block) << c.nDisposal;
+        ASSERT_EQ(2, block->nFrameCount);
+        const BYTE kFirst[4] = {1, 1, 1, 1};
+        EXPECT_EQ(0, std::memcmp(GifFramePixels(block.get(), 1), kFirst, 4));
+        EXPECT_EQ(0, std::memcmp(GifFramePixels(block.get(), 2), c.expected, 4))
+            << "disposal " << c.nDisposal;
+    }
+}
+
 TEST(GifDecoder, HeaderVersionsTablesAndDelays)
 {
     GifSpec spec;
