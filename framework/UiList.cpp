@@ -15,7 +15,6 @@ const UINT kListFormat = 0x8024; // DT_LEFT | DT_VCENTER | DT_SINGLELINE | DT_EN
 const int kTextInset = 25;
 const int kInvalidateAbove = 8;
 const int kInvalidateBelow = 12;
-const UINT kKineticPeriodMs = 10;
 // A dark line with a light line below it.
 const UINT kRowSeparator = 525;
 
@@ -156,22 +155,7 @@ void UiList::OnPaint(HDC hdc, const RECT* prcWin, const RECT* prcClip)
     // With no visible row found the rows still start where the content starts.
     int y = prcWin->top + m_nTopPos;
     int nRow = std::max(GetFirstVisibleItem(&y, prcWin, prcClip), 0);
-    COLORREF crOldText = ::SetTextColor(hdc, m_crText);
-    int nOldMode = SetBkMode(hdc, TRANSPARENT);
-    HGDIOBJ hOldFont = SelectObject(hdc, GetFont(m_nFontSize, m_nFontWeight, FALSE, FALSE, 0, 0));
-    for (; nRow < GetItemCount(); ++nRow) {
-        RECT rcRow{prcWin->left, y, prcWin->left + m_nWidth, y + m_nItemHeight};
-        if (rcRow.top > prcClip->bottom)
-            break;
-        if (rcRow.bottom >= prcClip->top) {
-            DrawItemLines(hdc, nRow, &rcRow, FALSE);
-            DrawItem(hdc, nRow, &rcRow, prcWin, prcClip);
-        }
-        y += m_nItemHeight;
-    }
-    SelectObject(hdc, hOldFont);
-    SetBkMode(hdc, nOldMode);
-    ::SetTextColor(hdc, crOldText);
+    PaintListRows(*this, hdc, prcWin, prcClip, nRow, y, [this](int) { return m_nItemHeight; });
 }
 
 void UiList::DrawItem(HDC hdc, int nRow, const RECT* prcRow, const RECT*, const RECT*)
@@ -247,18 +231,14 @@ void UiList::StartScroll(double dSpeed)
         return;
     }
     m_bScrolling = 1;
-    if (HWND hHost = GetHostWnd())
-        SetTimer(hHost, KineticTimerId(), kKineticPeriodMs, nullptr);
-    SendToHost(JX_WM_SCROLL_STARTED, static_cast<WPARAM>(m_nId), 0);
+    StartKineticTimer();
 }
 
 void UiList::OnTimer(UINT nId)
 {
     if (nId != KineticTimerId())
         return;
-    m_physics.Step();
-    SetTopPos(static_cast<int>(std::trunc(m_physics.GetPosition())));
-    if (m_physics.GetState() == SCROLL_IDLE)
+    if (StepKinetic(m_physics))
         StopScroll();
 }
 

@@ -8,7 +8,6 @@
 
 namespace {
 
-const UINT kKineticPeriodMs = 10;
 const int kThumbZone = 19;
 
 } // namespace
@@ -124,18 +123,14 @@ void UiScrollWin::StartScroll(double dSpeed)
         }
         m_bScrolling = 1;
     }
-    if (HWND hHost = GetHostWnd())
-        SetTimer(hHost, KineticTimerId(), kKineticPeriodMs, nullptr);
-    SendToHost(JX_WM_SCROLL_STARTED, static_cast<WPARAM>(m_nId), 0);
+    StartKineticTimer();
 }
 
 void UiScrollWin::OnTimer(UINT nId)
 {
     if (nId != KineticTimerId())
         return;
-    m_physics.Step();
-    SetTopPos(static_cast<int>(std::trunc(m_physics.GetPosition())));
-    if (m_physics.GetState() != SCROLL_IDLE)
+    if (!StepKinetic(m_physics))
         return;
     StopScroll();
     UiWin::ReleaseCapture();

@@ -135,23 +135,7 @@ void UiSimpleList::OnPaint(HDC hdc, const RECT* prcWin, const RECT* prcClip)
 {
     int y = prcWin->top;
     int nRow = std::max(GetFirstVisibleItem(&y, prcWin, prcClip), 0);
-    COLORREF crOldText = ::SetTextColor(hdc, m_crText);
-    int nOldMode = SetBkMode(hdc, TRANSPARENT);
-    HGDIOBJ hOldFont = SelectObject(hdc, GetFont(m_nFontSize, m_nFontWeight, FALSE, FALSE, 0, 0));
-    for (; nRow < GetItemCount(); ++nRow) {
-        int nHeight = RowHeight(nRow);
-        RECT rcRow{prcWin->left, y, prcWin->left + m_nWidth, y + nHeight};
-        if (rcRow.top > prcClip->bottom)
-            break;
-        if (rcRow.bottom >= prcClip->top) {
-            DrawItemLines(hdc, nRow, &rcRow, FALSE);
-            DrawItem(hdc, nRow, &rcRow, prcWin, prcClip);
-        }
-        y += nHeight;
-    }
-    SelectObject(hdc, hOldFont);
-    SetBkMode(hdc, nOldMode);
-    ::SetTextColor(hdc, crOldText);
+    PaintListRows(*this, hdc, prcWin, prcClip, nRow, y, [this](int nRow) { return RowHeight(nRow); });
 }
 
 void UiSimpleList::DrawItem(HDC hdc, int nRow, const RECT* prcRow, const RECT*, const RECT*)

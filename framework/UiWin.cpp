@@ -5,6 +5,7 @@
 #include "DebugZone.h"
 #include "JxMessages.h"
 #include "JxWnd.h"
+#include "ScrollPhysics.h"
 #include "Skin.h"
 #include "Theme.h"
 #include "WinManager.h"
@@ -644,4 +645,19 @@ void UiWin::EndDragScroll(double dSpeed, bool bSpringOnly)
         Invalidate(nullptr);
         Update();
     }
+}
+
+void UiWin::StartKineticTimer()
+{
+    const UINT kKineticPeriodMs = 10;
+    if (HWND hHost = GetHostWnd())
+        SetTimer(hHost, KineticTimerId(), kKineticPeriodMs, nullptr);
+    SendToHost(JX_WM_SCROLL_STARTED, static_cast<WPARAM>(m_nId), 0);
+}
+
+bool UiWin::StepKinetic(CScrollPhysics& physics)
+{
+    physics.Step();
+    SetTopPos(static_cast<int>(std::trunc(physics.GetPosition())));
+    return physics.GetState() == SCROLL_IDLE;
 }

@@ -8,6 +8,7 @@
 #include "WideString.h"
 
 class WinManager;
+class CScrollPhysics;
 
 // Thumb of a vertical scroll bar: offset from the track's top and length, in pixels (fractions kept).
 BOOL CalcVScrollThumb(float fView, float fContent, float fInsetTop, float fInsetBottom, float fMinimum,
@@ -203,6 +204,10 @@ protected:
     // What a scrolling control does when the finger lifts after a drag: spring back only (bSpringOnly),
     // or fling at dSpeed where the drag mode lets the content move.
     void EndDragScroll(double dSpeed, bool bSpringOnly);
+    // The 10 ms kinetic timer on the host and JX_WM_SCROLL_STARTED; then, per tick, the next position
+    // of the physics (true once the motion has ended).
+    void StartKineticTimer();
+    bool StepKinetic(CScrollPhysics& physics);
     UINT KineticTimerId() const { return 0x10010000u + static_cast<UINT>(m_nId); }
     // The vertical bar's thumb rectangle in window coordinates; FALSE when there is none.
     BOOL GetVScrollThumbRect(const RECT* prcWin, RECT* prcThumb);
