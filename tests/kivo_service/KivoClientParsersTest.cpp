@@ -88,7 +88,8 @@ TEST_F(KivoClientParsersTest, EveryAnswerGivesTheEventTheClientExpects)
         body.clear();
         PutU16(&body, nType);
         PutU32(&body, 20002);
-        EXPECT_EQ(Kinds{nType == 2 ? EVENT_USER_INFO : EVENT_USER_PROFILE}, Ask(KIVO_CMD_GET_USER_INFO, body));
+        EXPECT_EQ(Kinds{nType == 2 ? EVENT_USER_INFO : EVENT_USER_PROFILE},
+                  Ask(KIVO_CMD_GET_USER_INFO, body));
     }
     EXPECT_EQ(Kinds{EVENT_SEARCH_RESULT}, Ask(KIVO_CMD_SEARCH_USERS, {0, 0, 0, 0, 0, 9}));
     body = {3, 0, 2};

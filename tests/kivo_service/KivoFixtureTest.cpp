@@ -51,16 +51,17 @@ TEST(KivoFixtureTest, ABadLineIsRefusedWithItsNumber)
         const char* m_pszText;
         const char* m_pszError;
     };
-    const Case cases[] = {{"nick x\n", "line 1: \"nick\" outside a user or group"},
-                          {"user 9999\n", "line 1: account 9999 is not above 10000"},
-                          {"user 30001\nuser 30001\n", "line 2: user 30001 twice"},
-                          {"user 30001\nface 138\n", "line 2: \"138\" is no number up to 137"},
-                          {"user 30001\ncategory 16 x\n", "line 2: \"16\" is no number up to 15"},
-                          {"user 30001\npresence busy\n", "line 2: presence is online, away, invisible or offline"},
-                          {"user 30001\nverify 12a\n", "line 2: a verification code is 1 to 8 digits"},
-                          {"user 30001\ncolour red\n", "line 2: unknown user key \"colour\""},
-                          {"group 1 2 g\nmember 30001 x\n", "line 2: \"x\" is no number up to 4294967295"},
-                          {"group 1 2 g\ngroup 3 2 h\n", "line 2: group 3 or number 2 twice"}};
+    const Case cases[] = {
+        {"nick x\n", "line 1: \"nick\" outside a user or group"},
+        {"user 9999\n", "line 1: account 9999 is not above 10000"},
+        {"user 30001\nuser 30001\n", "line 2: user 30001 twice"},
+        {"user 30001\nface 138\n", "line 2: \"138\" is no number up to 137"},
+        {"user 30001\ncategory 16 x\n", "line 2: \"16\" is no number up to 15"},
+        {"user 30001\npresence busy\n", "line 2: presence is online, away, invisible or offline"},
+        {"user 30001\nverify 12a\n", "line 2: a verification code is 1 to 8 digits"},
+        {"user 30001\ncolour red\n", "line 2: unknown user key \"colour\""},
+        {"group 1 2 g\nmember 30001 x\n", "line 2: \"x\" is no number up to 4294967295"},
+        {"group 1 2 g\ngroup 3 2 h\n", "line 2: group 3 or number 2 twice"}};
     for (const Case& c : cases) {
         KivoFixture fixture;
         std::string strError;
@@ -75,8 +76,8 @@ TEST(KivoFixtureTest, TheProgramsDefaultFixtureLoads)
     ASSERT_NE(nullptr, pszSource);
     KivoFixture fixture;
     std::string strError;
-    ASSERT_TRUE(LoadKivoFixtureFile(std::string(pszSource) + "/tools/kivo-service/fixtures/default.txt", &fixture,
-                                    &strError))
+    ASSERT_TRUE(LoadKivoFixtureFile(std::string(pszSource) + "/tools/kivo-service/fixtures/default.txt",
+                                    &fixture, &strError))
         << strError;
     EXPECT_GE(fixture.m_vecUsers.size(), 5u);
     EXPECT_GE(fixture.m_vecGroups.size(), 1u);

@@ -46,9 +46,8 @@ TEST_F(KivoGatewayTest, ScriptedAnswersAndRefusedTargets)
         m_service.SetGatewayMode(c.m_mode);
         CRawKivoClient client;
         std::string strAnswer;
-        bool bAnswered = client.ConnectThroughGateway(m_service.GatewayPort(),
-                                                      c.m_strTarget.empty() ? Target() : c.m_strTarget, &strAnswer,
-                                                      300);
+        bool bAnswered = client.ConnectThroughGateway(
+            m_service.GatewayPort(), c.m_strTarget.empty() ? Target() : c.m_strTarget, &strAnswer, 300);
         EXPECT_EQ(c.m_bAnswered, bAnswered) << strAnswer;
         EXPECT_EQ(c.m_strStart, strAnswer.substr(0, c.m_strStart.size()));
     }

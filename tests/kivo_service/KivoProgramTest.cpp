@@ -119,8 +119,8 @@ TEST(KivoProgramTest, ServesTheDefaultFixtureAndPrintsEveryRequest)
     uint16_t nPort = FreePort();
     CProgram program;
     ASSERT_TRUE(program.Start({std::string(pszBuild) + "/tools/kivo-service/kivo-service", "--fixture",
-                               std::string(pszSource) + "/tools/kivo-service/fixtures/default.txt", "--listen",
-                               "127.0.0.1:" + std::to_string(nPort), "--no-gateway"}));
+                               std::string(pszSource) + "/tools/kivo-service/fixtures/default.txt",
+                               "--listen", "127.0.0.1:" + std::to_string(nPort), "--no-gateway"}));
     ASSERT_TRUE(program.WaitForOutput("listening on 127.0.0.1:" + std::to_string(nPort))) << program.m_strOut;
 
     CRawKivoClient client;

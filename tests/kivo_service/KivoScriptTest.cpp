@@ -87,10 +87,17 @@ TEST_F(KivoScriptTest, BadFramesBreakTheFieldTheyName)
         ASSERT_EQ(n, GetU16(good, 1));
         EXPECT_EQ(0x03, good.back());
         switch (c.m_action.m_kind) {
-        case KivoActionKind::BadEndByte: EXPECT_EQ(0x02, bad.back()); break;
-        case KivoActionKind::ShortLength: EXPECT_EQ(10, GetU16(bad, 1)); break;
-        case KivoActionKind::LongLength: EXPECT_EQ(n + 100, GetU16(bad, 1)); break;
-        default: EXPECT_NE(RawBytes(good.begin() + 14, good.end() - 1), RawBytes(bad.begin() + 14, bad.end() - 1));
+        case KivoActionKind::BadEndByte:
+            EXPECT_EQ(0x02, bad.back());
+            break;
+        case KivoActionKind::ShortLength:
+            EXPECT_EQ(10, GetU16(bad, 1));
+            break;
+        case KivoActionKind::LongLength:
+            EXPECT_EQ(n + 100, GetU16(bad, 1));
+            break;
+        default:
+            EXPECT_NE(RawBytes(good.begin() + 14, good.end() - 1), RawBytes(bad.begin() + 14, bad.end() - 1));
         }
     }
 }

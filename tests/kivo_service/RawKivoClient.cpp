@@ -235,7 +235,8 @@ bool CRawKivoClient::Prelogin()
     RawBytes body{0x00};
     body.insert(body.end(), m_abBlock, m_abBlock + 16);
     RawFrame reply;
-    if (!Send(73, body, false) || !ReadCommand(73, &reply) || reply.m_nStatus != 0 || reply.m_body.size() < 16)
+    if (!Send(73, body, false) || !ReadCommand(73, &reply) || reply.m_nStatus != 0 ||
+        reply.m_body.size() < 16)
         return false;
     std::memcpy(m_abKey, reply.m_body.data(), 16);
     m_abKey[6] |= m_abBlock[6];

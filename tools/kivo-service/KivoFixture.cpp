@@ -275,7 +275,8 @@ private:
             std::string strUin;
             uint32_t nUin = 0;
             while (in >> strUin && Uin(strUin, &nUin))
-                if (std::find(group.m_vecMembers.begin(), group.m_vecMembers.end(), nUin) == group.m_vecMembers.end())
+                if (std::find(group.m_vecMembers.begin(), group.m_vecMembers.end(), nUin) ==
+                    group.m_vecMembers.end())
                     group.m_vecMembers.push_back(nUin);
         } else {
             m_strError = "unknown group key \"" + strKey + "\"";

@@ -33,13 +33,20 @@ size_t PageOr(size_t nPageSize, size_t nDefault)
 bool AgeInBand(uint16_t nAge, uint16_t nBand)
 {
     switch (nBand) {
-    case 0: return true;
-    case 1: return nAge <= 15;
-    case 2: return nAge >= 16 && nAge <= 22;
-    case 3: return nAge >= 23 && nAge <= 30;
-    case 4: return nAge >= 31 && nAge <= 40;
-    case 5: return nAge >= 41;
-    default: return false;
+    case 0:
+        return true;
+    case 1:
+        return nAge <= 15;
+    case 2:
+        return nAge >= 16 && nAge <= 22;
+    case 3:
+        return nAge >= 23 && nAge <= 30;
+    case 4:
+        return nAge >= 31 && nAge <= 40;
+    case 5:
+        return nAge >= 41;
+    default:
+        return false;
     }
 }
 
@@ -247,33 +254,54 @@ void CKivoServiceImpl::ShapeAndSend(RequestContext& ctx, const KivoAction* pActi
 void CKivoServiceImpl::Dispatch(RequestContext& ctx, const Bytes& body)
 {
     switch (ctx.m_header.m_nCommand) {
-    case KIVO_CMD_PRELOGIN: return OnPrelogin(ctx, body);
-    case KIVO_CMD_LOGIN: return OnLogin(ctx, body);
-    case KIVO_CMD_VERIFY_CODE: return OnVerifyCode(ctx, body);
-    default: break;
+    case KIVO_CMD_PRELOGIN:
+        return OnPrelogin(ctx, body);
+    case KIVO_CMD_LOGIN:
+        return OnLogin(ctx, body);
+    case KIVO_CMD_VERIFY_CODE:
+        return OnVerifyCode(ctx, body);
+    default:
+        break;
     }
     if (ctx.m_pConn->m_nUin == 0 || !m_fixture.FindUser(ctx.m_pConn->m_nUin)) {
         Note("not logged in: ignored");
         return;
     }
     switch (ctx.m_header.m_nCommand) {
-    case KIVO_CMD_LOGOUT: return OnLogout(ctx);
-    case KIVO_CMD_GET_FRIEND_LIST: return OnFriendList(ctx, body);
-    case KIVO_CMD_GET_TEAM_LIST: return OnTeamList(ctx);
-    case KIVO_CMD_GET_STATUS_LIST: return OnStatusList(ctx, body);
-    case KIVO_CMD_GET_FRIEND_INFO: return OnFriendInfo(ctx, body);
-    case KIVO_CMD_SET_STATUS: return OnSetStatus(ctx, body);
-    case KIVO_CMD_SEND_MESSAGE: return OnSendMessage(ctx, body);
-    case KIVO_CMD_GET_USER_INFO: return OnUserInfo(ctx, body);
-    case KIVO_CMD_SEARCH_USERS: return OnSearch(ctx, body);
-    case KIVO_CMD_ADD_FRIEND: return OnAddFriend(ctx, body);
-    case KIVO_CMD_ADD_FRIEND_AUTH: return OnFriendAuth(ctx, body);
-    case KIVO_CMD_DELETE_FRIEND: return OnDeleteFriend(ctx, body);
-    case KIVO_CMD_GET_SIGNATURES: return OnSignatures(ctx, body);
-    case KIVO_CMD_FRIEND_MEMO: return OnMemo(ctx, body);
-    case KIVO_CMD_GROUP: return OnGroup(ctx, body);
-    case KIVO_CMD_SET_GROUP_MASK: return OnGroupMask(ctx, body);
-    default: Note("unknown command: ignored");
+    case KIVO_CMD_LOGOUT:
+        return OnLogout(ctx);
+    case KIVO_CMD_GET_FRIEND_LIST:
+        return OnFriendList(ctx, body);
+    case KIVO_CMD_GET_TEAM_LIST:
+        return OnTeamList(ctx);
+    case KIVO_CMD_GET_STATUS_LIST:
+        return OnStatusList(ctx, body);
+    case KIVO_CMD_GET_FRIEND_INFO:
+        return OnFriendInfo(ctx, body);
+    case KIVO_CMD_SET_STATUS:
+        return OnSetStatus(ctx, body);
+    case KIVO_CMD_SEND_MESSAGE:
+        return OnSendMessage(ctx, body);
+    case KIVO_CMD_GET_USER_INFO:
+        return OnUserInfo(ctx, body);
+    case KIVO_CMD_SEARCH_USERS:
+        return OnSearch(ctx, body);
+    case KIVO_CMD_ADD_FRIEND:
+        return OnAddFriend(ctx, body);
+    case KIVO_CMD_ADD_FRIEND_AUTH:
+        return OnFriendAuth(ctx, body);
+    case KIVO_CMD_DELETE_FRIEND:
+        return OnDeleteFriend(ctx, body);
+    case KIVO_CMD_GET_SIGNATURES:
+        return OnSignatures(ctx, body);
+    case KIVO_CMD_FRIEND_MEMO:
+        return OnMemo(ctx, body);
+    case KIVO_CMD_GROUP:
+        return OnGroup(ctx, body);
+    case KIVO_CMD_SET_GROUP_MASK:
+        return OnGroupMask(ctx, body);
+    default:
+        Note("unknown command: ignored");
     }
 }
 
@@ -442,9 +470,9 @@ void CKivoServiceImpl::OnLogin(RequestContext& ctx, const Bytes& body)
         conn.m_nVerifySequence = ctx.m_header.m_nSequence;
         conn.m_bVerifyInvisible = bInvisible;
         conn.m_strVerifyCode = pUser->m_strVerifyCode;
-        ctx.m_replies.push_back(Frame(conn, KIVO_CMD_VERIFY_CODE, VERIFY_SEQUENCE, 0,
-                                      VerifyPictureBody(false, VerifyPicturePng(conn.m_strVerifyCode,
-                                                                                conn.m_nVerifyVariant++))));
+        ctx.m_replies.push_back(
+            Frame(conn, KIVO_CMD_VERIFY_CODE, VERIFY_SEQUENCE, 0,
+                  VerifyPictureBody(false, VerifyPicturePng(conn.m_strVerifyCode, conn.m_nVerifyVariant++))));
         Note("verification picture sent");
         return;
     }
@@ -519,7 +547,8 @@ void CKivoServiceImpl::OnStatusList(RequestContext& ctx, const Bytes& body)
     for (const auto& f : user.m_vecFriends)
         if (f.m_nUin > nPosition)
             all.push_back({f.m_nUin, StatusWordOf(UserOrStandIn(f.m_nUin).m_presence)});
-    std::sort(all.begin(), all.end(), [](const StatusEntry& a, const StatusEntry& b) { return a.m_nUin < b.m_nUin; });
+    std::sort(all.begin(), all.end(),
+              [](const StatusEntry& a, const StatusEntry& b) { return a.m_nUin < b.m_nUin; });
     size_t nPage = PageOr(m_nPageSize, STATUS_PAGE);
     bool bLast = all.size() <= nPage;
     if (!bLast)
@@ -552,8 +581,8 @@ void CKivoServiceImpl::OnSetStatus(RequestContext& ctx, const Bytes& body)
         return Note("malformed: ignored");
     KivoUser& user = *m_fixture.FindUser(ctx.m_pConn->m_nUin);
     KivoPresence old = user.m_presence;
-    user.m_presence = nCode == KIVO_STATUS_ONLINE  ? KivoPresence::Online
-                      : nCode == KIVO_STATUS_AWAY  ? KivoPresence::Away
+    user.m_presence = nCode == KIVO_STATUS_ONLINE    ? KivoPresence::Online
+                      : nCode == KIVO_STATUS_AWAY    ? KivoPresence::Away
                       : nCode == KIVO_STATUS_OFFLINE ? KivoPresence::Offline
                                                      : KivoPresence::Invisible;
     if (StatusWordOf(old) != StatusWordOf(user.m_presence))
@@ -568,7 +597,8 @@ void CKivoServiceImpl::OnSendMessage(RequestContext& ctx, const Bytes& body)
         return Note("malformed: ignored");
     if (!m_fixture.FindUser(req.m_nTo))
         return Note("no such account: dropped");
-    Deliver(req.m_nTo, RecvMessageBody(KIVO_NOTICE_BUDDY_MESSAGE, ctx.m_pConn->m_nUin, req.m_strText, req.m_font));
+    Deliver(req.m_nTo,
+            RecvMessageBody(KIVO_NOTICE_BUDDY_MESSAGE, ctx.m_pConn->m_nUin, req.m_strText, req.m_font));
 }
 
 void CKivoServiceImpl::OnUserInfo(RequestContext& ctx, const Bytes& body)

@@ -123,7 +123,8 @@ bool CKivoServiceImpl::Start(std::string* pstrError)
     for (auto& endpoint : m_vecEndpoints)
         if (bOk && (endpoint.m_fd = Listen(endpoint.m_strAddress, &endpoint.m_nPort, &strError)) < 0)
             bOk = false;
-    if (bOk && m_bGateway && (m_gateway.m_fd = Listen(m_gateway.m_strAddress, &m_gateway.m_nPort, &strError)) < 0)
+    if (bOk && m_bGateway &&
+        (m_gateway.m_fd = Listen(m_gateway.m_strAddress, &m_gateway.m_nPort, &strError)) < 0)
         bOk = false;
     if (!bOk) {
         for (auto& endpoint : m_vecEndpoints)
@@ -201,10 +202,12 @@ Bytes CKivoServiceImpl::Frame(Connection& conn, uint16_t nCommand, uint16_t nSeq
 void CKivoServiceImpl::Reply(RequestContext& ctx, uint16_t nCommand, uint8_t nStatus, const Bytes& body,
                              bool bEncipher)
 {
-    ctx.m_replies.push_back(Frame(*ctx.m_pConn, nCommand, ctx.m_header.m_nSequence, nStatus, body, bEncipher));
+    ctx.m_replies.push_back(
+        Frame(*ctx.m_pConn, nCommand, ctx.m_header.m_nSequence, nStatus, body, bEncipher));
 }
 
-void CKivoServiceImpl::Push(Connection& conn, uint16_t nCommand, uint8_t nStatus, const Bytes& body, bool bEncipher)
+void CKivoServiceImpl::Push(Connection& conn, uint16_t nCommand, uint8_t nStatus, const Bytes& body,
+                            bool bEncipher)
 {
     Enqueue(conn, Frame(conn, nCommand, conn.m_nPushSequence++, nStatus, body, bEncipher));
 }
@@ -330,7 +333,8 @@ void CKivoServiceImpl::Run()
                 next = std::min(next, pTunnel->m_heldDue);
             add(pTunnel->m_clientFd, clientEvents, TUNNEL_CLIENT, id);
             if (pTunnel->m_targetFd >= 0)
-                add(pTunnel->m_targetFd, POLLIN | (pTunnel->m_toTarget.empty() ? 0 : POLLOUT), TUNNEL_TARGET, id);
+                add(pTunnel->m_targetFd, POLLIN | (pTunnel->m_toTarget.empty() ? 0 : POLLOUT), TUNNEL_TARGET,
+                    id);
         }
         int nTimeout = static_cast<int>(
             std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count()));
@@ -383,7 +387,8 @@ void CKivoServiceImpl::AcceptOn(Endpoint& endpoint)
     for (int i = 0; i < 16; ++i) {
         sockaddr_in peer{};
         socklen_t len = sizeof(peer);
-        int fd = accept4(endpoint.m_fd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        int fd =
+            accept4(endpoint.m_fd, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (fd < 0)
             return;
         if (endpoint.m_mode != KivoEndpointMode::Serve) {
@@ -469,8 +474,8 @@ void CKivoServiceImpl::WriteTo(Connection& conn, KivoTime now)
     while (!conn.m_out.empty() && conn.m_out.front().m_due <= now) {
         OutChunk& chunk = conn.m_out.front();
         while (chunk.m_nSent < chunk.m_data.size()) {
-            ssize_t n = send(conn.m_fd, chunk.m_data.data() + chunk.m_nSent, chunk.m_data.size() - chunk.m_nSent,
-                             MSG_NOSIGNAL | MSG_DONTWAIT);
+            ssize_t n = send(conn.m_fd, chunk.m_data.data() + chunk.m_nSent,
+                             chunk.m_data.size() - chunk.m_nSent, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
                 return;
             if (n <= 0) {
@@ -586,7 +591,8 @@ void CKivoServiceImpl::ReadTunnelClient(Tunnel& tunnel)
             if (tunnel.m_strRequest.find("\r\n\r\n") != std::string::npos) {
                 AnswerConnect(tunnel);
             } else if (tunnel.m_strRequest.size() > MAX_CONNECT_REQUEST) {
-                m_gatewayLog.push_back({NowMs(), tunnel.m_strRequest.substr(0, 80), "", "request too long: closed"});
+                m_gatewayLog.push_back(
+                    {NowMs(), tunnel.m_strRequest.substr(0, 80), "", "request too long: closed"});
                 tunnel.m_bDead = true;
             }
         }

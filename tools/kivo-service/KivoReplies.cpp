@@ -30,9 +30,12 @@ uint16_t FaceCode(const KivoUser& user)
 uint16_t StatusWordOf(KivoPresence presence)
 {
     switch (presence) {
-    case KivoPresence::Online: return KIVO_STATUS_ONLINE;
-    case KivoPresence::Away: return KIVO_STATUS_AWAY;
-    default: return KIVO_STATUS_OFFLINE;
+    case KivoPresence::Online:
+        return KIVO_STATUS_ONLINE;
+    case KivoPresence::Away:
+        return KIVO_STATUS_AWAY;
+    default:
+        return KIVO_STATUS_OFFLINE;
     }
 }
 

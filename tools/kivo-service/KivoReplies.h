@@ -51,7 +51,8 @@ Bytes StatusListBody(bool bLast, const std::vector<StatusEntry>& entries);
 Bytes FriendInfoBody(uint16_t nNext, const std::vector<const KivoUser*>& users);
 Bytes FriendStatusBody(uint32_t nUin, uint16_t nStatus);
 // A message or notice (CMD_RECV_MESSAGE) of the given sub-type; extra follows the text.
-Bytes RecvMessageBody(uint16_t nSubType, uint32_t nFrom, const std::u16string& strText, const Bytes& extra = {});
+Bytes RecvMessageBody(uint16_t nSubType, uint32_t nFrom, const std::u16string& strText,
+                      const Bytes& extra = {});
 Bytes GroupMessageBody(const KivoGroup& group, uint32_t nFrom, uint32_t nTime, const Bytes& header10,
                        const std::u16string& strText);
 Bytes BriefInfoBody(const KivoUser& user);

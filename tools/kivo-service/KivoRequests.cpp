@@ -190,26 +190,46 @@ bool ParseGroupRequest(const Bytes& body, GroupRequest* pOut)
 std::string CommandName(uint16_t nCommand)
 {
     switch (nCommand) {
-    case KIVO_CMD_PRELOGIN: return "CMD_PRELOGIN";
-    case KIVO_CMD_LOGIN: return "CMD_LOGIN";
-    case KIVO_CMD_LOGOUT: return "CMD_LOGOUT";
-    case KIVO_CMD_GET_FRIEND_LIST: return "CMD_GET_FRIEND_LIST";
-    case KIVO_CMD_SEND_MESSAGE: return "CMD_SEND_MESSAGE";
-    case KIVO_CMD_SET_STATUS: return "CMD_SET_STATUS";
-    case KIVO_CMD_GET_USER_INFO: return "CMD_GET_USER_INFO";
-    case KIVO_CMD_SEARCH_USERS: return "CMD_SEARCH_USERS";
-    case KIVO_CMD_ADD_FRIEND: return "CMD_ADD_FRIEND";
-    case KIVO_CMD_ADD_FRIEND_AUTH: return "CMD_ADD_FRIEND_AUTH";
-    case KIVO_CMD_DELETE_FRIEND: return "CMD_DELETE_FRIEND";
-    case KIVO_CMD_GET_FRIEND_INFO: return "CMD_GET_FRIEND_INFO";
-    case KIVO_CMD_GET_SIGNATURES: return "CMD_GET_SIGNATURES";
-    case KIVO_CMD_FRIEND_MEMO: return "CMD_FRIEND_MEMO";
-    case KIVO_CMD_GET_TEAM_LIST: return "CMD_GET_TEAM_LIST";
-    case KIVO_CMD_GROUP: return "CMD_GROUP";
-    case KIVO_CMD_SET_GROUP_MASK: return "CMD_SET_GROUP_MASK";
-    case KIVO_CMD_GET_STATUS_LIST: return "CMD_GET_STATUS_LIST";
-    case KIVO_CMD_VERIFY_CODE: return "CMD_VERIFY_CODE";
-    default: return "command " + std::to_string(nCommand);
+    case KIVO_CMD_PRELOGIN:
+        return "CMD_PRELOGIN";
+    case KIVO_CMD_LOGIN:
+        return "CMD_LOGIN";
+    case KIVO_CMD_LOGOUT:
+        return "CMD_LOGOUT";
+    case KIVO_CMD_GET_FRIEND_LIST:
+        return "CMD_GET_FRIEND_LIST";
+    case KIVO_CMD_SEND_MESSAGE:
+        return "CMD_SEND_MESSAGE";
+    case KIVO_CMD_SET_STATUS:
+        return "CMD_SET_STATUS";
+    case KIVO_CMD_GET_USER_INFO:
+        return "CMD_GET_USER_INFO";
+    case KIVO_CMD_SEARCH_USERS:
+        return "CMD_SEARCH_USERS";
+    case KIVO_CMD_ADD_FRIEND:
+        return "CMD_ADD_FRIEND";
+    case KIVO_CMD_ADD_FRIEND_AUTH:
+        return "CMD_ADD_FRIEND_AUTH";
+    case KIVO_CMD_DELETE_FRIEND:
+        return "CMD_DELETE_FRIEND";
+    case KIVO_CMD_GET_FRIEND_INFO:
+        return "CMD_GET_FRIEND_INFO";
+    case KIVO_CMD_GET_SIGNATURES:
+        return "CMD_GET_SIGNATURES";
+    case KIVO_CMD_FRIEND_MEMO:
+        return "CMD_FRIEND_MEMO";
+    case KIVO_CMD_GET_TEAM_LIST:
+        return "CMD_GET_TEAM_LIST";
+    case KIVO_CMD_GROUP:
+        return "CMD_GROUP";
+    case KIVO_CMD_SET_GROUP_MASK:
+        return "CMD_SET_GROUP_MASK";
+    case KIVO_CMD_GET_STATUS_LIST:
+        return "CMD_GET_STATUS_LIST";
+    case KIVO_CMD_VERIFY_CODE:
+        return "CMD_VERIFY_CODE";
+    default:
+        return "command " + std::to_string(nCommand);
     }
 }
 
@@ -243,7 +263,8 @@ std::string Describe(uint16_t nCommand, const Bytes& body, bool* pbOk)
     case KIVO_CMD_LOGIN: {
         LoginRequest req;
         *pbOk = ParseLoginRequest(body, &req);
-        return std::string(req.m_nStatusWord == 40 ? "invisible" : "visible") + " digest " + Hex(req.m_digest);
+        return std::string(req.m_nStatusWord == 40 ? "invisible" : "visible") + " digest " +
+               Hex(req.m_digest);
     }
     case KIVO_CMD_LOGOUT:
         return {};
@@ -273,7 +294,8 @@ std::string Describe(uint16_t nCommand, const Bytes& body, bool* pbOk)
     case KIVO_CMD_SEND_MESSAGE: {
         MessageRequest req;
         *pbOk = ParseMessageRequest(body, &req);
-        return "to " + std::to_string(req.m_nTo) + " " + Quote(req.m_strText) + (req.m_font.empty() ? "" : " font");
+        return "to " + std::to_string(req.m_nTo) + " " + Quote(req.m_strText) +
+               (req.m_font.empty() ? "" : " font");
     }
     case KIVO_CMD_GET_USER_INFO: {
         UserInfoRequest req;
@@ -283,8 +305,8 @@ std::string Describe(uint16_t nCommand, const Bytes& body, bool* pbOk)
     case KIVO_CMD_SEARCH_USERS: {
         SearchRequest req;
         *pbOk = ParseSearchRequest(body, &req);
-        return "age " + std::to_string(req.m_nAge) + " gender " + std::to_string(req.m_nGender) + " province " +
-               std::to_string(req.m_nProvince);
+        return "age " + std::to_string(req.m_nAge) + " gender " + std::to_string(req.m_nGender) +
+               " province " + std::to_string(req.m_nProvince);
     }
     case KIVO_CMD_ADD_FRIEND:
     case KIVO_CMD_DELETE_FRIEND: {

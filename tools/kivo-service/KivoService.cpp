@@ -18,18 +18,54 @@ KivoAction Make(KivoActionKind kind, uint32_t nValue = 0)
 
 } // namespace
 
-KivoAction KivoAction::Reply() { return Make(KivoActionKind::Reply); }
-KivoAction KivoAction::Delay(uint32_t nMs) { return Make(KivoActionKind::Delay, nMs); }
-KivoAction KivoAction::Drop() { return Make(KivoActionKind::Drop); }
-KivoAction KivoAction::Split(uint32_t nAfterByte) { return Make(KivoActionKind::Split, nAfterByte); }
-KivoAction KivoAction::Coalesce(uint32_t nFrames) { return Make(KivoActionKind::Coalesce, nFrames); }
-KivoAction KivoAction::BadEndByte() { return Make(KivoActionKind::BadEndByte); }
-KivoAction KivoAction::ShortLength(uint32_t nLength) { return Make(KivoActionKind::ShortLength, nLength); }
-KivoAction KivoAction::LongLength(uint32_t nExtra) { return Make(KivoActionKind::LongLength, nExtra); }
-KivoAction KivoAction::GarbageBody() { return Make(KivoActionKind::GarbageBody); }
-KivoAction KivoAction::Refuse() { return Make(KivoActionKind::Refuse); }
-KivoAction KivoAction::Reset() { return Make(KivoActionKind::Reset); }
-KivoAction KivoAction::Close() { return Make(KivoActionKind::Close); }
+KivoAction KivoAction::Reply()
+{
+    return Make(KivoActionKind::Reply);
+}
+KivoAction KivoAction::Delay(uint32_t nMs)
+{
+    return Make(KivoActionKind::Delay, nMs);
+}
+KivoAction KivoAction::Drop()
+{
+    return Make(KivoActionKind::Drop);
+}
+KivoAction KivoAction::Split(uint32_t nAfterByte)
+{
+    return Make(KivoActionKind::Split, nAfterByte);
+}
+KivoAction KivoAction::Coalesce(uint32_t nFrames)
+{
+    return Make(KivoActionKind::Coalesce, nFrames);
+}
+KivoAction KivoAction::BadEndByte()
+{
+    return Make(KivoActionKind::BadEndByte);
+}
+KivoAction KivoAction::ShortLength(uint32_t nLength)
+{
+    return Make(KivoActionKind::ShortLength, nLength);
+}
+KivoAction KivoAction::LongLength(uint32_t nExtra)
+{
+    return Make(KivoActionKind::LongLength, nExtra);
+}
+KivoAction KivoAction::GarbageBody()
+{
+    return Make(KivoActionKind::GarbageBody);
+}
+KivoAction KivoAction::Refuse()
+{
+    return Make(KivoActionKind::Refuse);
+}
+KivoAction KivoAction::Reset()
+{
+    return Make(KivoActionKind::Reset);
+}
+KivoAction KivoAction::Close()
+{
+    return Make(KivoActionKind::Close);
+}
 
 KivoAction KivoAction::Status(uint8_t nStatus, const std::u16string& strText)
 {
@@ -309,13 +345,14 @@ bool CKivoService::SendVerifyPicture(uint32_t nUin)
     const KivoUser* pUser = m_pImpl->m_fixture.FindUser(nUin);
     pConn->m_nVerifyUin = nUin;
     pConn->m_strVerifyCode = pUser && !pUser->m_strVerifyCode.empty() ? pUser->m_strVerifyCode : "2468";
-    m_pImpl->Push(*pConn, KIVO_CMD_VERIFY_CODE, 0,
-                  VerifyPictureBody(false, VerifyPicturePng(pConn->m_strVerifyCode, pConn->m_nVerifyVariant++)));
+    m_pImpl->Push(
+        *pConn, KIVO_CMD_VERIFY_CODE, 0,
+        VerifyPictureBody(false, VerifyPicturePng(pConn->m_strVerifyCode, pConn->m_nVerifyVariant++)));
     return true;
 }
 
-bool CKivoService::SendFrame(uint32_t nUin, uint16_t nCommand, uint8_t nStatus, const std::vector<uint8_t>& body,
-                             bool bEncipher)
+bool CKivoService::SendFrame(uint32_t nUin, uint16_t nCommand, uint8_t nStatus,
+                             const std::vector<uint8_t>& body, bool bEncipher)
 {
     std::lock_guard<std::mutex> guard(m_pImpl->m_lock);
     auto* pConn = m_pImpl->ConnectionOf(nUin);

@@ -67,9 +67,9 @@ public:
         std::deque<OutChunk> m_out;
         bool m_bHasKey = false;
         uint8_t m_abKey[KIVO_KEY_SIZE] = {};
-        uint32_t m_nUin = 0;           // logged in as
-        uint16_t m_nVersion = 0;       // the client's version word, echoed
-        uint16_t m_nPushSequence = 1;  // sequence numbers of what the service sends unasked
+        uint32_t m_nUin = 0;          // logged in as
+        uint16_t m_nVersion = 0;      // the client's version word, echoed
+        uint16_t m_nPushSequence = 1; // sequence numbers of what the service sends unasked
         // A login waiting for the verification code (or a logged-in user asked for one).
         uint32_t m_nVerifyUin = 0;
         uint16_t m_nVerifySequence = 0;
@@ -133,7 +133,8 @@ public:
     // Sending (lock held).
     Bytes Frame(Connection& conn, uint16_t nCommand, uint16_t nSequence, uint8_t nStatus, const Bytes& body,
                 bool bEncipher = true) const;
-    void Reply(RequestContext& ctx, uint16_t nCommand, uint8_t nStatus, const Bytes& body, bool bEncipher = true);
+    void Reply(RequestContext& ctx, uint16_t nCommand, uint8_t nStatus, const Bytes& body,
+               bool bEncipher = true);
     void Push(Connection& conn, uint16_t nCommand, uint8_t nStatus, const Bytes& body, bool bEncipher = true);
     void Enqueue(Connection& conn, Bytes frame, uint32_t nDelayMs = 0, uint32_t nSplitAt = 0);
     void EnqueueChunk(Connection& conn, Bytes data, KivoTime due, AfterWrite after = AfterWrite::Nothing);

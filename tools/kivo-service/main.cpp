@@ -81,8 +81,9 @@ std::unique_ptr<kivo::CKivoService> MakeService(const Options& options, bool bGa
     pService->SetLogSink([](const kivo::KivoLogEntry& entry) {
         std::printf("%8llu.%03llu #%u :%u seq=%u uin=%u status=%u %s\n",
                     static_cast<unsigned long long>(entry.m_nTimeMs / 1000),
-                    static_cast<unsigned long long>(entry.m_nTimeMs % 1000), entry.m_nConnection, entry.m_nPort,
-                    entry.m_nSequence, entry.m_nUin, entry.m_nStatus, entry.m_strSummary.c_str());
+                    static_cast<unsigned long long>(entry.m_nTimeMs % 1000), entry.m_nConnection,
+                    entry.m_nPort, entry.m_nSequence, entry.m_nUin, entry.m_nStatus,
+                    entry.m_strSummary.c_str());
         std::fflush(stdout);
     });
     if (!pService->Start(pstrError))
@@ -107,7 +108,8 @@ int main(int argc, char** argv)
 
     std::string strError;
     auto pService = MakeService(options, options.m_bGateway, &strError);
-    if (!pService && options.m_bGateway && !options.m_bGatewayGiven && strError.find(":80:") != std::string::npos) {
+    if (!pService && options.m_bGateway && !options.m_bGatewayGiven &&
+        strError.find(":80:") != std::string::npos) {
         // Port 80 needs privileges the user may not have; the direct endpoints still serve.
         std::fprintf(stderr, "kivo-service: no gateway (%s)\n", strError.c_str());
         pService = MakeService(options, false, &strError);
@@ -117,9 +119,11 @@ int main(int argc, char** argv)
         return 1;
     }
     for (size_t i = 0; i < pService->EndpointCount(); ++i)
-        std::printf("kivo-service: listening on %s:%u\n", options.m_vecListen[i].first.c_str(), pService->Port(i));
+        std::printf("kivo-service: listening on %s:%u\n", options.m_vecListen[i].first.c_str(),
+                    pService->Port(i));
     if (pService->GatewayPort())
-        std::printf("kivo-service: gateway on %s:%u\n", options.m_gateway.first.c_str(), pService->GatewayPort());
+        std::printf("kivo-service: gateway on %s:%u\n", options.m_gateway.first.c_str(),
+                    pService->GatewayPort());
     std::fflush(stdout);
     int nSignal = 0;
     sigwait(&signals, &nSignal);

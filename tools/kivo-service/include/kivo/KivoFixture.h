@@ -20,9 +20,9 @@ enum class KivoPresence
 // How a user answers when someone adds it as a friend.
 enum class KivoAuthMode
 {
-    Accept,  // added at once
-    Verify,  // the adder must send a request that the user answers
-    Refuse   // never
+    Accept, // added at once
+    Verify, // the adder must send a request that the user answers
+    Refuse  // never
 };
 
 struct KivoCategory
@@ -42,12 +42,12 @@ struct KivoUser
     uint32_t m_nUin = 0;
     std::string m_strPassword; // compared through its MD5 digest, byte for byte
     std::u16string m_strNick;
-    uint16_t m_nFace = 0;      // face index; the wire carries three times it
+    uint16_t m_nFace = 0;                            // face index; the wire carries three times it
     KivoPresence m_presence = KivoPresence::Offline; // while no client is logged in as the user
     std::u16string m_strSignature;
-    uint16_t m_nGender = 0;    // 0 unknown, 1 male, 2 female (the search screen's indexes)
+    uint16_t m_nGender = 0; // 0 unknown, 1 male, 2 female (the search screen's indexes)
     uint16_t m_nAge = 0;
-    int m_nProvince = -1;      // index into the client's province table; -1 none
+    int m_nProvince = -1; // index into the client's province table; -1 none
     std::u16string m_strRealName;
     std::u16string m_strAddress;
     std::u16string m_strCity;

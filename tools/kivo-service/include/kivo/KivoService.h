@@ -79,7 +79,7 @@ struct KivoAction
 {
     KivoActionKind m_kind = KivoActionKind::Reply;
     uint32_t m_nValue = 0;
-    uint32_t m_nIp = 0;   // host order
+    uint32_t m_nIp = 0; // host order
     uint16_t m_nPort = 0;
     std::u16string m_strText;
     bool m_bThenReply = false; // bad frames: the good frame follows the bad one
@@ -124,13 +124,13 @@ enum class KivoGatewayMode
 
 struct KivoLogEntry
 {
-    uint64_t m_nTimeMs = 0;   // milliseconds since the service started
+    uint64_t m_nTimeMs = 0;     // milliseconds since the service started
     uint32_t m_nConnection = 0; // 1, 2, ... in the order connections were accepted
-    uint16_t m_nPort = 0;     // the endpoint's port
+    uint16_t m_nPort = 0;       // the endpoint's port
     uint16_t m_nCommand = 0;
     uint16_t m_nSequence = 0;
     uint16_t m_nVersion = 0;
-    uint32_t m_nUin = 0;      // the header's account number
+    uint32_t m_nUin = 0; // the header's account number
     uint8_t m_nStatus = 0;
     std::vector<uint8_t> m_body; // deciphered (the prelogin body as sent)
     std::string m_strSummary;    // the decoded body in words, or what was wrong with the frame
