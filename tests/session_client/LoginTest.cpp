@@ -541,3 +541,57 @@ TEST_F(LoginTest, OnlyTheAnswerToAnAddStopsItsTimeOut)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(LoginTest, FramesFromTheWindowThreadAndTheWorkerNeverInterleave)
+{
+    LoginAndLoad();
+    size_t nInfoBefore = m_peer.Count(CMD_GET_USER_INFO);
+    std::thread window([&] {
+        const std::u16string strText(300, u'字');
+        for (int i = 0; i < 200; ++i)
+            m_pSession->SendBuddyMessage(FriendUin(size_t(i) % 10), strText.c_str(), int(strText.size() * 2), TRUE);
+    });
+    for (int i = 0; i < 200; ++i)
+        PostThreadMessage(m_pSession->m_dwWorkerThreadId, TM_GET_USER_INFO, 990000 + i, 0);
+    window.join();
+    ASSERT_TRUE(m_peer.WaitForCount(CMD_SEND_MESSAGE, 200));
+    ASSERT_TRUE(m_peer.WaitForCount(CMD_GET_USER_INFO, nInfoBefore + 200));
+    std::set<uint16_t> setSequences;
+    for (const PeerRequest& r : m_peer.Requests()) {
+        EXPECT_NE(ToHex(r.m_body), "bad0");
+        setSequences.insert(r.m_nSequence);
+    }
+    // Every request took its own sequence number.
+    EXPECT_EQ(setSequences.size(), m_peer.Requests().size());
+}
+
+TEST_F(LoginTest, TheSessionMayGoAtAnyMomentOfALogin)
+{
+    for (int nDelayMs : {0, 1, 2, 4, 8, 16, 32}) {
+        SCOPED_TRACE(nDelayMs);
+        Login();
+        std::this_thread::sleep_for(std::chrono::milliseconds(nDelayMs));
+        Stop(); // joins every thread before anything is freed
+        ClearDataFolder();
+        Start();
+    }
+    LoginAndLoad();
+    EXPECT_TRUE(m_pSession->m_bLoggedIn);
+}
+
+TEST_F(LoginTest, ResetDuringTheListLoadStopsItCleanly)
+{
+    m_pService->DropFirst(CMD_GET_FRIEND_INFO, 1);
+    Login();
+    ASSERT_TRUE(m_peer.WaitForCount(CMD_GET_FRIEND_INFO, 1));
+    m_pWindow->RunOnWindow([&] { m_pSession->Reset(); });
+    EXPECT_EQ(m_pSession->m_dwWorkerThreadId.load(), 0u);
+    EXPECT_EQ(m_pSession->m_dwReceiveThreadId.load(), 0u);
+    CSessionListLock lock(*m_pSession);
+    EXPECT_TRUE(m_pSession->m_vecFriends.empty());
+    EXPECT_EQ(m_pSession->m_fileGroupId.GetCount(), 0);
+}
+
+} // namespace
