@@ -182,3 +182,32 @@ TEST_F(TimerTest, ALoginTimeoutWhileLoggedInAsksForReconnection)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(TimerTest, TheKeepAliveAsksForPresenceFromTheStart)
+{
+    Login();
+    ASSERT_TRUE(m_pWindow->WaitFor(WM_SESSION_MEMOS_LOADED));
+    ASSERT_TRUE(m_peer.WaitForCount(CMD_GET_STATUS_LIST, 1));
+    m_pSession->m_nStatusPos = 12345; // as if a paging had stopped half-way
+    // The main window arms the keep-alive; its routine is the shared one.
+    SetTimer(m_pWindow->Handle(), TIMER_KEEP_ALIVE, TIMER_KEEP_ALIVE_DIRECT_MS, nullptr);
+    ASSERT_TRUE(FireTimer(TIMER_KEEP_ALIVE, TIMER_KEEP_ALIVE_DIRECT_MS));
+    ASSERT_TRUE(m_peer.WaitForCount(CMD_GET_STATUS_LIST, 2));
+    const PeerRequest last = m_peer.Requests().back();
+    ASSERT_EQ(last.m_nCommand, CMD_GET_STATUS_LIST);
+    EXPECT_EQ(ToHex(last.m_body), "0200000000");
+}
+
+TEST_F(TimerTest, ThePreloginTimeOutWhileLoggedInAsksForReconnection)
+{
+    Login();
+    ASSERT_TRUE(m_pWindow->WaitFor(WM_SESSION_MEMOS_LOADED));
+    m_pWindow->RunOnWindow([this] { m_pSession->OnRequestTimer(TIMER_PRELOGIN); });
+    ASSERT_TRUE(m_pWindow->WaitFor(WM_SESSION_RECONNECT));
+    EXPECT_EQ(m_pWindow->Count(WM_SESSION_RESTART_CONNECT), 0u);
+    EXPECT_EQ(m_pSession->m_bReconnecting.load(), 1u);
+}
+
+} // namespace
