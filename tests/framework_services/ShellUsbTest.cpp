@@ -1,9 +1,15 @@
 // The shell's two queues through the shell stand-in, and the USB function driver's stand-in.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <vector>
 
+#include "JxApp.h"
+#include "JxManagerWnd.h"
 #include "PlatformApi.h"
+#include "UiStatic.h"
+#include "jxtest/harness.h"
 #include "ShellNotify.h"
 #include "devmgr.h"
 #include "jxplat/shell.h"
@@ -101,6 +107,49 @@ TEST_F(ShellQueues, ShellDropsMessagesOfAnotherSize)
     EXPECT_EQ(jxplat::ShellDroppedRecords(), nDroppedBefore + 1);
     EXPECT_EQ(jxplat::TakeShellNotifyRecords(), (std::vector<ShellNotifyRecord>{{1, 0x123456, 2}}));
     CloseMsgQueue(hWriter);
+}
+
+class CFocusWnd : public CJxManagerWnd
+{
+public:
+    const WCHAR* GetClassName() override { return u"ShellFocusTestWnd"; }
+};
+
+class CFocusApp : public CJxApp
+{
+public:
+    BOOL InitInstance() override { return m_onInit(); }
+    std::function<BOOL()> m_onInit;
+};
+
+TEST_F(ShellQueues, ShellHearsOfTheControlAWindowFocuses)
+{
+    ASSERT_TRUE(jxplat::StartShellStandIn());
+    std::atomic<DWORD> dwWindow{0};
+    jxtest::CHarness harness;
+    harness.UseManualClock();
+    ASSERT_TRUE(harness.Start([&] {
+        CFocusApp app;
+        CFocusWnd wnd;
+        UiStatic field;
+        app.m_onInit = [&] {
+            if (!wnd.CreatePopup(0, 0, 480, 720, nullptr, 0, 0))
+                return FALSE;
+            field.SetPos(20, 20, 200, 60, 0);
+            field.SetFocusOnTap(TRUE);
+            wnd.AddControl(&field);
+            wnd.Show(TRUE, TRUE);
+            dwWindow = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(wnd.GetHwnd()));
+            return TRUE;
+        };
+        return WinMain(nullptr, nullptr, const_cast<LPWSTR>(u""), SW_SHOW);
+    }));
+    ASSERT_TRUE(harness.WaitIdle());
+    harness.Tap(50, 40);
+    ASSERT_TRUE(harness.WaitIdle());
+    ASSERT_TRUE(jxplat::WaitShellRecords(1, 0, 5000));
+    EXPECT_EQ(jxplat::TakeShellNotifyRecords(), (std::vector<ShellNotifyRecord>{{1, dwWindow.load(), 2}}));
+    EXPECT_TRUE(harness.Stop());
 }
 
 TEST(ShellMessages, AreRegisteredOnceUnderTheShellsNames)
