@@ -166,13 +166,15 @@ TEST_F(KivoScriptTest, RedirectAndStatusAnswerTheLogin)
     EXPECT_EQ((RawBytes{127, 0, 0, 3, 0x32, 0xC9}), frame.m_body);
 }
 
-TEST_F(KivoScriptTest, EndpointThatRefusesClosesBeforeAByte)
+TEST_F(KivoScriptTest, EndpointClosesBeforeAByteOrRefusesTheConnection)
 {
     m_service.SetEndpointMode(0, KivoEndpointMode::CloseAtOnce);
     CRawKivoClient other;
     ASSERT_TRUE(other.Connect(m_service.Port()));
     EXPECT_TRUE(other.WaitClosed(2000));
-    m_service.SetEndpointMode(0, KivoEndpointMode::Serve);
+    ASSERT_TRUE(m_service.SetEndpointMode(0, KivoEndpointMode::Shut));
+    EXPECT_FALSE(other.Connect(m_service.Port())) << "connecting to a shut endpoint is refused";
+    ASSERT_TRUE(m_service.SetEndpointMode(0, KivoEndpointMode::Serve));
     ASSERT_TRUE(other.Connect(m_service.Port()));
     EXPECT_EQ(0, other.Login(20002, "beta22"));
 }

@@ -126,6 +126,9 @@ bool CKivoServiceImpl::Start(std::string* pstrError)
     if (bOk && m_bGateway &&
         (m_gateway.m_fd = Listen(m_gateway.m_strAddress, &m_gateway.m_nPort, &strError)) < 0)
         bOk = false;
+    for (auto& endpoint : m_vecEndpoints)
+        if (bOk && endpoint.m_mode == KivoEndpointMode::Shut)
+            ApplyEndpointMode(endpoint);
     if (!bOk) {
         for (auto& endpoint : m_vecEndpoints)
             CloseFd(std::exchange(endpoint.m_fd, -1), false);
@@ -169,6 +172,19 @@ void CKivoServiceImpl::Stop()
     CloseFd(std::exchange(m_wakeFds[1], -1), false);
     m_bRunning = false;
     m_changed.notify_all();
+}
+
+bool CKivoServiceImpl::ApplyEndpointMode(Endpoint& endpoint)
+{
+    if (endpoint.m_mode == KivoEndpointMode::Shut) {
+        CloseFd(std::exchange(endpoint.m_fd, -1), false);
+        return true;
+    }
+    std::string strError;
+    if (endpoint.m_fd < 0)
+        endpoint.m_fd = Listen(endpoint.m_strAddress, &endpoint.m_nPort, &strError);
+    Wake();
+    return endpoint.m_fd >= 0;
 }
 
 void CKivoServiceImpl::Wake()
@@ -310,7 +326,8 @@ void CKivoServiceImpl::Run()
         };
         add(m_wakeFds[0], POLLIN, WAKE, 0);
         for (size_t i = 0; i < m_vecEndpoints.size(); ++i)
-            add(m_vecEndpoints[i].m_fd, POLLIN, ENDPOINT, static_cast<uint32_t>(i));
+            if (m_vecEndpoints[i].m_fd >= 0)
+                add(m_vecEndpoints[i].m_fd, POLLIN, ENDPOINT, static_cast<uint32_t>(i));
         if (m_gateway.m_fd >= 0)
             add(m_gateway.m_fd, POLLIN, GATEWAY, 0);
         for (auto& [id, pConn] : m_conns) {

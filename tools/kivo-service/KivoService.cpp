@@ -201,11 +201,13 @@ void CKivoService::ClearScripts()
     m_pImpl->m_scripts.clear();
 }
 
-void CKivoService::SetEndpointMode(size_t nEndpoint, KivoEndpointMode mode)
+bool CKivoService::SetEndpointMode(size_t nEndpoint, KivoEndpointMode mode)
 {
     std::lock_guard<std::mutex> guard(m_pImpl->m_lock);
-    if (nEndpoint < m_pImpl->m_vecEndpoints.size())
-        m_pImpl->m_vecEndpoints[nEndpoint].m_mode = mode;
+    if (nEndpoint >= m_pImpl->m_vecEndpoints.size())
+        return false;
+    m_pImpl->m_vecEndpoints[nEndpoint].m_mode = mode;
+    return !m_pImpl->m_bRunning || m_pImpl->ApplyEndpointMode(m_pImpl->m_vecEndpoints[nEndpoint]);
 }
 
 void CKivoService::SetGatewayMode(KivoGatewayMode mode)

@@ -142,6 +142,8 @@ public:
     void Kill(Connection& conn, bool bReset);
     void StartClosing(Connection& conn);
     void Wake();
+    // Opens or shuts the endpoint's listening socket as its mode says.
+    bool ApplyEndpointMode(Endpoint& endpoint);
 
     Connection* ConnectionOf(uint32_t nUin);
     // A message or notice for a user: sent when logged in, else kept until the next login.

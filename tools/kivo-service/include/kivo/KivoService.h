@@ -109,7 +109,8 @@ enum class KivoEndpointMode
 {
     Serve,
     CloseAtOnce, // accepted and closed before a byte is read
-    ResetAtOnce  // accepted and reset
+    ResetAtOnce, // accepted and reset
+    Shut         // not listening: connecting is refused (Serve listens on the same port again)
 };
 
 // How the gateway answers a CONNECT request.
@@ -175,7 +176,8 @@ public:
     // Scripts are kept per command, in order; the first whose account matches (0: any) decides.
     void Script(uint16_t nCommand, const KivoAction& action, uint32_t nUin = 0);
     void ClearScripts();
-    void SetEndpointMode(size_t nEndpoint, KivoEndpointMode mode);
+    // False when an endpoint that was shut cannot listen on its port again.
+    bool SetEndpointMode(size_t nEndpoint, KivoEndpointMode mode);
     void SetGatewayMode(KivoGatewayMode mode);
     // Entries per friend-list, friend-information and presence page; 0 restores the defaults, which
     // keep every frame within the client's 2048-byte buffer.
