@@ -227,6 +227,28 @@ TEST(ToolbarSelection, PushModeHighlightsOnlyWhilePressed)
     EXPECT_EQ(nAfterRelease, -1);
 }
 
+// The toolbar's pixels once the steps have run.
+std::vector<uint32_t> ToolbarPixelsAfter(std::vector<GestureStep> steps)
+{
+    std::vector<uint32_t> pixels;
+    GestureCase c{"", nullptr, std::move(steps), {}};
+    RunGesture(c, [&](CButtonsTree&) {
+        RECT rc{0, 650, 480, 720};
+        pixels = jxtest::CaptureScreen(&rc).pixels;
+    });
+    return pixels;
+}
+
+TEST(ToolbarSelection, PressedButtonIsDrawnPressedAndAReleaseElsewhereLeavesNoneDrawnPressed)
+{
+    std::vector<uint32_t> idle = ToolbarPixelsAfter({StepWait(10)});
+    std::vector<uint32_t> pressed = ToolbarPixelsAfter({StepDown(50, 685)});
+    std::vector<uint32_t> released = ToolbarPixelsAfter({StepDown(50, 685), StepMove(430, 685), StepUp()});
+    ASSERT_FALSE(idle.empty());
+    EXPECT_NE(pressed, idle);
+    EXPECT_EQ(released, idle);
+}
+
 TEST(SegmentSelection, PressOnOneSegmentReleasedOnAnotherKeepsTheOldSelection)
 {
     int nSel = -2;
