@@ -10,8 +10,8 @@ namespace {
 constexpr char16_t kStandardAlphabet[128] = {
     0x0040, 0x00A3, 0x0024, 0x00A5, 0x00E8, 0x00E9, 0x00F9, 0x00EC, 0x00F2, 0x00C7, 0x000A, 0x00D8, 0x00F8,
     0x000D, 0x00C5, 0x00E5, 0x0394, 0x005F, 0x03A6, 0x0393, 0x039B, 0x03A9, 0x03A0, 0x03A8, 0x03A3, 0x0398,
-    0x039E, 0x0000, 0x00C6, 0x00E6, 0x00DF, 0x00C9, u' ',    u'!',   u'"',   u'#',   0x00A4, u'%',   u'&',
-    u'\'',   u'(',   u')',   u'*',   u'+',   u',',   u'-',   u'.',   u'/',   u'0',   u'1',   u'2',   u'3',
+    0x039E, 0x0000, 0x00C6, 0x00E6, 0x00DF, 0x00C9, u' ',   u'!',   u'"',   u'#',   0x00A4, u'%',   u'&',
+    u'\'',  u'(',   u')',   u'*',   u'+',   u',',   u'-',   u'.',   u'/',   u'0',   u'1',   u'2',   u'3',
     u'4',   u'5',   u'6',   u'7',   u'8',   u'9',   u':',   u';',   u'<',   u'=',   u'>',   u'?',   0x00A1,
     u'A',   u'B',   u'C',   u'D',   u'E',   u'F',   u'G',   u'H',   u'I',   u'J',   u'K',   u'L',   u'M',
     u'N',   u'O',   u'P',   u'Q',   u'R',   u'S',   u'T',   u'U',   u'V',   u'W',   u'X',   u'Y',   u'Z',
@@ -94,12 +94,21 @@ int BcdDigit(char16_t c)
     if (c >= u'0' && c <= u'9')
         return c - u'0';
     switch (c) {
-    case u'*': return 0xA;
-    case u'#': return 0xB;
-    case u'A': case u'a': return 0xC;
-    case u'B': case u'b': return 0xD;
-    case u'C': case u'c': return 0xE;
-    default: return -1;
+    case u'*':
+        return 0xA;
+    case u'#':
+        return 0xB;
+    case u'A':
+    case u'a':
+        return 0xC;
+    case u'B':
+    case u'b':
+        return 0xD;
+    case u'C':
+    case u'c':
+        return 0xE;
+    default:
+        return -1;
     }
 }
 

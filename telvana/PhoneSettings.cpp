@@ -20,7 +20,8 @@ constexpr CRange kPwrOffWait{1000, 60000};
 DWORD ReadPhone(LPCWSTR pwszName, DWORD dwDefault)
 {
     DWORD value = 0;
-    return ReadRegisteryDWORD(HKEY_LOCAL_MACHINE, TVN_PHONE_SETTINGS_KEY, pwszName, &value) ? value : dwDefault;
+    return ReadRegisteryDWORD(HKEY_LOCAL_MACHINE, TVN_PHONE_SETTINGS_KEY, pwszName, &value) ? value
+                                                                                            : dwDefault;
 }
 
 int WritePhone(LPCWSTR pwszName, DWORD dwValue)
@@ -28,10 +29,13 @@ int WritePhone(LPCWSTR pwszName, DWORD dwValue)
     return WriteRegisteryNonVolatileDWORD(HKEY_LOCAL_MACHINE, TVN_PHONE_SETTINGS_KEY, pwszName, dwValue);
 }
 
-DWORD Flag(DWORD v) { return v ? 1 : 0; }
+DWORD Flag(DWORD v)
+{
+    return v ? 1 : 0;
+}
 
-int WriteKey(HKEY hRoot, LPCWSTR pwszSubKey, DWORD dwOptions, LPCWSTR pwszValueName, DWORD dwType, const BYTE* pb,
-             DWORD cb)
+int WriteKey(HKEY hRoot, LPCWSTR pwszSubKey, DWORD dwOptions, LPCWSTR pwszValueName, DWORD dwType,
+             const BYTE* pb, DWORD cb)
 {
     HKEY key = nullptr;
     if (RegCreateKeyExW(hRoot, pwszSubKey, 0, nullptr, dwOptions, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
@@ -60,7 +64,8 @@ int ReadRegisteryDWORD(HKEY hRoot, LPCWSTR pwszSubKey, LPCWSTR pwszValueName, DW
     return 1;
 }
 
-int ReadRegisteryString(HKEY hRoot, LPCWSTR pwszSubKey, LPCWSTR pwszValueName, LPWSTR pwszBuffer, int cchBuffer)
+int ReadRegisteryString(HKEY hRoot, LPCWSTR pwszSubKey, LPCWSTR pwszValueName, LPWSTR pwszBuffer,
+                        int cchBuffer)
 {
     if (!pwszBuffer || cchBuffer < 1)
         return 0;
@@ -114,18 +119,54 @@ int TVN_SettingSetFlyMode(DWORD dwValue)
     return WriteRegisteryNonVolatileDWORD(HKEY_CURRENT_USER, TVN_FLYMODE_KEY, u"FlyModeFlag", Flag(dwValue));
 }
 
-DWORD TVN_SettingGetLongMsgDelayTime() { return kLongMsgDelay.Clamp(ReadPhone(u"LongMsgDelay", 30000)); }
-int TVN_SettingSetLongMsgDelayTime(DWORD dwValue) { return WritePhone(u"LongMsgDelay", dwValue); }
-DWORD TVN_SettingGetLongMsgReference() { return ReadPhone(u"LongMsgRefer", 0); }
-int TVN_SettingSetLongMsgReference(DWORD dwValue) { return WritePhone(u"LongMsgRefer", dwValue); }
-DWORD TVN_SettingGetNwkStatusLogEnabled() { return Flag(ReadPhone(u"LogNetworkStatus", 0)); }
-int TVN_SettingSetNwkStatusLogEnabled(DWORD dwValue) { return WritePhone(u"LogNetworkStatus", Flag(dwValue)); }
-DWORD TVN_SettingGetRingdeckMonitorEnabled() { return Flag(ReadPhone(u"RingdeckMonitor", 1)); }
-int TVN_SettingSetRingdeckMonitorEnabled(DWORD dwValue) { return WritePhone(u"RingdeckMonitor", Flag(dwValue)); }
-DWORD TVN_SettingGetTextdeckMonitorEnabled() { return Flag(ReadPhone(u"TextdeckMonitor", 1)); }
-int TVN_SettingSetTextdeckMonitorEnabled(DWORD dwValue) { return WritePhone(u"TextdeckMonitor", Flag(dwValue)); }
-DWORD TVN_SettingGetPeriodTimer() { return kPeriodTimer.Clamp(ReadPhone(u"OAMPeriod", 10000)); }
-int TVN_SettingSetPeriodTimer(DWORD dwValue) { return WritePhone(u"OAMPeriod", kPeriodTimer.Clamp(dwValue)); }
+DWORD TVN_SettingGetLongMsgDelayTime()
+{
+    return kLongMsgDelay.Clamp(ReadPhone(u"LongMsgDelay", 30000));
+}
+int TVN_SettingSetLongMsgDelayTime(DWORD dwValue)
+{
+    return WritePhone(u"LongMsgDelay", dwValue);
+}
+DWORD TVN_SettingGetLongMsgReference()
+{
+    return ReadPhone(u"LongMsgRefer", 0);
+}
+int TVN_SettingSetLongMsgReference(DWORD dwValue)
+{
+    return WritePhone(u"LongMsgRefer", dwValue);
+}
+DWORD TVN_SettingGetNwkStatusLogEnabled()
+{
+    return Flag(ReadPhone(u"LogNetworkStatus", 0));
+}
+int TVN_SettingSetNwkStatusLogEnabled(DWORD dwValue)
+{
+    return WritePhone(u"LogNetworkStatus", Flag(dwValue));
+}
+DWORD TVN_SettingGetRingdeckMonitorEnabled()
+{
+    return Flag(ReadPhone(u"RingdeckMonitor", 1));
+}
+int TVN_SettingSetRingdeckMonitorEnabled(DWORD dwValue)
+{
+    return WritePhone(u"RingdeckMonitor", Flag(dwValue));
+}
+DWORD TVN_SettingGetTextdeckMonitorEnabled()
+{
+    return Flag(ReadPhone(u"TextdeckMonitor", 1));
+}
+int TVN_SettingSetTextdeckMonitorEnabled(DWORD dwValue)
+{
+    return WritePhone(u"TextdeckMonitor", Flag(dwValue));
+}
+DWORD TVN_SettingGetPeriodTimer()
+{
+    return kPeriodTimer.Clamp(ReadPhone(u"OAMPeriod", 10000));
+}
+int TVN_SettingSetPeriodTimer(DWORD dwValue)
+{
+    return WritePhone(u"OAMPeriod", kPeriodTimer.Clamp(dwValue));
+}
 
 DWORD TVN_SettingGetGPRSAttachOption()
 {
@@ -138,14 +179,20 @@ int TVN_SettingSetGPRSAttachOption(DWORD dwValue)
     return dwValue <= 2 ? WritePhone(u"GPRSAttach", dwValue) : 0;
 }
 
-DWORD TVN_SettingGetPwrOffAtRetryCnt() { return kPwrOffRetry.Clamp(ReadPhone(u"ATPWROffRetry", 5)); }
+DWORD TVN_SettingGetPwrOffAtRetryCnt()
+{
+    return kPwrOffRetry.Clamp(ReadPhone(u"ATPWROffRetry", 5));
+}
 
 int TVN_SettingSetPwrOffAtRetryCnt(DWORD dwValue)
 {
     return kPwrOffRetry.Holds(dwValue) ? WritePhone(u"ATPWROffRetry", dwValue) : 0;
 }
 
-DWORD TVN_SettingGetPwrOffAtWaitTime() { return kPwrOffWait.Clamp(ReadPhone(u"ATPWROffWait", 3000)); }
+DWORD TVN_SettingGetPwrOffAtWaitTime()
+{
+    return kPwrOffWait.Clamp(ReadPhone(u"ATPWROffWait", 3000));
+}
 
 int TVN_SettingSetPwrOffAtWaitTime(DWORD dwValue)
 {

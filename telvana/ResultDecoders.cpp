@@ -28,7 +28,10 @@ constexpr DWORD kSignalQualitySize = 32;
 constexpr DWORD kSubscriberAddressPresent = 0x1;
 constexpr DWORD kSimResponsePresent = 0x4;
 
-DWORD Word(const BYTE* pb, int index) { return TvnGetDword(pb + 4 * index); }
+DWORD Word(const BYTE* pb, int index)
+{
+    return TvnGetDword(pb + 4 * index);
+}
 
 bool WideTerminated(const BYTE* p, DWORD chars)
 {
@@ -152,7 +155,8 @@ int TvrDecodePhonebookOptions(DWORD dwResult, const BYTE* pb, DWORD cb, DWORD* p
     return 1;
 }
 
-int TvrDecodePhonebookEntries(DWORD dwResult, const BYTE* pb, DWORD cb, DWORD* pdwCount, TVNCONTACTRECORD* pEntries)
+int TvrDecodePhonebookEntries(DWORD dwResult, const BYTE* pb, DWORD cb, DWORD* pdwCount,
+                              TVNCONTACTRECORD* pEntries)
 {
     if (dwResult != 1)
         return int(dwResult);
@@ -239,8 +243,8 @@ int TvrDecodeVoiceMailNumber(DWORD dwResult, const BYTE* pb, DWORD cb, DWORD* pd
     return r;
 }
 
-int TvrDecodeSimResponse(DWORD dwResult, const BYTE* pb, DWORD cb, DWORD* pdwSw1, DWORD* pdwSw2, BYTE* pbResponse,
-                         DWORD* pcbResponse)
+int TvrDecodeSimResponse(DWORD dwResult, const BYTE* pb, DWORD cb, DWORD* pdwSw1, DWORD* pdwSw2,
+                         BYTE* pbResponse, DWORD* pcbResponse)
 {
     if (dwResult != 1)
         return int(dwResult);
@@ -270,7 +274,8 @@ int TvrDecodeSimResponse(DWORD dwResult, const BYTE* pb, DWORD cb, DWORD* pdwSw1
     return 1;
 }
 
-int TvrDecodeLockCount(DWORD dwResult, const BYTE* pb, DWORD cb, DWORD* pdw0, DWORD* pdw1, DWORD* pdw2, DWORD* pdw3)
+int TvrDecodeLockCount(DWORD dwResult, const BYTE* pb, DWORD cb, DWORD* pdw0, DWORD* pdw1, DWORD* pdw2,
+                       DWORD* pdw3)
 {
     if (dwResult != 1)
         return int(dwResult);
@@ -309,8 +314,8 @@ int TvrDecodeRadioSWVersion(DWORD dwResult, const BYTE* pb, DWORD cb, LPWSTR pws
         return -2;
     int chars = 0;
     if (n) {
-        chars = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, reinterpret_cast<LPCSTR>(pb), int(n), pwszVersion,
-                                    cchVersion - 1);
+        chars = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, reinterpret_cast<LPCSTR>(pb), int(n),
+                                    pwszVersion, cchVersion - 1);
         if (chars <= 0)
             return -3;
     }
@@ -318,7 +323,8 @@ int TvrDecodeRadioSWVersion(DWORD dwResult, const BYTE* pb, DWORD cb, LPWSTR pws
     return 1;
 }
 
-int TvrDecodeOperatorList(DWORD dwResult, const BYTE* pb, DWORD cb, DWORD* pdwCount, TVNAVAILABLEPLMNRECORD* pOps)
+int TvrDecodeOperatorList(DWORD dwResult, const BYTE* pb, DWORD cb, DWORD* pdwCount,
+                          TVNAVAILABLEPLMNRECORD* pOps)
 {
     if (cb % kOperatorSize != 0 || (cb && !pb) || !pdwCount)
         return -1;
@@ -340,7 +346,8 @@ int TvrDecodeOperatorList(DWORD dwResult, const BYTE* pb, DWORD cb, DWORD* pdwCo
     return int(dwResult);
 }
 
-int TvrDecodeGprsTraffic(DWORD dwResult, const BYTE* pb, DWORD cb, TVNGPRSTRAFFICRECORD* pRecords, DWORD* pdwCount)
+int TvrDecodeGprsTraffic(DWORD dwResult, const BYTE* pb, DWORD cb, TVNGPRSTRAFFICRECORD* pRecords,
+                         DWORD* pdwCount)
 {
     if (cb % kTrafficSize != 0 || (cb && !pb) || !pdwCount)
         return -1;
@@ -354,7 +361,8 @@ int TvrDecodeGprsTraffic(DWORD dwResult, const BYTE* pb, DWORD cb, TVNGPRSTRAFFI
     return int(dwResult);
 }
 
-int TvrDecodeSignalQuality(DWORD dwResult, const BYTE* pb, DWORD cb, DWORD* pdwStrength, DWORD* pdwBitErrorRate)
+int TvrDecodeSignalQuality(DWORD dwResult, const BYTE* pb, DWORD cb, DWORD* pdwStrength,
+                           DWORD* pdwBitErrorRate)
 {
     if (dwResult != 1)
         return int(dwResult);

@@ -28,12 +28,13 @@ void AttachShareData()
     g_hShareLock = CreateMutexW(nullptr, FALSE, TVN_SHARE_LOCK_NAME);
     // Under the lock: a second process never sees the record before its first initialised it.
     CMutexLock lock(g_hShareLock);
-    g_hShareMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, TVN_SHARE_DATA_SIZE,
-                                         TVN_SHARE_DATA_NAME);
+    g_hShareMapping = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0,
+                                         TVN_SHARE_DATA_SIZE, TVN_SHARE_DATA_NAME);
     if (!g_hShareMapping)
         return;
     bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
-    g_pShareData = static_cast<BYTE*>(MapViewOfFile(g_hShareMapping, FILE_MAP_ALL_ACCESS, 0, 0, TVN_SHARE_DATA_SIZE));
+    g_pShareData =
+        static_cast<BYTE*>(MapViewOfFile(g_hShareMapping, FILE_MAP_ALL_ACCESS, 0, 0, TVN_SHARE_DATA_SIZE));
     if (g_pShareData && !existed)
         InitialiseRecord(g_pShareData);
 }
@@ -135,21 +136,63 @@ BOOL WINAPI DllMain(HANDLE, DWORD dwReason, LPVOID)
 
 JX_DLL_ENTRY_POINT(DllMain)
 
-int TVN_SGetCurrentOperator(DWORD* pdwValue) { return GetDword(TVN_SHARE_OFF_OPERATOR, pdwValue); }
-int TVN_SSetCurrentOperator(DWORD dwValue) { return SetDword(TVN_SHARE_OFF_OPERATOR, dwValue); }
-int TVN_SGetExistedCallCnt(DWORD* pdwValue) { return GetDword(TVN_SHARE_OFF_EXISTED_CALLS, pdwValue); }
-int TVN_SSetExistedCallCnt(DWORD dwValue) { return SetDword(TVN_SHARE_OFF_EXISTED_CALLS, dwValue); }
-int TVN_SGetMissedCallCnt(DWORD* pdwValue) { return GetDword(TVN_SHARE_OFF_MISSED_CALLS, pdwValue); }
-int TVN_SSetMissedCallCnt(DWORD dwValue) { return SetDword(TVN_SHARE_OFF_MISSED_CALLS, dwValue); }
-int TVN_SGetSIMStatus(DWORD* pdwValue) { return GetDword(TVN_SHARE_OFF_SIM_STATUS, pdwValue); }
-int TVN_SSetSIMStatus(DWORD dwValue) { return SetDword(TVN_SHARE_OFF_SIM_STATUS, dwValue); }
+int TVN_SGetCurrentOperator(DWORD* pdwValue)
+{
+    return GetDword(TVN_SHARE_OFF_OPERATOR, pdwValue);
+}
+int TVN_SSetCurrentOperator(DWORD dwValue)
+{
+    return SetDword(TVN_SHARE_OFF_OPERATOR, dwValue);
+}
+int TVN_SGetExistedCallCnt(DWORD* pdwValue)
+{
+    return GetDword(TVN_SHARE_OFF_EXISTED_CALLS, pdwValue);
+}
+int TVN_SSetExistedCallCnt(DWORD dwValue)
+{
+    return SetDword(TVN_SHARE_OFF_EXISTED_CALLS, dwValue);
+}
+int TVN_SGetMissedCallCnt(DWORD* pdwValue)
+{
+    return GetDword(TVN_SHARE_OFF_MISSED_CALLS, pdwValue);
+}
+int TVN_SSetMissedCallCnt(DWORD dwValue)
+{
+    return SetDword(TVN_SHARE_OFF_MISSED_CALLS, dwValue);
+}
+int TVN_SGetSIMStatus(DWORD* pdwValue)
+{
+    return GetDword(TVN_SHARE_OFF_SIM_STATUS, pdwValue);
+}
+int TVN_SSetSIMStatus(DWORD dwValue)
+{
+    return SetDword(TVN_SHARE_OFF_SIM_STATUS, dwValue);
+}
 
-int TVN_SGetPhoneModel(LPWSTR pwszBuffer, int cchBuffer) { return GetText(TVN_SHARE_OFF_MODEL, 32, pwszBuffer, cchBuffer); }
-int TVN_SSetPhoneModel(LPCWSTR pwszText) { return SetText(TVN_SHARE_OFF_MODEL, 32, pwszText); }
-int TVN_SGetPhoneIMEI(LPWSTR pwszBuffer, int cchBuffer) { return GetText(TVN_SHARE_OFF_IMEI, 16, pwszBuffer, cchBuffer); }
-int TVN_SSetPhoneIMEI(LPCWSTR pwszText) { return SetText(TVN_SHARE_OFF_IMEI, 16, pwszText); }
-int TVN_SGetPhoneIMSI(LPWSTR pwszBuffer, int cchBuffer) { return GetText(TVN_SHARE_OFF_IMSI, 20, pwszBuffer, cchBuffer); }
-int TVN_SSetPhoneIMSI(LPCWSTR pwszText) { return SetText(TVN_SHARE_OFF_IMSI, 20, pwszText); }
+int TVN_SGetPhoneModel(LPWSTR pwszBuffer, int cchBuffer)
+{
+    return GetText(TVN_SHARE_OFF_MODEL, 32, pwszBuffer, cchBuffer);
+}
+int TVN_SSetPhoneModel(LPCWSTR pwszText)
+{
+    return SetText(TVN_SHARE_OFF_MODEL, 32, pwszText);
+}
+int TVN_SGetPhoneIMEI(LPWSTR pwszBuffer, int cchBuffer)
+{
+    return GetText(TVN_SHARE_OFF_IMEI, 16, pwszBuffer, cchBuffer);
+}
+int TVN_SSetPhoneIMEI(LPCWSTR pwszText)
+{
+    return SetText(TVN_SHARE_OFF_IMEI, 16, pwszText);
+}
+int TVN_SGetPhoneIMSI(LPWSTR pwszBuffer, int cchBuffer)
+{
+    return GetText(TVN_SHARE_OFF_IMSI, 20, pwszBuffer, cchBuffer);
+}
+int TVN_SSetPhoneIMSI(LPCWSTR pwszText)
+{
+    return SetText(TVN_SHARE_OFF_IMSI, 20, pwszText);
+}
 
 int TVN_SSetPinPassword(LPCWSTR pwszPin)
 {

@@ -32,9 +32,27 @@ int StartProgram(LPCWSTR pwszPath)
 
 } // namespace
 
-int TVN_SCheckMondrelActivation() { return MutexExists(TVN_MONDREL_MUTEX); }
-int TVN_SCheckRingdeckActivation() { return MutexExists(TVN_RINGDECK_MUTEX); }
-int TVN_SCheckTextdeckActivation() { return MutexExists(TVN_TEXTDECK_MUTEX); }
-int TVN_SActiveRingdeckProcess() { return StartProgram(TVN_RINGDECK_PATH); }
-int TVN_SActiveTextdeckProcess() { return StartProgram(TVN_TEXTDECK_PATH); }
-int TVN_SActiveRadioPatchProcess() { return StartProgram(TVN_GRIDMEND_PATH); }
+int TVN_SCheckMondrelActivation()
+{
+    return MutexExists(TVN_MONDREL_MUTEX);
+}
+int TVN_SCheckRingdeckActivation()
+{
+    return MutexExists(TVN_RINGDECK_MUTEX);
+}
+int TVN_SCheckTextdeckActivation()
+{
+    return MutexExists(TVN_TEXTDECK_MUTEX);
+}
+int TVN_SActiveRingdeckProcess()
+{
+    return StartProgram(TVN_RINGDECK_PATH);
+}
+int TVN_SActiveTextdeckProcess()
+{
+    return StartProgram(TVN_TEXTDECK_PATH);
+}
+int TVN_SActiveRadioPatchProcess()
+{
+    return StartProgram(TVN_GRIDMEND_PATH);
+}

@@ -31,7 +31,10 @@ template <class F, class D> int SyncCall(HANDLE hTvr, DWORD dwTimeout, F send, D
     return decode(request.m_dwResult, request.m_pData, request.m_cbData);
 }
 
-int ResultOnly(DWORD dwResult, const BYTE*, DWORD) { return int(dwResult); }
+int ResultOnly(DWORD dwResult, const BYTE*, DWORD)
+{
+    return int(dwResult);
+}
 
 template <class F> int SyncResultOnly(HANDLE hTvr, DWORD dwTimeout, F send)
 {
@@ -73,17 +76,21 @@ constexpr int kMsisdnAddressSize = 11; // type of address and ten bytes of digit
 
 int TVR_SStartPhoneSession(HANDLE hTvr, DWORD dwTimeout)
 {
-    return SyncResultOnly(hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) { return TVR_AStartPhoneSession(h, TVR_SYNC_INVOKER); });
+    return SyncResultOnly(hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) {
+        return TVR_AStartPhoneSession(h, TVR_SYNC_INVOKER);
+    });
 }
 
 int TVR_SStopPhoneSession(HANDLE hTvr, DWORD dwTimeout)
 {
-    return SyncResultOnly(hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) { return TVR_AStopPhoneSession(h, TVR_SYNC_INVOKER); });
+    return SyncResultOnly(
+        hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) { return TVR_AStopPhoneSession(h, TVR_SYNC_INVOKER); });
 }
 
 int TVR_SPowerOffRadio(HANDLE hTvr, DWORD dwTimeout)
 {
-    return SyncResultOnly(hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) { return TVR_APowerOffRadio(h, TVR_SYNC_INVOKER); });
+    return SyncResultOnly(hTvr, dwTimeout,
+                          [&](HANDLE h, HANDLE hEvent) { return TVR_APowerOffRadio(h, TVR_SYNC_INVOKER); });
 }
 
 int TVR_SDial(HANDLE hTvr, LPCWSTR pwszNumber, DWORD dwType, DWORD dwOptions, DWORD dwTimeout)
@@ -95,12 +102,14 @@ int TVR_SDial(HANDLE hTvr, LPCWSTR pwszNumber, DWORD dwType, DWORD dwOptions, DW
 
 int TVR_SAnswer(HANDLE hTvr, DWORD dwTimeout)
 {
-    return SyncResultOnly(hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) { return TVR_AAnswer(h, TVR_SYNC_INVOKER); });
+    return SyncResultOnly(hTvr, dwTimeout,
+                          [&](HANDLE h, HANDLE hEvent) { return TVR_AAnswer(h, TVR_SYNC_INVOKER); });
 }
 
 int TVR_SHangup(HANDLE hTvr, DWORD dwTimeout)
 {
-    return SyncResultOnly(hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) { return TVR_AHangup(h, TVR_SYNC_INVOKER); });
+    return SyncResultOnly(hTvr, dwTimeout,
+                          [&](HANDLE h, HANDLE hEvent) { return TVR_AHangup(h, TVR_SYNC_INVOKER); });
 }
 
 int TVR_SManageCalls(HANDLE hTvr, DWORD dwCommand, DWORD dwCallId, DWORD dwTimeout)
@@ -140,8 +149,9 @@ int TVR_SSetAudioGain(HANDLE hTvr, DWORD dw1, DWORD dw2, DWORD dw3, DWORD dwTime
 
 int TVR_SSetAudioMuting(HANDLE hTvr, BOOL bMute, DWORD dwTimeout)
 {
-    return SyncResultOnly(hTvr, dwTimeout,
-                          [&](HANDLE h, HANDLE hEvent) { return TVR_ASetAudioMuting(h, bMute, TVR_SYNC_INVOKER); });
+    return SyncResultOnly(hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) {
+        return TVR_ASetAudioMuting(h, bMute, TVR_SYNC_INVOKER);
+    });
 }
 
 int TVR_SSendMsgAcknowledgement(HANDLE hTvr, BOOL bSuccess, DWORD dwTimeout)
@@ -151,7 +161,8 @@ int TVR_SSendMsgAcknowledgement(HANDLE hTvr, BOOL bSuccess, DWORD dwTimeout)
     });
 }
 
-int TVR_SSendMsg(HANDLE hTvr, const RILMESSAGE* pMessage, DWORD dwOptions, DWORD dwTimeout, DWORD* pdwReference)
+int TVR_SSendMsg(HANDLE hTvr, const RILMESSAGE* pMessage, DWORD dwOptions, DWORD dwTimeout,
+                 DWORD* pdwReference)
 {
     return SyncOneWord(hTvr, dwTimeout, pdwReference, [&](HANDLE h, HANDLE hEvent) {
         return TVR_ASendMsg(h, pMessage, dwOptions, TVR_SYNC_INVOKER);
@@ -162,15 +173,19 @@ int TVR_SGetMsgConfig(HANDLE hTvr, DWORD dwTimeout, LPWSTR pwszNumber, int cchNu
 {
     return SyncCall(
         hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) { return TVR_AGetMsgConfig(h, TVR_SYNC_INVOKER); },
-        [&](DWORD r, const BYTE* pb, DWORD cb) { return TvrDecodeMsgConfig(r, pb, cb, pwszNumber, cchNumber); });
+        [&](DWORD r, const BYTE* pb, DWORD cb) {
+            return TvrDecodeMsgConfig(r, pb, cb, pwszNumber, cchNumber);
+        });
 }
 
-int TVR_SGetCallForwardingSettings(HANDLE hTvr, DWORD dwFirst, DWORD dwSecond, DWORD dwTimeout, DWORD* pdwStatus,
-                                   LPWSTR pwszNumber, int cchNumber, DWORD* pdwDelay)
+int TVR_SGetCallForwardingSettings(HANDLE hTvr, DWORD dwFirst, DWORD dwSecond, DWORD dwTimeout,
+                                   DWORD* pdwStatus, LPWSTR pwszNumber, int cchNumber, DWORD* pdwDelay)
 {
     return SyncCall(
         hTvr, dwTimeout,
-        [&](HANDLE h, HANDLE hEvent) { return TVR_AGetCallForwardingSettings(h, dwFirst, dwSecond, TVR_SYNC_INVOKER); },
+        [&](HANDLE h, HANDLE hEvent) {
+            return TVR_AGetCallForwardingSettings(h, dwFirst, dwSecond, TVR_SYNC_INVOKER);
+        },
         [&](DWORD r, const BYTE* pb, DWORD cb) {
             return TvrDecodeCallForwarding(r, pb, cb, pdwStatus, pwszNumber, cchNumber, pdwDelay);
         });
@@ -181,14 +196,16 @@ int TVR_SSetCallForwardingStatus(HANDLE hTvr, DWORD, DWORD dwSecond, BOOL bHasNu
 {
     // The first argument is not sent; the request carries 1 in its place.
     return SyncResultOnly(hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) {
-        return TVR_ASetCallForwardingStatus(h, 1, dwSecond, bHasNumber, pwszNumber, dwDelay, TVR_SYNC_INVOKER);
+        return TVR_ASetCallForwardingStatus(h, 1, dwSecond, bHasNumber, pwszNumber, dwDelay,
+                                            TVR_SYNC_INVOKER);
     });
 }
 
 int TVR_SGetCallWaitingSettings(HANDLE hTvr, DWORD, DWORD dwTimeout, DWORD* pdwStatus)
 {
-    return SyncOneWord(hTvr, dwTimeout, pdwStatus,
-                       [&](HANDLE h, HANDLE hEvent) { return TVR_AGetCallWaitingSettings(h, TVR_SYNC_INVOKER); });
+    return SyncOneWord(hTvr, dwTimeout, pdwStatus, [&](HANDLE h, HANDLE hEvent) {
+        return TVR_AGetCallWaitingSettings(h, TVR_SYNC_INVOKER);
+    });
 }
 
 int TVR_SSetCallWaitingStatus(HANDLE hTvr, DWORD dwInfoClass, DWORD dwStatus, DWORD dwTimeout)
@@ -207,27 +224,29 @@ int TVR_SGetHideIdSettings(HANDLE hTvr, DWORD dwTimeout, DWORD* pdwStatus)
 
 int TVR_SSetHideIdStatus(HANDLE hTvr, DWORD dwStatus, DWORD dwTimeout)
 {
-    return SyncResultOnly(hTvr, dwTimeout,
-                          [&](HANDLE h, HANDLE hEvent) { return TVR_ASetHideIdStatus(h, dwStatus, TVR_SYNC_INVOKER); });
+    return SyncResultOnly(hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) {
+        return TVR_ASetHideIdStatus(h, dwStatus, TVR_SYNC_INVOKER);
+    });
 }
 
-int TVR_SGetCallBarringStatus(HANDLE hTvr, DWORD dwType, DWORD dwInfoClass, LPCWSTR pwszPassword, DWORD dwTimeout,
-                              DWORD* pdwStatus)
+int TVR_SGetCallBarringStatus(HANDLE hTvr, DWORD dwType, DWORD dwInfoClass, LPCWSTR pwszPassword,
+                              DWORD dwTimeout, DWORD* pdwStatus)
 {
     return SyncOneWord(hTvr, dwTimeout, pdwStatus, [&](HANDLE h, HANDLE hEvent) {
         return TVR_AGetCallBarringStatus(h, dwType, dwInfoClass, pwszPassword, TVR_SYNC_INVOKER);
     });
 }
 
-int TVR_SSetCallBarringStatus(HANDLE hTvr, DWORD dwType, DWORD dwInfoClass, LPCWSTR pwszPassword, DWORD dwStatus,
-                              DWORD dwTimeout)
+int TVR_SSetCallBarringStatus(HANDLE hTvr, DWORD dwType, DWORD dwInfoClass, LPCWSTR pwszPassword,
+                              DWORD dwStatus, DWORD dwTimeout)
 {
     return SyncResultOnly(hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) {
         return TVR_ASetCallBarringStatus(h, dwType, dwInfoClass, pwszPassword, dwStatus, TVR_SYNC_INVOKER);
     });
 }
 
-int TVR_SSendSupServiceData(HANDLE hTvr, LPCWSTR pwszText, DWORD dwTimeout, BYTE* pbResponse, DWORD* pcbResponse)
+int TVR_SSendSupServiceData(HANDLE hTvr, LPCWSTR pwszText, DWORD dwTimeout, BYTE* pbResponse,
+                            DWORD* pcbResponse)
 {
     // The request keeps its own copy of the text, at most 255 characters.
     WCHAR text[256];
@@ -240,8 +259,11 @@ int TVR_SSendSupServiceData(HANDLE hTvr, LPCWSTR pwszText, DWORD dwTimeout, BYTE
     std::memcpy(text, pwszText, size_t(len) * sizeof(WCHAR));
     text[len] = 0;
     return SyncCall(
-        hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) { return TVR_ASendSupServiceData(h, text, TVR_SYNC_INVOKER); },
-        [&](DWORD r, const BYTE* pb, DWORD cb) { return TvrDecodeSupServiceData(r, pb, cb, pbResponse, pcbResponse); });
+        hTvr, dwTimeout,
+        [&](HANDLE h, HANDLE hEvent) { return TVR_ASendSupServiceData(h, text, TVR_SYNC_INVOKER); },
+        [&](DWORD r, const BYTE* pb, DWORD cb) {
+            return TvrDecodeSupServiceData(r, pb, cb, pbResponse, pcbResponse);
+        });
 }
 
 int TVR_SCancelSupServiceDataSession(HANDLE hTvr, DWORD dwTimeout)
@@ -254,8 +276,11 @@ int TVR_SCancelSupServiceDataSession(HANDLE hTvr, DWORD dwTimeout)
 int TVR_SGetPhonebookOptions(HANDLE hTvr, DWORD dwTimeout, DWORD* pdw1, DWORD* pdw2, DWORD* pdw3)
 {
     return SyncCall(
-        hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) { return TVR_AGetPhonebookOptions(h, TVR_SYNC_INVOKER); },
-        [&](DWORD r, const BYTE* pb, DWORD cb) { return TvrDecodePhonebookOptions(r, pb, cb, pdw1, pdw2, pdw3); });
+        hTvr, dwTimeout,
+        [&](HANDLE h, HANDLE hEvent) { return TVR_AGetPhonebookOptions(h, TVR_SYNC_INVOKER); },
+        [&](DWORD r, const BYTE* pb, DWORD cb) {
+            return TvrDecodePhonebookOptions(r, pb, cb, pdw1, pdw2, pdw3);
+        });
 }
 
 int TVR_SReadPhonebookEntries(HANDLE hTvr, DWORD dwStart, DWORD dwEnd, DWORD dwTimeout, DWORD* pdwCount,
@@ -263,11 +288,16 @@ int TVR_SReadPhonebookEntries(HANDLE hTvr, DWORD dwStart, DWORD dwEnd, DWORD dwT
 {
     return SyncCall(
         hTvr, dwTimeout,
-        [&](HANDLE h, HANDLE hEvent) { return TVR_AReadPhonebookEntries(h, dwStart, dwEnd, TVR_SYNC_INVOKER); },
-        [&](DWORD r, const BYTE* pb, DWORD cb) { return TvrDecodePhonebookEntries(r, pb, cb, pdwCount, pEntries); });
+        [&](HANDLE h, HANDLE hEvent) {
+            return TVR_AReadPhonebookEntries(h, dwStart, dwEnd, TVR_SYNC_INVOKER);
+        },
+        [&](DWORD r, const BYTE* pb, DWORD cb) {
+            return TvrDecodePhonebookEntries(r, pb, cb, pdwCount, pEntries);
+        });
 }
 
-int TVR_SWritePhonebookEntry(HANDLE hTvr, DWORD dwIndex, LPCWSTR pwszNumber, LPCWSTR pwszName, DWORD dwTimeout)
+int TVR_SWritePhonebookEntry(HANDLE hTvr, DWORD dwIndex, LPCWSTR pwszNumber, LPCWSTR pwszName,
+                             DWORD dwTimeout)
 {
     return SyncResultOnly(hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) {
         return TVR_AWritePhonebookEntry(h, dwIndex, pwszNumber, pwszName, TVR_SYNC_INVOKER);
@@ -284,8 +314,11 @@ int TVR_SDeletePhonebookEntry(HANDLE hTvr, DWORD dwIndex, DWORD dwTimeout)
 int TVR_SGetMsgServiceOptions(HANDLE hTvr, DWORD dwTimeout, DWORD* pdwUsed, DWORD* pdwTotal)
 {
     return SyncCall(
-        hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) { return TVR_AGetMsgServiceOptions(h, TVR_SYNC_INVOKER); },
-        [&](DWORD r, const BYTE* pb, DWORD cb) { return TvrDecodeMsgServiceOptions(r, pb, cb, pdwUsed, pdwTotal); });
+        hTvr, dwTimeout,
+        [&](HANDLE h, HANDLE hEvent) { return TVR_AGetMsgServiceOptions(h, TVR_SYNC_INVOKER); },
+        [&](DWORD r, const BYTE* pb, DWORD cb) {
+            return TvrDecodeMsgServiceOptions(r, pb, cb, pdwUsed, pdwTotal);
+        });
 }
 
 int TVR_SReadMsg(HANDLE hTvr, DWORD dwIndex, DWORD dwTimeout, DWORD* pdwStatus, RILMESSAGE* pMessage)
@@ -297,8 +330,9 @@ int TVR_SReadMsg(HANDLE hTvr, DWORD dwIndex, DWORD dwTimeout, DWORD* pdwStatus, 
 
 int TVR_SDeleteMsg(HANDLE hTvr, DWORD dwIndex, DWORD dwTimeout)
 {
-    return SyncResultOnly(hTvr, dwTimeout,
-                          [&](HANDLE h, HANDLE hEvent) { return TVR_ADeleteMsg(h, dwIndex, TVR_SYNC_INVOKER); });
+    return SyncResultOnly(hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) {
+        return TVR_ADeleteMsg(h, dwIndex, TVR_SYNC_INVOKER);
+    });
 }
 
 int TVR_SGetSubscriberNumbers(HANDLE hTvr, DWORD dwTimeout, LPWSTR pwszNumber, int cchNumber)
@@ -306,13 +340,16 @@ int TVR_SGetSubscriberNumbers(HANDLE hTvr, DWORD dwTimeout, LPWSTR pwszNumber, i
     return SyncCall(
         hTvr, dwTimeout,
         [&](HANDLE h, HANDLE hEvent) { return TvrAGetSubscriberNumbers(h, TVR_SYNC_INVOKER); },
-        [&](DWORD r, const BYTE* pb, DWORD cb) { return TvrDecodeSubscriberNumbers(r, pb, cb, pwszNumber, cchNumber); });
+        [&](DWORD r, const BYTE* pb, DWORD cb) {
+            return TvrDecodeSubscriberNumbers(r, pb, cb, pwszNumber, cchNumber);
+        });
 }
 
 int TVR_SGetVoiceMailNumber(HANDLE hTvr, DWORD dwTimeout, DWORD* pdwFlag, LPWSTR pwszNumber, int cchNumber)
 {
     return SyncCall(
-        hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) { return TVR_AGetVoiceMailNumber(h, TVR_SYNC_INVOKER); },
+        hTvr, dwTimeout,
+        [&](HANDLE h, HANDLE hEvent) { return TVR_AGetVoiceMailNumber(h, TVR_SYNC_INVOKER); },
         [&](DWORD r, const BYTE* pb, DWORD cb) {
             return TvrDecodeVoiceMailNumber(r, pb, cb, pdwFlag, pwszNumber, cchNumber);
         });
@@ -325,9 +362,9 @@ int TVR_SSetVoiceMailNumber(HANDLE hTvr, BOOL bFlag, LPCWSTR pwszNumber, DWORD d
     });
 }
 
-int TVR_SSendRestricSimCmd(HANDLE hTvr, DWORD dwCommand, const RILSIMCMDPARAMETERS* pParameters, const BYTE* pbData,
-                           DWORD cbData, DWORD dwTimeout, DWORD* pdwSw1, DWORD* pdwSw2, BYTE* pbResponse,
-                           DWORD* pcbResponse)
+int TVR_SSendRestricSimCmd(HANDLE hTvr, DWORD dwCommand, const RILSIMCMDPARAMETERS* pParameters,
+                           const BYTE* pbData, DWORD cbData, DWORD dwTimeout, DWORD* pdwSw1, DWORD* pdwSw2,
+                           BYTE* pbResponse, DWORD* pcbResponse)
 {
     return SyncCall(
         hTvr, dwTimeout,
@@ -341,26 +378,29 @@ int TVR_SSendRestricSimCmd(HANDLE hTvr, DWORD dwCommand, const RILSIMCMDPARAMETE
 
 int TVR_SGetPhoneLockedState(HANDLE hTvr, DWORD dwTimeout, DWORD* pdwState)
 {
-    return SyncOneWord(hTvr, dwTimeout, pdwState,
-                       [&](HANDLE h, HANDLE hEvent) { return TVR_AGetPhoneLockedState(h, TVR_SYNC_INVOKER); });
+    return SyncOneWord(hTvr, dwTimeout, pdwState, [&](HANDLE h, HANDLE hEvent) {
+        return TVR_AGetPhoneLockedState(h, TVR_SYNC_INVOKER);
+    });
 }
 
-int TVR_SGetLockingStatus(HANDLE hTvr, DWORD dwFacility, LPCWSTR pwszPassword, DWORD dwTimeout, DWORD* pdwStatus)
+int TVR_SGetLockingStatus(HANDLE hTvr, DWORD dwFacility, LPCWSTR pwszPassword, DWORD dwTimeout,
+                          DWORD* pdwStatus)
 {
     return SyncOneWord(hTvr, dwTimeout, pdwStatus, [&](HANDLE h, HANDLE hEvent) {
         return TVR_AGetLockingStatus(h, dwFacility, pwszPassword, TVR_SYNC_INVOKER);
     });
 }
 
-int TVR_SSetLockingStatus(HANDLE hTvr, DWORD dwFacility, LPCWSTR pwszPassword, DWORD dwStatus, DWORD dwTimeout)
+int TVR_SSetLockingStatus(HANDLE hTvr, DWORD dwFacility, LPCWSTR pwszPassword, DWORD dwStatus,
+                          DWORD dwTimeout)
 {
     return SyncResultOnly(hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) {
         return TVR_ASetLockingStatus(h, dwFacility, pwszPassword, dwStatus, TVR_SYNC_INVOKER);
     });
 }
 
-int TVR_SChangeLockingPassword(HANDLE hTvr, DWORD dwFacility, DWORD dwOldPasswordType, LPCWSTR pwszOldPassword,
-                               LPCWSTR pwszNewPassword, DWORD dwTimeout)
+int TVR_SChangeLockingPassword(HANDLE hTvr, DWORD dwFacility, DWORD dwOldPasswordType,
+                               LPCWSTR pwszOldPassword, LPCWSTR pwszNewPassword, DWORD dwTimeout)
 {
     return SyncResultOnly(hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) {
         return TVR_AChangeLockingPassword(h, dwFacility, dwOldPasswordType, pwszOldPassword, pwszNewPassword,
@@ -372,7 +412,9 @@ int TVR_SGetPhoneLockCount(HANDLE hTvr, DWORD dwTimeout, DWORD* pdw0, DWORD* pdw
 {
     return SyncCall(
         hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) { return TVR_AGetPhoneLockCount(h, TVR_SYNC_INVOKER); },
-        [&](DWORD r, const BYTE* pb, DWORD cb) { return TvrDecodeLockCount(r, pb, cb, pdw0, pdw1, pdw2, pdw3); });
+        [&](DWORD r, const BYTE* pb, DWORD cb) {
+            return TvrDecodeLockCount(r, pb, cb, pdw0, pdw1, pdw2, pdw3);
+        });
 }
 
 int TVR_SUnlockPhone(HANDLE hTvr, LPCWSTR pwszPassword, LPCWSTR pwszNewPassword, DWORD dwTimeout)
@@ -386,20 +428,25 @@ int TVR_SGetEquipmentState(HANDLE hTvr, DWORD dwTimeout, DWORD* pdw1, DWORD* pdw
 {
     return SyncCall(
         hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) { return TVR_AGetEquipmentState(h, TVR_SYNC_INVOKER); },
-        [&](DWORD r, const BYTE* pb, DWORD cb) { return TvrDecodeEquipmentState(r, pb, cb, pdw1, pdw2, pdw3); });
+        [&](DWORD r, const BYTE* pb, DWORD cb) {
+            return TvrDecodeEquipmentState(r, pb, cb, pdw1, pdw2, pdw3);
+        });
 }
 
 int TVR_SSetEquipmentState(HANDLE hTvr, DWORD dwState, DWORD dwTimeout)
 {
-    return SyncResultOnly(hTvr, dwTimeout,
-                          [&](HANDLE h, HANDLE hEvent) { return TVR_ASetEquipmentState(h, dwState, TVR_SYNC_INVOKER); });
+    return SyncResultOnly(hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) {
+        return TVR_ASetEquipmentState(h, dwState, TVR_SYNC_INVOKER);
+    });
 }
 
 int TVR_SGetRadioSWVersion(HANDLE hTvr, DWORD dwTimeout, LPWSTR pwszVersion, int cchVersion)
 {
     return SyncCall(
         hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) { return TVR_AGetRadioSWVersion(h, TVR_SYNC_INVOKER); },
-        [&](DWORD r, const BYTE* pb, DWORD cb) { return TvrDecodeRadioSWVersion(r, pb, cb, pwszVersion, cchVersion); });
+        [&](DWORD r, const BYTE* pb, DWORD cb) {
+            return TvrDecodeRadioSWVersion(r, pb, cb, pwszVersion, cchVersion);
+        });
 }
 
 int TVR_SRegisterOnNetwork(HANDLE hTvr, DWORD dwMode, DWORD dwSecond, DWORD dwTimeout)
@@ -411,27 +458,32 @@ int TVR_SRegisterOnNetwork(HANDLE hTvr, DWORD dwMode, DWORD dwSecond, DWORD dwTi
 
 int TVR_SUnregisterFromNetwork(HANDLE hTvr, DWORD dwTimeout)
 {
-    return SyncResultOnly(hTvr, dwTimeout,
-                          [&](HANDLE h, HANDLE hEvent) { return TVR_AUnregisterFromNetwork(h, TVR_SYNC_INVOKER); });
+    return SyncResultOnly(hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) {
+        return TVR_AUnregisterFromNetwork(h, TVR_SYNC_INVOKER);
+    });
 }
 
 int TVR_SSetGPRSAttached(HANDLE hTvr, DWORD dwAttach, DWORD dwTimeout)
 {
-    return SyncResultOnly(hTvr, dwTimeout,
-                          [&](HANDLE h, HANDLE hEvent) { return TVR_ASetGPRSAttached(h, dwAttach, TVR_SYNC_INVOKER); });
+    return SyncResultOnly(hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) {
+        return TVR_ASetGPRSAttached(h, dwAttach, TVR_SYNC_INVOKER);
+    });
 }
 
 int TVR_SGetRegistrationStatus(HANDLE hTvr, DWORD dwTimeout, DWORD* pdwStatus)
 {
-    return SyncOneWord(hTvr, dwTimeout, pdwStatus,
-                       [&](HANDLE h, HANDLE hEvent) { return TVR_AGetRegistrationStatus(h, TVR_SYNC_INVOKER); });
+    return SyncOneWord(hTvr, dwTimeout, pdwStatus, [&](HANDLE h, HANDLE hEvent) {
+        return TVR_AGetRegistrationStatus(h, TVR_SYNC_INVOKER);
+    });
 }
 
 int TVR_SGetOperatorList(HANDLE hTvr, DWORD dwTimeout, DWORD* pdwCount, TVNAVAILABLEPLMNRECORD* pOperators)
 {
     return SyncCall(
         hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) { return TVR_AGetOperatorList(h, TVR_SYNC_INVOKER); },
-        [&](DWORD r, const BYTE* pb, DWORD cb) { return TvrDecodeOperatorList(r, pb, cb, pdwCount, pOperators); });
+        [&](DWORD r, const BYTE* pb, DWORD cb) {
+            return TvrDecodeOperatorList(r, pb, cb, pdwCount, pOperators);
+        });
 }
 
 int TVR_SSetCSPagingInGprsTran(HANDLE hTvr, DWORD dwValue, DWORD dwTimeout)
@@ -444,8 +496,11 @@ int TVR_SSetCSPagingInGprsTran(HANDLE hTvr, DWORD dwValue, DWORD dwTimeout)
 int TVR_SGetGprsTrafficCount(HANDLE hTvr, DWORD dwTimeout, TVNGPRSTRAFFICRECORD* pRecords, DWORD* pdwCount)
 {
     return SyncCall(
-        hTvr, dwTimeout, [&](HANDLE h, HANDLE hEvent) { return TVR_AGetGprsTrafficCount(h, TVR_SYNC_INVOKER); },
-        [&](DWORD r, const BYTE* pb, DWORD cb) { return TvrDecodeGprsTraffic(r, pb, cb, pRecords, pdwCount); });
+        hTvr, dwTimeout,
+        [&](HANDLE h, HANDLE hEvent) { return TVR_AGetGprsTrafficCount(h, TVR_SYNC_INVOKER); },
+        [&](DWORD r, const BYTE* pb, DWORD cb) {
+            return TvrDecodeGprsTraffic(r, pb, cb, pRecords, pdwCount);
+        });
 }
 
 int TVR_SSetGprsTrafficCount(HANDLE hTvr, DWORD dwFirst, DWORD dwSecond, DWORD dwThird, DWORD dwTimeout)
@@ -461,8 +516,8 @@ int TVR_SSetSubscriberNumbers(HANDLE hTvr, LPCWSTR pwszNumber, DWORD dwTimeout)
     DWORD sw1 = 0, sw2 = 0;
     BYTE response[512];
     DWORD cbResponse = sizeof(response);
-    int r = TVR_SSendRestricSimCmd(hTvr, kSimCmdGetResponse, &params, nullptr, 0, dwTimeout, &sw1, &sw2, response,
-                                   &cbResponse);
+    int r = TVR_SSendRestricSimCmd(hTvr, kSimCmdGetResponse, &params, nullptr, 0, dwTimeout, &sw1, &sw2,
+                                   response, &cbResponse);
     if (r != 1)
         return r;
     // Without a response there is no record length to read.
@@ -483,12 +538,13 @@ int TVR_SSetSubscriberNumbers(HANDLE hTvr, LPCWSTR pwszNumber, DWORD dwTimeout)
         tail[0] = BYTE(encoded);
     }
 
-    params.dwParams = RIL_PARAM_SCP_FILEID | RIL_PARAM_SCP_PARAM1 | RIL_PARAM_SCP_PARAM2 | RIL_PARAM_SCP_PARAM3;
+    params.dwParams =
+        RIL_PARAM_SCP_FILEID | RIL_PARAM_SCP_PARAM1 | RIL_PARAM_SCP_PARAM2 | RIL_PARAM_SCP_PARAM3;
     params.dwParameter1 = 1;
     params.dwParameter2 = kRecordAbsoluteMode;
     params.dwParameter3 = length;
-    r = TVR_SSendRestricSimCmd(hTvr, kSimCmdUpdateRecord, &params, record, length, dwTimeout, &sw1, &sw2, nullptr,
-                               nullptr);
+    r = TVR_SSendRestricSimCmd(hTvr, kSimCmdUpdateRecord, &params, record, length, dwTimeout, &sw1, &sw2,
+                               nullptr, nullptr);
     if (r != 1)
         return r;
     return sw1 == kStatusOk1 && sw2 == kStatusOk2 ? 1 : -1;

@@ -12,8 +12,8 @@ int TVN_SWriteTvnLogFile(LPCWSTR pwszFileName, int nLevel, LPCWSTR pwszText)
     SYSTEMTIME now{};
     GetLocalTime(&now);
     WCHAR prefix[64];
-    if (swprintf(prefix, 64, u"%04d-%02d-%02d %02d:%02d:%02d[%0d] ", now.wYear, now.wMonth, now.wDay, now.wHour,
-                 now.wMinute, now.wSecond, nLevel) < 0)
+    if (swprintf(prefix, 64, u"%04d-%02d-%02d %02d:%02d:%02d[%0d] ", now.wYear, now.wMonth, now.wDay,
+                 now.wHour, now.wMinute, now.wSecond, nLevel) < 0)
         return 0;
     OutputDebugStringW(prefix);
     OutputDebugStringW(pwszText);

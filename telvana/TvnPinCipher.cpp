@@ -130,7 +130,8 @@ const DWORD* PinKey()
 void Load(const BYTE* p, DWORD v[2])
 {
     for (int i = 0; i < 2; ++i)
-        v[i] = DWORD(p[4 * i]) | DWORD(p[4 * i + 1]) << 8 | DWORD(p[4 * i + 2]) << 16 | DWORD(p[4 * i + 3]) << 24;
+        v[i] = DWORD(p[4 * i]) | DWORD(p[4 * i + 1]) << 8 | DWORD(p[4 * i + 2]) << 16 |
+               DWORD(p[4 * i + 3]) << 24;
 }
 
 void Store(const DWORD v[2], BYTE* p)

@@ -10,6 +10,12 @@
 #define DLL_THREAD_ATTACH 2
 #define DLL_THREAD_DETACH 3
 
-#define JX_DLL_ENTRY_POINT(entry)                                                                          \
-    __attribute__((constructor)) static void JxDllProcessAttach() { entry(nullptr, DLL_PROCESS_ATTACH, nullptr); } \
-    __attribute__((destructor)) static void JxDllProcessDetach() { entry(nullptr, DLL_PROCESS_DETACH, nullptr); }
+#define JX_DLL_ENTRY_POINT(entry)                                                                            \
+    __attribute__((constructor)) static void JxDllProcessAttach()                                            \
+    {                                                                                                        \
+        entry(nullptr, DLL_PROCESS_ATTACH, nullptr);                                                         \
+    }                                                                                                        \
+    __attribute__((destructor)) static void JxDllProcessDetach()                                             \
+    {                                                                                                        \
+        entry(nullptr, DLL_PROCESS_DETACH, nullptr);                                                         \
+    }

@@ -41,7 +41,9 @@ DWORD ExecutableAt(LPCWSTR pwszDevicePath, std::string* hostPath)
 {
     if (!pwszDevicePath || !*pwszDevicePath || !MapDevicePath(pwszDevicePath, hostPath))
         return ERROR_PATH_NOT_FOUND;
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (stat(hostPath->c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return ERROR_FILE_NOT_FOUND;
     if (access(hostPath->c_str(), X_OK) != 0)

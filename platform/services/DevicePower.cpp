@@ -19,7 +19,8 @@ DWORD GetDevicePower(PVOID pvDevice, DWORD dwDeviceFlags, PCEDEVICE_POWER_STATE 
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kPowerStateKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return ERROR_SUCCESS;
     DWORD type = 0, value = 0, cb = sizeof(value);
-    LONG r = RegQueryValueExW(key, static_cast<LPCWSTR>(pvDevice), nullptr, &type, reinterpret_cast<BYTE*>(&value), &cb);
+    LONG r = RegQueryValueExW(key, static_cast<LPCWSTR>(pvDevice), nullptr, &type,
+                              reinterpret_cast<BYTE*>(&value), &cb);
     RegCloseKey(key);
     if (r == ERROR_SUCCESS && type == REG_DWORD && cb == sizeof(value) && value < DWORD(PwrDeviceMaximum))
         *pDx = CEDEVICE_POWER_STATE(value);

@@ -30,12 +30,14 @@ TVN_EXTERN_C TVN_API int GSM_GsmPackToGsm7Bits(BYTE* pbOut, int cbOut, const BYT
 // Reads cSeptets septets from cbPacked bytes, starting at bit (8 - nBitOffset) % 8 of the first byte;
 // *pbEscape carries an escape across calls. Bytes of UTF-16 written (2 per character); -1 when the
 // output has fewer characters than cSeptets or the septets need more than cbPacked bytes.
-TVN_EXTERN_C TVN_API int GSM_GsmUnpackFromGsm7Bits(LPWSTR pwszOut, int cchOut, const BYTE* pbPacked, int cbPacked,
-                                                   int cSeptets, int nBitOffset, BOOL* pbEscape);
+TVN_EXTERN_C TVN_API int GSM_GsmUnpackFromGsm7Bits(LPWSTR pwszOut, int cchOut, const BYTE* pbPacked,
+                                                   int cbPacked, int cSeptets, int nBitOffset,
+                                                   BOOL* pbEscape);
 // 2 * cchText big-endian bytes; -1 when the output is smaller.
 TVN_EXTERN_C TVN_API int GSM_GsmPackToGsmUcs2(BYTE* pbOut, int cbOut, LPCWSTR pwszText, int cchText);
 // cbBytes rounded up to even; -1 when that exceeds twice the output's characters.
-TVN_EXTERN_C TVN_API int GSM_GsmUnpackFromGsmUcs2(LPWSTR pwszOut, int cchOut, const BYTE* pbBytes, int cbBytes);
+TVN_EXTERN_C TVN_API int GSM_GsmUnpackFromGsmUcs2(LPWSTR pwszOut, int cchOut, const BYTE* pbBytes,
+                                                  int cbBytes);
 // The address part of a SIM dialling-number record: type-of-address byte, then BCD digit pairs.
 // Bytes written and the digit count in *pnDigits; -1 for a too small output or an invalid digit.
 TVN_EXTERN_C TVN_API int GSM_EncIEGsmAddr(BYTE* pbOut, int cbOut, int* pnDigits, LPCWSTR pwszNumber);

@@ -37,7 +37,9 @@ TVN_API int ReadRegisteryDWORD(HKEY hRoot, LPCWSTR pwszSubKey, LPCWSTR pwszValue
 TVN_API int ReadRegisteryString(HKEY hRoot, LPCWSTR pwszSubKey, LPCWSTR pwszValueName, LPWSTR pwszBuffer,
                                 int cchBuffer);
 // Create the key when missing (lasting, or forgotten at the next restart) and set the value: 1 or 0.
-TVN_API int WriteRegisteryNonVolatileDWORD(HKEY hRoot, LPCWSTR pwszSubKey, LPCWSTR pwszValueName, DWORD dwValue);
+TVN_API int WriteRegisteryNonVolatileDWORD(HKEY hRoot, LPCWSTR pwszSubKey, LPCWSTR pwszValueName,
+                                           DWORD dwValue);
 TVN_API int WriteRegisteryVolatileDWORD(HKEY hRoot, LPCWSTR pwszSubKey, LPCWSTR pwszValueName, DWORD dwValue);
 // The text form (REG_SZ, terminator included) keeps the name the callers know.
-TVN_API int WriteRegisteryVolatileDWORD(HKEY hRoot, LPCWSTR pwszSubKey, LPCWSTR pwszValueName, LPCWSTR pwszText);
+TVN_API int WriteRegisteryVolatileDWORD(HKEY hRoot, LPCWSTR pwszSubKey, LPCWSTR pwszValueName,
+                                        LPCWSTR pwszText);

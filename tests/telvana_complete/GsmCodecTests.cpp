@@ -182,7 +182,8 @@ TEST(GsmAddress, EncodesBcdPairsWithTypeOfAddress)
         BYTE out[16] = {};
         int digits = -7;
         int r = GSM_EncIEGsmAddr(out, sizeof(out), &digits, c.number);
-        EXPECT_EQ(c.result, r) << std::string(c.number, c.number + std::char_traits<char16_t>::length(c.number));
+        EXPECT_EQ(c.result, r) << std::string(c.number,
+                                              c.number + std::char_traits<char16_t>::length(c.number));
         if (r > 0) {
             EXPECT_EQ(c.digits, digits);
             EXPECT_EQ(c.bytes, Bytes(out, out + r));
@@ -257,8 +258,9 @@ TEST(GsmFilter, KeepsDigitsOfUsableNumbersOnly)
         const char16_t* output;
     };
     const Case cases[] = {
-        {u"12 34-56", 1, u"123456"}, {u"+86 (10) 1234", 1, u"+86101234"}, {u"(10)1234", 0, nullptr},
-        {u" 1234", 0, nullptr},      {u"12a4", 0, nullptr},               {u"5", 0, nullptr},
+        {u"12 34-56", 1, u"123456"}, {u"+86 (10) 1234", 1, u"+86101234"},
+        {u"(10)1234", 0, nullptr},   {u" 1234", 0, nullptr},
+        {u"12a4", 0, nullptr},       {u"5", 0, nullptr},
         {u"1+2", 0, nullptr},        {u"+", 0, nullptr},
     };
     for (const Case& c : cases) {
@@ -322,10 +324,8 @@ TEST(SysTimeCompare, OrdersByMonthThenByTimeWithinTheMonth)
         int result;
     };
     const Case cases[] = {
-        {at(2026, 5, 3, 10), at(2026, 5, 2, 23), 1},
-        {at(2026, 5, 30, 0), at(2026, 5, 2, 0), 1},
-        {at(2026, 4, 30, 23), at(2026, 5, 1, 0), -1},
-        {at(2025, 12, 31, 23), at(2026, 1, 1, 0), -1},
+        {at(2026, 5, 3, 10), at(2026, 5, 2, 23), 1},         {at(2026, 5, 30, 0), at(2026, 5, 2, 0), 1},
+        {at(2026, 4, 30, 23), at(2026, 5, 1, 0), -1},        {at(2025, 12, 31, 23), at(2026, 1, 1, 0), -1},
         {at(2026, 5, 2, 10, 30), at(2026, 5, 2, 10, 30), 0},
     };
     for (const Case& c : cases)

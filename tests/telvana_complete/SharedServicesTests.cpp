@@ -41,7 +41,10 @@ std::map<std::string, std::string> RunPeer(const std::string& mode)
     return fields;
 }
 
-std::u16string Text(const char16_t* p) { return std::u16string(p); }
+std::u16string Text(const char16_t* p)
+{
+    return std::u16string(p);
+}
 
 TEST(SharedRecord, StartsAtItsInitialValues)
 {
@@ -261,8 +264,10 @@ TEST_F(PhoneSettingsTest, ValuesOfAnotherTypeCountAsAbsent)
 
 TEST_F(PhoneSettingsTest, VolatileValuesAreForgottenAtRestart)
 {
-    ASSERT_EQ(1, WriteRegisteryVolatileDWORD(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Corvane\\Volatile", u"Count", 3));
-    ASSERT_EQ(1, WriteRegisteryVolatileDWORD(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Corvane\\Volatile", u"Name", u"abc"));
+    ASSERT_EQ(1,
+              WriteRegisteryVolatileDWORD(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Corvane\\Volatile", u"Count", 3));
+    ASSERT_EQ(
+        1, WriteRegisteryVolatileDWORD(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Corvane\\Volatile", u"Name", u"abc"));
     char16_t text[8];
     ASSERT_EQ(1, ReadRegisteryString(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Corvane\\Volatile", u"Name", text, 8));
     EXPECT_EQ(u"abc", Text(text));

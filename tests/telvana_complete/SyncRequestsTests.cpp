@@ -18,7 +18,10 @@ namespace {
 using phoned::Bytes;
 constexpr DWORD kWait = 5000;
 
-std::u16string Text(const char16_t* p) { return std::u16string(p); }
+std::u16string Text(const char16_t* p)
+{
+    return std::u16string(p);
+}
 
 void PutWord(Bytes& b, size_t at, uint32_t v)
 {
@@ -171,7 +174,8 @@ TEST_F(SyncRequestsTest, GoodBodiesAreDecoded)
 
     DWORD sw1 = 0, sw2 = 7;
     cbResponse = sizeof(response);
-    EXPECT_EQ(1, TVR_SSendRestricSimCmd(m_hTvr, 3, nullptr, nullptr, 0, kWait, &sw1, &sw2, response, &cbResponse));
+    EXPECT_EQ(
+        1, TVR_SSendRestricSimCmd(m_hTvr, 3, nullptr, nullptr, 0, kWait, &sw1, &sw2, response, &cbResponse));
     EXPECT_EQ(144u, sw1);
     EXPECT_EQ(0u, sw2);
     EXPECT_EQ((Bytes{0x62, 0x1C, 0, 0}), Bytes(response, response + cbResponse));
@@ -250,7 +254,8 @@ TEST_F(SyncRequestsTest, TextsAndSizesThatRunPastTheBodyGiveMinusOne)
     Body(0x1000008, sim);
     BYTE response[512];
     DWORD cbResponse = sizeof(response), sw1 = 0, sw2 = 0;
-    EXPECT_EQ(-1, TVR_SSendRestricSimCmd(m_hTvr, 3, nullptr, nullptr, 0, kWait, &sw1, &sw2, response, &cbResponse));
+    EXPECT_EQ(
+        -1, TVR_SSendRestricSimCmd(m_hTvr, 3, nullptr, nullptr, 0, kWait, &sw1, &sw2, response, &cbResponse));
 }
 
 TEST_F(SyncRequestsTest, OutputsThatAreTooSmallGiveMinusTwo)
@@ -281,7 +286,8 @@ TEST_F(SyncRequestsTest, OutputsThatAreTooSmallGiveMinusTwo)
     EXPECT_EQ(-2, TVR_SGetSubscriberNumbers(m_hTvr, kWait, nullptr, 0));
     BYTE response[1];
     DWORD cbResponse = 1, sw1 = 0, sw2 = 0;
-    EXPECT_EQ(-2, TVR_SSendRestricSimCmd(m_hTvr, 3, nullptr, nullptr, 0, kWait, &sw1, &sw2, response, &cbResponse));
+    EXPECT_EQ(
+        -2, TVR_SSendRestricSimCmd(m_hTvr, 3, nullptr, nullptr, 0, kWait, &sw1, &sw2, response, &cbResponse));
     EXPECT_EQ(-1, TVR_SSendSupServiceData(m_hTvr, u"*100#", kWait, response, &cbResponse));
     ExpectNothingLeft();
 }

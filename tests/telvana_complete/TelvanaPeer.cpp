@@ -44,15 +44,17 @@ int Read()
     TVN_SGetExistedCallCnt(&calls);
     TVN_SGetPhoneIMSI(imsi, 20);
     int pinOk = TVN_SGetPinPassword(pin, 8);
-    std::printf("operator=%u\nmissed=%u\ncalls=%u\nimsi=%s\npin=%s\npoweroff=%u\n", unsigned(op), unsigned(missed),
-                unsigned(calls), Narrow(imsi).c_str(), pinOk ? Narrow(pin).c_str() : "?",
+    std::printf("operator=%u\nmissed=%u\ncalls=%u\nimsi=%s\npin=%s\npoweroff=%u\n", unsigned(op),
+                unsigned(missed), unsigned(calls), Narrow(imsi).c_str(), pinOk ? Narrow(pin).c_str() : "?",
                 unsigned(TVN_SGetPowerOffFlag()));
     return 0;
 }
 
 int Write()
 {
-    return TVN_SSetCurrentOperator(46001) && TVN_SSetMissedCallCnt(7) && TVN_SSetPhoneIMSI(u"460001234567890") ? 0 : 1;
+    return TVN_SSetCurrentOperator(46001) && TVN_SSetMissedCallCnt(7) && TVN_SSetPhoneIMSI(u"460001234567890")
+               ? 0
+               : 1;
 }
 
 } // namespace
