@@ -104,7 +104,7 @@ void UiToolbar::SetIconMode(int nMode)
     m_nSelectedIcon = nMode == TOOLBAR_ICON_MODE_RADIO ? TOOLBAR_PART_ICON1 : -1;
 }
 
-BYTE* UiToolbar::PartFlag(int nPart, bool bVisible)
+const BYTE* UiToolbar::PartFlag(int nPart, bool bVisible) const
 {
     if (nPart == TOOLBAR_PART_LEFT || nPart == TOOLBAR_PART_RIGHT)
         return bVisible ? &m_abButtonVisible[nPart] : &m_abButtonEnabled[nPart];
@@ -129,27 +129,25 @@ void UiToolbar::SetPartEnabled(int nPart, BOOL bEnabled)
         *pFlag = bEnabled ? 1 : 0;
 }
 
+bool UiToolbar::IsIconInUse(int nPart) const
+{
+    return m_nMiddleMode == 1 && nPart >= TOOLBAR_PART_ICON1 && nPart - TOOLBAR_PART_ICON1 < m_nIconCount;
+}
+
 BOOL UiToolbar::IsPartEnabled(int nPart) const
 {
-    if (nPart >= TOOLBAR_PART_LEFT && nPart <= TOOLBAR_PART_TITLE)
-        return *const_cast<UiToolbar*>(this)->PartFlag(nPart, false);
-    // An icon counts only within the middle's parts; the title counts as one.
-    int nMiddleCount = m_nMiddleMode == 0 ? 1 : m_nIconCount;
-    if (nPart >= TOOLBAR_PART_ICON1 && nPart <= TOOLBAR_PART_ICON3 &&
-        nPart - TOOLBAR_PART_ICON1 < nMiddleCount)
-        return m_abIconEnabled[nPart - TOOLBAR_PART_ICON1];
-    return FALSE;
+    if (nPart >= TOOLBAR_PART_ICON1 && !IsIconInUse(nPart))
+        return FALSE;
+    const BYTE* pFlag = PartFlag(nPart, false);
+    return pFlag != nullptr && *pFlag;
 }
 
 BOOL UiToolbar::IsPartVisible(int nPart) const
 {
-    if (nPart >= TOOLBAR_PART_LEFT && nPart <= TOOLBAR_PART_TITLE)
-        return *const_cast<UiToolbar*>(this)->PartFlag(nPart, true);
-    int nMiddleCount = m_nMiddleMode == 0 ? 1 : m_nIconCount;
-    if (nPart >= TOOLBAR_PART_ICON1 && nPart <= TOOLBAR_PART_ICON3 &&
-        nPart - TOOLBAR_PART_ICON1 < nMiddleCount)
-        return m_abIconVisible[nPart - TOOLBAR_PART_ICON1];
-    return FALSE;
+    if (nPart >= TOOLBAR_PART_ICON1 && !IsIconInUse(nPart))
+        return FALSE;
+    const BYTE* pFlag = PartFlag(nPart, true);
+    return pFlag != nullptr && *pFlag;
 }
 
 int UiToolbar::HitTest(int x, int y) const

@@ -52,7 +52,14 @@ public:
     int HitTest(int x, int y) const;
 
 private:
-    BYTE* PartFlag(int nPart, bool bVisible);
+    // The visible or enabled flag of a part; NULL for a value that names no part.
+    const BYTE* PartFlag(int nPart, bool bVisible) const;
+    BYTE* PartFlag(int nPart, bool bVisible)
+    {
+        return const_cast<BYTE*>(static_cast<const UiToolbar*>(this)->PartFlag(nPart, bVisible));
+    }
+    // Icons count only in icon mode and within the icon count.
+    bool IsIconInUse(int nPart) const;
     bool InTextButtonZone(int x) const { return (x > 0 && x < 112) || (x > m_nWidth - 112 && x < m_nWidth); }
     bool InMiddle(int x) const { return x > 112 && x < m_nWidth - 112; }
     void Repaint();

@@ -33,7 +33,6 @@ typedef DEVMGR_DEVICE_INFORMATION* PDEVMGR_DEVICE_INFORMATION;
 // (ERROR_NO_MORE_ITEMS) or on bad arguments.
 HANDLE WINAPI FindFirstDevice(DeviceSearchType searchType, LPCVOID pvSearchParam,
                               PDEVMGR_DEVICE_INFORMATION pdi);
-BOOL WINAPI FindNextDevice(HANDLE hSearch, PDEVMGR_DEVICE_INFORMATION pdi);
 
 // A control code of the device's driver; ERROR_INVALID_HANDLE for a handle that is not a device,
 // ERROR_NOT_SUPPORTED for a code the driver does not know.

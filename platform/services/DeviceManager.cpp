@@ -90,7 +90,6 @@ class CDeviceSearch : public CKernelObject
 {
 public:
     std::vector<DeviceRecord> matches;
-    size_t nNext = 0;
 };
 
 } // namespace
@@ -141,24 +140,8 @@ HANDLE WINAPI FindFirstDevice(DeviceSearchType searchType, LPCVOID pvSearchParam
         return INVALID_HANDLE_VALUE;
     }
     FillInformation(search->matches[0], pdi);
-    search->nNext = 1;
     SetLastError(ERROR_SUCCESS);
     return InsertHandle(search);
-}
-
-BOOL WINAPI FindNextDevice(HANDLE hSearch, PDEVMGR_DEVICE_INFORMATION pdi)
-{
-    auto search = LookupHandleAs<CDeviceSearch>(hSearch);
-    if (!search || pdi == nullptr || pdi->dwSize < sizeof(DEVMGR_DEVICE_INFORMATION)) {
-        SetLastError(search ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
-        return FALSE;
-    }
-    if (search->nNext >= search->matches.size()) {
-        SetLastError(ERROR_NO_MORE_ITEMS);
-        return FALSE;
-    }
-    FillInformation(search->matches[search->nNext++], pdi);
-    return TRUE;
 }
 
 BOOL WINAPI DeviceIoControl(HANDLE hDevice, DWORD dwIoControlCode, LPVOID lpInBuf, DWORD nInBufSize,
