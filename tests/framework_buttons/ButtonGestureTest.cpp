@@ -347,6 +347,8 @@ TEST(ToolbarHitTest, OneTwoIconsTitleAndEmptyMiddle)
     EXPECT_FALSE(two.IsPartEnabled(5));
     EXPECT_FALSE(two.IsPartVisible(6));
     EXPECT_FALSE(two.IsPartEnabled(-1));
+    EXPECT_TRUE(title.IsPartEnabled(2));
+    EXPECT_FALSE(title.IsPartVisible(3));
 }
 
 TEST(SegmentBar, TapBandsSplitTheWidthEvenlyAndLimitsHold)
