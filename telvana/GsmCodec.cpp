@@ -435,6 +435,8 @@ DWORD strtodec(const char* pszText)
 
 int systimecmp(const SYSTEMTIME* pA, const SYSTEMTIME* pB)
 {
+    if (!pA || !pB)
+        return pA == pB ? 0 : (pA ? 1 : -1);
     DWORD monthA = DWORD(pA->wYear) * 12 + pA->wMonth;
     DWORD monthB = DWORD(pB->wYear) * 12 + pB->wMonth;
     if (monthA != monthB)

@@ -76,6 +76,9 @@ CTvnClient::~CTvnClient()
 int CTvnClient::Initialize(DWORD dwNotifyMask, HWND hWnd, UINT uMsg, LPVOID pUserValue,
                            LPCWSTR pwszClientName)
 {
+    // A second client would leave the first one running with no one to end it.
+    if (m_hTvr)
+        return -1;
     m_hWnd = hWnd;
     HANDLE hTvr = nullptr;
     int r =

@@ -8,12 +8,13 @@
 #include <random>
 
 #include "TvnOsWrappers.h"
-#include "TvnSettings.h"
 #include "TvnShareData.h"
 #include "windows.h"
 
 namespace {
 
+// Apart from the settings, so that resetting them never orphans a cached PIN.
+const WCHAR kKeyPath[] = u"SOFTWARE\\Corvane\\Telvana";
 const WCHAR kKeyValue[] = u"PinCacheKey";
 constexpr DWORD kKeySize = 16;
 constexpr DWORD kDelta = 0x9E3779B9;
@@ -59,7 +60,7 @@ void XteaDecipher(DWORD v[2], const DWORD k[4])
 bool ReadStoredKey(BYTE* pbKey)
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, TVN_PHONE_SETTINGS_KEY, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kKeyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return false;
     BYTE blob[256];
     DWORD type = 0, cb = sizeof(blob);
@@ -91,7 +92,7 @@ bool StoreNewKey(BYTE* pbKey)
     if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, &out))
         return false;
     HKEY key = nullptr;
-    bool ok = RegCreateKeyExW(HKEY_LOCAL_MACHINE, TVN_PHONE_SETTINGS_KEY, 0, nullptr, REG_OPTION_NON_VOLATILE,
+    bool ok = RegCreateKeyExW(HKEY_LOCAL_MACHINE, kKeyPath, 0, nullptr, REG_OPTION_NON_VOLATILE,
                               KEY_ALL_ACCESS, nullptr, &key, nullptr) == ERROR_SUCCESS;
     if (ok) {
         ok = RegSetValueExW(key, kKeyValue, 0, REG_BINARY, out.pbData, out.cbData) == ERROR_SUCCESS;

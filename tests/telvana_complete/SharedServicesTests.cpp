@@ -164,7 +164,12 @@ TEST(OamEvents, IdsAreApartAndNamesFit)
 class PhoneSettingsTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ASSERT_TRUE(jxplat::SeedRegistry("")); }
+    // Only the settings' keys: the rest of the registry (the PIN cache's key) stays as it is.
+    void SetUp() override
+    {
+        RegDeleteKeyW(HKEY_LOCAL_MACHINE, TVN_PHONE_SETTINGS_KEY);
+        RegDeleteKeyW(HKEY_CURRENT_USER, TVN_FLYMODE_KEY);
+    }
     static void Store(LPCWSTR name, DWORD value)
     {
         ASSERT_EQ(1, WriteRegisteryNonVolatileDWORD(HKEY_LOCAL_MACHINE, TVN_PHONE_SETTINGS_KEY, name, value));
@@ -251,9 +256,13 @@ TEST_F(PhoneSettingsTest, SettersRefuseOrClampOutOfRangeValues)
 
 TEST_F(PhoneSettingsTest, ValuesOfAnotherTypeCountAsAbsent)
 {
-    ASSERT_TRUE(jxplat::SeedRegistry("[HKEY_LOCAL_MACHINE\\SOFTWARE\\Corvane\\Phone]\n"
-                                     "\"ATPWROffWait\"=sz:\"70000\"\n"
-                                     "\"OAMPeriod\"=sz:\"5000\"\n"));
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExW(HKEY_LOCAL_MACHINE, TVN_PHONE_SETTINGS_KEY, 0, nullptr, 0,
+                                             KEY_ALL_ACCESS, nullptr, &key, nullptr));
+    RegSetValueExW(key, u"ATPWROffWait", 0, REG_SZ, reinterpret_cast<const BYTE*>(u"70000"), 12);
+    const BYTE shortWord[2] = {0x88, 0x13};
+    RegSetValueExW(key, u"OAMPeriod", 0, REG_DWORD, shortWord, 2);
+    RegCloseKey(key);
     EXPECT_EQ(3000u, TVN_SettingGetPwrOffAtWaitTime());
     EXPECT_EQ(10000u, TVN_SettingGetPeriodTimer());
     char16_t text[8];

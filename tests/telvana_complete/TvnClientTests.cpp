@@ -722,6 +722,8 @@ TEST_F(TvnClientTest, BacklightOffMakesNoSignalRequest)
 
 TEST_F(TvnClientTest, DeinitializeEndsTheClientOnceAndLaterNotificationsAreDropped)
 {
+    EXPECT_EQ(
+        -1, m_client.Initialize(0, m_window->Handle(), kClientMessage, nullptr, nullptr)); // one client only
     EXPECT_EQ(1, m_client.SetPriority(THREAD_PRIORITY_ABOVE_NORMAL));
     DWORD status = 0;
     EXPECT_EQ(1, m_client.SGetHideIdSettings(&status, 5000));
