@@ -216,7 +216,7 @@ TEST(ImageStatic, MissingResourceLoadsNothingAndStillDrawsItsText)
 
 // Every control in one window: buttons released, pressed, checked and inactive, list rows with a value,
 // a second line and an image, statics, the segment bar, the select box and the toolbar with text
-// buttons and three icons, the middle one selected.
+// buttons and three icons, the middle one selected, and a toolbar with a title and its image.
 TEST(ControlsWindow, MatchesReference)
 {
     CEventLog log;
@@ -229,6 +229,8 @@ TEST(ControlsWindow, MatchesReference)
         UiStatic label;
         UiPictureStatic pictureLabel;
         UiButton pressed;
+        UiToolbar titleBar;
+        CImage titleImage;
         app.m_onInit = [&] {
             const uint32_t colours[3] = {0x3080E0, 0x30C060, 0xE0A030};
             for (int k = 0; k < 3; ++k) {
@@ -249,6 +251,10 @@ TEST(ControlsWindow, MatchesReference)
             pictureLabel.SetPos(260, 165, 200, 30, 0);
             pictureLabel.SetImage(&picture);
             pictureLabel.SetText(u"图片");
+            LoadPicture(&titleImage, "title", 32, 32, 0x40A0A0);
+            titleBar.SetPos(0, 420, 480, 70, 0);
+            titleBar.SetTextButton(TOOLBAR_PART_LEFT, TRUE, TRUE, u"返回");
+            titleBar.SetTitle(TRUE, TRUE, u"聊天记录", &titleImage, nullptr, nullptr);
             pressed.SetPos(20, 500, 130, 60, 0);
             pressed.SetText(u"按下");
             // Dark released captions, so that the white pressed caption tells the states apart on the
@@ -260,6 +266,7 @@ TEST(ControlsWindow, MatchesReference)
             tree.wnd.AddControl(&label);
             tree.wnd.AddControl(&pictureLabel);
             tree.wnd.AddControl(&pressed);
+            tree.wnd.AddControl(&titleBar);
             tree.toggle.SetState(1);
             pressed.SetState(1);
             tree.segment.SetSel(2);
