@@ -68,8 +68,14 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSE
     }
     std::string argument = lpCommandLine ? Utf8(lpCommandLine) : std::string();
     char* argv[3] = {path.data(), argument.empty() ? nullptr : argument.data(), nullptr};
+    // The child inherits no handle: an open named object would otherwise outlive its closing here.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     pid_t pid = -1;
-    if (posix_spawn(&pid, path.c_str(), nullptr, nullptr, argv, environ) != 0) {
+    int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }

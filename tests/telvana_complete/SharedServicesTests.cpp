@@ -323,9 +323,13 @@ TEST(Siblings, RingdeckStartsFromItsDevicePathAndIsSeenRunning)
     chmod(target.c_str(), 0700);
 
     HANDLE quit = CreateEventW(nullptr, TRUE, FALSE, u"RingdeckQuit");
+    HANDLE ours = CreateMutexW(nullptr, FALSE, u"TextdeckMutex");
     ASSERT_NE(0, TVN_SActiveRingdeckProcess());
     ASSERT_TRUE(WaitForEvent(u"RingdeckReady", 10000));
     EXPECT_EQ(1, TVN_SCheckRingdeckActivation());
+    // The started program inherited none of our objects: closing ours ends it.
+    CloseHandle(ours);
+    EXPECT_EQ(0, TVN_SCheckTextdeckActivation());
     SetEvent(quit);
     bool gone = false;
     for (int i = 0; i < 500 && !gone; ++i) {
