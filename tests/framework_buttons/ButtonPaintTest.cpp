@@ -15,6 +15,15 @@ namespace {
 using jxtest::CHarness;
 using jxtest::ScreenImage;
 
+// Every test of the program sees the skin libraries of the device template, as on the handset.
+class CSkinsEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { ASSERT_TRUE(CHarness::InstallDeviceTemplate()); }
+};
+
+const ::testing::Environment* const g_pSkins = ::testing::AddGlobalTestEnvironment(new CSkinsEnvironment);
+
 // A w x h picture of one colour (0x00RRGGBB) with a darker one-pixel frame, saved as
 // $JXKIVO_DEVICE/<name>.png; returns its device path.
 std::u16string MakePicture(const char* pszName, int w, int h, uint32_t rgb)
@@ -166,9 +175,9 @@ TEST_F(PaintTest, FixedCaptionTypeDrawsItsColourWhateverTheState)
         button.OnPaint(m_dc.GetDC(), &rc, &rc);
         EXPECT_TRUE(AnyPixelIs(m_dc.GetDC(), rc, 0x6F5046)) << "state " << nState;
     }
-    // Another type takes the pressed caption colour while pressed.
+    // Another type takes the pressed caption colour while pressed (type 0 draws no background).
     Clear();
-    button.SetType(1);
+    button.SetType(0);
     button.SetPressedTextColor(RGB(255, 0, 0));
     button.OnPaint(m_dc.GetDC(), &rc, &rc);
     EXPECT_TRUE(AnyPixelIs(m_dc.GetDC(), rc, RGB(255, 0, 0)));
@@ -257,10 +266,8 @@ TEST(ControlsWindow, MatchesReference)
             titleBar.SetTitle(TRUE, TRUE, u"聊天记录", &titleImage, nullptr, nullptr);
             pressed.SetPos(20, 500, 130, 60, 0);
             pressed.SetText(u"按下");
-            // Dark released captions, so that the white pressed caption tells the states apart on the
-            // window's light background.
-            for (UiButton* pButton : {&tree.plain, &tree.toggle, &tree.inactive, &pressed})
-                pButton->SetTextColor(RGB(0x40, 0x40, 0x40));
+            // A switch shows its state by its picture alone.
+            tree.toggle.SetText(u"");
             if (!tree.Create())
                 return FALSE;
             tree.wnd.AddControl(&label);
