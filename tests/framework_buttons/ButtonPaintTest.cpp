@@ -8,6 +8,7 @@
 
 #include "ButtonTestWindow.h"
 #include "MemDC.h"
+#include "Skin.h"
 #include "jxtest/harness.h"
 
 namespace {
@@ -216,10 +217,15 @@ TEST_F(PaintTest, ImageButtonDrawsNormalOverPressedOnlyWhenAskedTo)
     }
 }
 
-TEST(ImageStatic, MissingResourceLoadsNothingAndStillDrawsItsText)
+TEST(ImageStatic, LoadsItsOwnPictureFromAModuleAndRefusesAMissingOne)
 {
     UiImageStatic label;
     EXPECT_FALSE(label.LoadImage(nullptr, MAKEINTRESOURCEW(10), 101, TRUE));
+    EXPECT_FALSE(label.GetImage()->IsDCReady());
+    ASSERT_TRUE(label.LoadImage(GetResV2Module(), MAKEINTRESOURCEW(10), 127, TRUE));
+    EXPECT_TRUE(label.GetImage()->IsDCReady());
+    EXPECT_GT(label.GetImage()->GetWidth(), 0);
+    EXPECT_FALSE(label.LoadImage(GetResV2Module(), MAKEINTRESOURCEW(10), 59999, TRUE));
     EXPECT_FALSE(label.GetImage()->IsDCReady());
 }
 
