@@ -7,10 +7,13 @@
 
 namespace kivo {
 
+// The client sends the bare 16-byte block in a 31-byte frame (the 00 before it is the header's
+// status byte); a body of 17 bytes with its own leading 00 is taken too.
 bool ParsePreloginRequest(const Bytes& body, Bytes* pClientBlock)
 {
     CWireReader r(body);
-    r.U8();
+    if (body.size() == KIVO_KEY_SIZE + 1 && body[0] == 0)
+        r.U8();
     *pClientBlock = r.Raw(KIVO_KEY_SIZE);
     return r.Ok();
 }
