@@ -177,7 +177,12 @@ void CKivoServiceImpl::Stop()
 bool CKivoServiceImpl::ApplyEndpointMode(Endpoint& endpoint)
 {
     if (endpoint.m_mode == KivoEndpointMode::Shut) {
+        // The service thread's poll holds the socket until it returns; shutting it down first stops the
+        // listening at once.
+        if (endpoint.m_fd >= 0)
+            shutdown(endpoint.m_fd, SHUT_RDWR);
         CloseFd(std::exchange(endpoint.m_fd, -1), false);
+        Wake();
         return true;
     }
     std::string strError;

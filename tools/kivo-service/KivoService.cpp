@@ -290,6 +290,16 @@ size_t CKivoService::ConnectionCount() const
     return m_pImpl->m_conns.size();
 }
 
+std::vector<uint32_t> CKivoService::LoggedInUsers() const
+{
+    std::lock_guard<std::mutex> guard(m_pImpl->m_lock);
+    std::vector<uint32_t> users;
+    for (const auto& [id, pConn] : m_pImpl->m_conns)
+        if (pConn->m_nUin && !pConn->m_bDead && !pConn->m_bClosing)
+            users.push_back(pConn->m_nUin);
+    return users;
+}
+
 bool CKivoService::GetUser(uint32_t nUin, KivoUser* pUser) const
 {
     std::lock_guard<std::mutex> guard(m_pImpl->m_lock);

@@ -1,13 +1,18 @@
 // kivo-service --fixture FILE [--listen 127.0.0.1:PORT ...] [--gateway 127.0.0.1:PORT | --no-gateway]
-// Serves the fixture's accounts until interrupted and prints every request on stdout.
+// Serves the fixture's accounts until interrupted and prints every request on stdout; reads console
+// commands (see KivoConsole.h) from stdin, "quit" ends it.
+#include <kivo/KivoConsole.h>
 #include <kivo/KivoService.h>
 
 #include <csignal>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <iostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -124,9 +129,25 @@ int main(int argc, char** argv)
     if (pService->GatewayPort())
         std::printf("kivo-service: gateway on %s:%u\n", options.m_gateway.first.c_str(),
                     pService->GatewayPort());
+    std::printf("kivo-service: type \"help\" for commands\n");
     std::fflush(stdout);
+    // The console thread keeps the service alive with its own reference; it ends with the process.
+    std::shared_ptr<kivo::CKivoService> pShared = std::move(pService);
+    std::thread([pShared] {
+        std::string strLine;
+        while (std::getline(std::cin, strLine)) {
+            if (strLine == "quit") {
+                kill(getpid(), SIGTERM);
+                return;
+            }
+            std::string strAnswer = kivo::RunKivoConsoleCommand(*pShared, strLine);
+            if (!strAnswer.empty())
+                std::printf("kivo-service: %s\n", strAnswer.c_str());
+            std::fflush(stdout);
+        }
+    }).detach();
     int nSignal = 0;
     sigwait(&signals, &nSignal);
-    pService->Stop();
+    pShared->Stop();
     return 0;
 }

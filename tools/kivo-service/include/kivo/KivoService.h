@@ -198,6 +198,7 @@ public:
     // State.
     bool IsLoggedIn(uint32_t nUin) const;
     size_t ConnectionCount() const;
+    std::vector<uint32_t> LoggedInUsers() const;        // in the order they connected
     bool GetUser(uint32_t nUin, KivoUser* pUser) const; // the user as it stands now
     KivoPresence PresenceOf(uint32_t nUin) const;
 
