@@ -85,7 +85,8 @@ int TvrDecodeCallList(DWORD dwResult, const BYTE* pb, DWORD cb, DWORD* pdwCount,
     if (pCalls) {
         if (n > *pdwCount)
             return -2;
-        std::memcpy(pCalls, pb, cb);
+        if (cb)
+            std::memcpy(pCalls, pb, cb);
     }
     *pdwCount = n;
     return 1;
