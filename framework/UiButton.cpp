@@ -79,6 +79,8 @@ int UiButton::OnLButtonDown(UINT nKeys, int x, int y)
 int UiButton::OnLButtonDblClk(UINT nKeys, int x, int y)
 {
     UiWin::OnLButtonDblClk(nKeys, x, y);
+    // A double tap is never the tap that stopped a scroll, so its release must not read an earlier one.
+    m_bPressStoppedScroll = 0;
     if (m_bInactive)
         return 0;
     Press();
