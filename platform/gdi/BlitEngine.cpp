@@ -312,6 +312,21 @@ bool CopyWholeRows(const CSurface& src, const CSurface& dst, const RECT& c, int 
     return true;
 }
 
+// Moves rect by (-dxs, -dys) within one 32-bit surface: the pixels of rect + (dxs, dys) land on rect.
+void MoveWithinSurface(const CSurface& surf, const RECT& rect, int dxs, int dys)
+{
+    const size_t rowBytes = size_t(rect.right - rect.left) * 4;
+    if (CopyWholeRows(surf, surf, rect, dxs, dys))
+        return;
+    if (dys > 0) {
+        for (int y = rect.top; y < rect.bottom; ++y)
+            std::memmove(surf.Row32(y) + rect.left, surf.Row32(y + dys) + rect.left + dxs, rowBytes);
+        return;
+    }
+    for (int y = rect.bottom - 1; y >= rect.top; --y)
+        std::memmove(surf.Row32(y) + rect.left, surf.Row32(y + dys) + rect.left + dxs, rowBytes);
+}
+
 } // namespace
 
 bool RunBlit(HDC dest, int x, int y, int w, int h, const CBlitSource* src, const CBlitParams& params)
@@ -370,6 +385,15 @@ bool RunBlit(HDC dest, int x, int y, int w, int h, const CBlitSource* src, const
     } else if (identity) {
         dxs = ax.m_nSrc - ax.m_nDst;
         dys = ay.m_nSrc - ay.m_nDst;
+        const bool plainCopy = params.m_op == BlitOp::Rop && params.m_nRop == 0xCC && t.m_pSurf->Is32() &&
+                               s->Is32() && !s->m_bMonoDdb && !t.m_pSurf->m_bMonoDdb;
+        if (s->m_pRow0 == t.m_pSurf->m_pRow0 && plainCopy && visible.size() == 1) {
+            // One rectangle moved within its own surface (a scroll): rows in the order that never
+            // overwrites a row still to be read, each as a memmove.
+            MoveWithinSurface(*t.m_pSurf, visible[0], dxs, dys);
+            guard.Damage(visible[0]);
+            return true;
+        }
         if (s->m_pRow0 == t.m_pSurf->m_pRow0) {
             // Same pixels on both sides: read everything first, so overlapping copies act as memmove.
             staged.Allocate(box.right - box.left, box.bottom - box.top);
