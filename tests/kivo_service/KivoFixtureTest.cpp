@@ -19,6 +19,7 @@ TEST(KivoFixtureTest, KeysFillTheUserAndTheGroup)
                           "  presence away\n"
                           "  auth refuse\n"
                           "  verify 0042\n"
+                          "  autoreply re: {text}\n"
                           "  category 2 同事\n"
                           "  friend 30002 2\n"
                           "  remark 30002 老王\n"
@@ -36,6 +37,7 @@ TEST(KivoFixtureTest, KeysFillTheUserAndTheGroup)
     EXPECT_EQ(KivoPresence::Away, user.m_presence);
     EXPECT_EQ(KivoAuthMode::Refuse, user.m_auth);
     EXPECT_EQ("0042", user.m_strVerifyCode);
+    EXPECT_EQ(u"re: {text}", user.m_strAutoReply);
     ASSERT_EQ(1u, user.m_vecFriends.size());
     EXPECT_EQ(2, user.m_vecFriends[0].m_nCategory);
     EXPECT_EQ(u"老王", user.m_mapRemarks.at(30002));

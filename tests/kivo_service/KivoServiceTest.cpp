@@ -227,7 +227,7 @@ TEST_F(KivoServiceTest, CategoriesPresenceAndFriendInformationAnswerTheirLayouts
     EXPECT_EQ(u"Beta", GetText(reply.m_body, 4 + 13, 8));
 }
 
-TEST_F(KivoServiceTest, BuddyMessageReachesALoggedInFriendAndWaitsForOneOffline)
+TEST_F(KivoServiceTest, BuddyMessageReachesALoggedInFriendAndWaitsForOneOfflineThatMayAnswer)
 {
     CRawKivoClient alpha, beta;
     LogIn(&alpha, 20001, "alpha1");
@@ -247,8 +247,11 @@ TEST_F(KivoServiceTest, BuddyMessageReachesALoggedInFriendAndWaitsForOneOffline)
     EXPECT_EQ(20001u, GetU32(frame.m_body, 2));
     EXPECT_EQ(u"你好 Beta", GetText(frame.m_body, 8, GetU16(frame.m_body, 6)));
 
+    // Nobody uses 20003: it answers by itself, and sees the message at its next login.
     ASSERT_TRUE(alpha.Send(KIVO_CMD_SEND_MESSAGE, message(20003, u"later")));
-    ASSERT_TRUE(m_service.WaitForRequest(KIVO_CMD_SEND_MESSAGE, 2));
+    ASSERT_TRUE(alpha.ReadCommand(KIVO_CMD_RECV_MESSAGE, &frame));
+    EXPECT_EQ(20003u, GetU32(frame.m_body, 2));
+    EXPECT_EQ(u"got later!", GetText(frame.m_body, 8, GetU16(frame.m_body, 6)));
     CRawKivoClient gamma;
     ASSERT_TRUE(gamma.Connect(m_service.Port()));
     ASSERT_EQ(0, gamma.Login(20003, "gamma3"));

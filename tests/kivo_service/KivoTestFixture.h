@@ -33,6 +33,7 @@ friend 20001 0
 user 20003
 password gamma3
 presence away
+autoreply got {text}!
 auth verify
 friend 20001 0
 user 20004

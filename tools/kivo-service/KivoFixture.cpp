@@ -245,6 +245,8 @@ private:
             user.m_strDescription = Text(strRest);
         else if (strKey == "auth")
             Auth(strRest, &user.m_auth);
+        else if (strKey == "autoreply")
+            user.m_strAutoReply = Text(strRest);
         else if (strKey == "verify")
             VerifyCode(strRest, &user.m_strVerifyCode);
         else if (strKey == "category")

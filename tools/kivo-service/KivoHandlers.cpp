@@ -595,10 +595,20 @@ void CKivoServiceImpl::OnSendMessage(RequestContext& ctx, const Bytes& body)
     MessageRequest req;
     if (!ParseMessageRequest(body, &req))
         return Note("malformed: ignored");
-    if (!m_fixture.FindUser(req.m_nTo))
+    const KivoUser* pTo = m_fixture.FindUser(req.m_nTo);
+    if (!pTo)
         return Note("no such account: dropped");
-    Deliver(req.m_nTo,
-            RecvMessageBody(KIVO_NOTICE_BUDDY_MESSAGE, ctx.m_pConn->m_nUin, req.m_strText, req.m_font));
+    uint32_t nFrom = ctx.m_pConn->m_nUin;
+    bool bAnswer = !pTo->m_strAutoReply.empty() && !ConnectionOf(req.m_nTo);
+    Deliver(req.m_nTo, RecvMessageBody(KIVO_NOTICE_BUDDY_MESSAGE, nFrom, req.m_strText, req.m_font));
+    if (!bAnswer)
+        return;
+    std::u16string strReply = pTo->m_strAutoReply;
+    size_t nAt = strReply.find(u"{text}");
+    if (nAt != std::u16string::npos)
+        strReply.replace(nAt, 6, req.m_strText);
+    Deliver(nFrom, RecvMessageBody(KIVO_NOTICE_BUDDY_MESSAGE, req.m_nTo, strReply));
+    Note("answered by " + std::to_string(req.m_nTo));
 }
 
 void CKivoServiceImpl::OnUserInfo(RequestContext& ctx, const Bytes& body)

@@ -54,6 +54,9 @@ struct KivoUser
     std::u16string m_strDescription;
     KivoAuthMode m_auth = KivoAuthMode::Accept;
     std::string m_strVerifyCode; // digits; not empty: every login must answer the verification picture
+    // Not empty: while no client is logged in as the user, a message to it is answered with this text,
+    // "{text}" standing for the message.
+    std::u16string m_strAutoReply;
     std::vector<KivoCategory> m_vecCategories;
     std::vector<KivoFriend> m_vecFriends;
     std::map<uint32_t, std::u16string> m_mapRemarks;
