@@ -204,8 +204,13 @@ bool CHarness::WaitIdle(DWORD timeoutMs)
 {
     if (!IsRunning())
         return true;
-    bool idle =
-        WaitUntil([this] { return !IsRunning() || jxplat::IsThreadIdle(m_pProgram->dwThreadId); }, timeoutMs);
+    bool idle = WaitUntil(
+        [this] {
+            if (!IsRunning())
+                return true;
+            return m_quietCheck ? m_quietCheck() : jxplat::IsThreadIdle(m_pProgram->dwThreadId);
+        },
+        timeoutMs);
     if (!idle)
         ADD_FAILURE() << "the program's thread did not become idle within " << timeoutMs
                       << " ms (it runs, or waits on something other than its messages); the screen: "

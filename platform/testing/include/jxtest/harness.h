@@ -144,6 +144,10 @@ public:
     // Waits (real time at most timeoutMs) until the program's thread waits for messages with nothing
     // to do, or has ended. False on time-out.
     bool WaitIdle(DWORD timeoutMs = 5000);
+    // While set, WaitIdle (and every input and clock step) waits for quiet until the program has ended;
+    // for programs whose thread blocks on another thread that owns the windows (popups on threads of
+    // their own). An empty function restores the program thread's quiet.
+    void SetQuietCheck(std::function<bool()> quiet) { m_quietCheck = std::move(quiet); }
     bool WaitThreadIdle(DWORD threadId, DWORD timeoutMs = 5000);
     // Waits (real time) until pred holds, checking it every millisecond.
     static bool WaitUntil(const std::function<bool()>& pred, DWORD timeoutMs = 5000);
@@ -171,6 +175,7 @@ private:
     std::shared_ptr<CProgram> m_pProgram;
     DWORD m_dwClockStep = 10;
     bool m_bManualClock = false;
+    std::function<bool()> m_quietCheck;
     int m_nLastX = 0;
     int m_nLastY = 0;
 };
