@@ -147,9 +147,7 @@ TEST_F(KivoScriptTest, RedirectAndStatusAnswerTheLogin)
     m_service.Script(KIVO_CMD_PRELOGIN, KivoAction::Redirect(0x7F000002, 14000).Times(1));
     CRawKivoClient other;
     ASSERT_TRUE(other.Connect(m_service.Port()));
-    RawBytes body{0x00};
-    body.insert(body.end(), other.m_abBlock, other.m_abBlock + 16);
-    ASSERT_TRUE(other.Send(KIVO_CMD_PRELOGIN, body, false));
+    ASSERT_TRUE(other.Send(KIVO_CMD_PRELOGIN, RawBytes(other.m_abBlock, other.m_abBlock + 16), false));
     RawFrame frame;
     ASSERT_TRUE(other.Read(&frame));
     EXPECT_EQ(2, frame.m_nStatus);

@@ -22,8 +22,7 @@ TEST_F(KivoServiceTest, PreloginHandsOutAFreshPlainKeyPerConnection)
     CRawKivoClient a, b;
     ASSERT_TRUE(a.Connect(m_service.Port()));
     ASSERT_TRUE(b.Connect(m_service.Port()));
-    RawBytes body{0x00};
-    body.insert(body.end(), a.m_abBlock, a.m_abBlock + 16);
+    RawBytes body(a.m_abBlock, a.m_abBlock + 16);
     RawFrame replyA, replyB;
     ASSERT_TRUE(a.Send(KIVO_CMD_PRELOGIN, body, false));
     ASSERT_TRUE(a.Read(&replyA));
@@ -36,6 +35,19 @@ TEST_F(KivoServiceTest, PreloginHandsOutAFreshPlainKeyPerConnection)
     ASSERT_EQ(16u, replyA.m_body.size());
     ASSERT_EQ(16u, replyB.m_body.size());
     EXPECT_NE(replyA.m_body, replyB.m_body);
+    EXPECT_EQ(2u * 31, m_service.BytesReceived());
+    EXPECT_EQ(2u * 31, m_service.BytesSent());
+}
+
+TEST_F(KivoServiceTest, BothPreloginFormsGiveAKeyThatTheLoginUses)
+{
+    for (bool bLeadingZero : {false, true}) {
+        CRawKivoClient client;
+        client.m_bPreloginLeadingZero = bLeadingZero;
+        client.m_abBlock[6] = 0xA5; // folded into the key by both sides
+        ASSERT_TRUE(client.Connect(m_service.Port()));
+        EXPECT_EQ(0, client.Login(20001, "alpha1")) << bLeadingZero;
+    }
 }
 
 TEST_F(KivoServiceTest, LoginChecksThePasswordDigest)

@@ -232,7 +232,10 @@ bool CRawKivoClient::ReadCommand(uint16_t nCommand, RawFrame* pFrame, int nTimeo
 
 bool CRawKivoClient::Prelogin()
 {
-    RawBytes body{0x00};
+    // The client's own form: the bare block, its leading zero being the header's status byte.
+    RawBytes body;
+    if (m_bPreloginLeadingZero)
+        body.push_back(0x00);
     body.insert(body.end(), m_abBlock, m_abBlock + 16);
     RawFrame reply;
     if (!Send(73, body, false) || !ReadCommand(73, &reply) || reply.m_nStatus != 0 ||

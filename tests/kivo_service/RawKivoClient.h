@@ -15,6 +15,7 @@ struct RawFrame
     uint16_t m_nCommand = 0;
     uint16_t m_nSequence = 0;
     uint32_t m_nUin = 0;
+    bool m_bPreloginLeadingZero = false; // a 17-byte prelogin body with its own 00 in front
     uint8_t m_nStatus = 0;
     RawBytes m_body; // deciphered unless the frame is a prelogin reply or has no body
     bool m_bEndOk = false;
@@ -52,6 +53,7 @@ public:
     int Login(uint32_t nUin, const std::string& strPassword, bool bInvisible = false);
 
     uint32_t m_nUin = 0;
+    bool m_bPreloginLeadingZero = false; // a 17-byte prelogin body with its own 00 in front
     uint16_t m_nSequence = 100;
     uint8_t m_abKey[16] = {};
     uint8_t m_abBlock[16] = {0x4a, 0x78, 0x4b, 0x69, 0x76, 0x6f, 0x5a, 0x32,

@@ -140,6 +140,7 @@ bool CKivoServiceImpl::Start(std::string* pstrError)
         return false;
     }
     m_start = KivoClock::now();
+    m_nBytesReceived = m_nBytesSent = 0;
     m_bStopping = false;
     m_bRunning = true;
     m_thread = std::thread([this] { Run(); });
@@ -435,6 +436,7 @@ void CKivoServiceImpl::ReadFrom(Connection& conn)
     for (int i = 0; i < 16; ++i) {
         ssize_t n = recv(conn.m_fd, buf, sizeof(buf), 0);
         if (n > 0) {
+            m_nBytesReceived += static_cast<uint64_t>(n);
             if (conn.m_bClosing)
                 continue;
             conn.m_in.insert(conn.m_in.end(), buf, buf + n);
@@ -506,6 +508,7 @@ void CKivoServiceImpl::WriteTo(Connection& conn, KivoTime now)
                 return;
             }
             chunk.m_nSent += static_cast<size_t>(n);
+            m_nBytesSent += static_cast<uint64_t>(n);
         }
         AfterWrite after = chunk.m_after;
         conn.m_out.pop_front();

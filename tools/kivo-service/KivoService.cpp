@@ -290,6 +290,18 @@ size_t CKivoService::ConnectionCount() const
     return m_pImpl->m_conns.size();
 }
 
+uint64_t CKivoService::BytesReceived() const
+{
+    std::lock_guard<std::mutex> guard(m_pImpl->m_lock);
+    return m_pImpl->m_nBytesReceived;
+}
+
+uint64_t CKivoService::BytesSent() const
+{
+    std::lock_guard<std::mutex> guard(m_pImpl->m_lock);
+    return m_pImpl->m_nBytesSent;
+}
+
 std::vector<uint32_t> CKivoService::LoggedInUsers() const
 {
     std::lock_guard<std::mutex> guard(m_pImpl->m_lock);

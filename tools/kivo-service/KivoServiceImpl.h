@@ -220,6 +220,8 @@ public:
     size_t m_nPageSize = 0;
 
     uint32_t m_nNextId = 1;
+    uint64_t m_nBytesReceived = 0; // on the endpoints' connections
+    uint64_t m_nBytesSent = 0;
     std::map<uint32_t, std::unique_ptr<Connection>> m_conns;
     std::map<uint32_t, std::unique_ptr<Tunnel>> m_tunnels;
     std::map<uint32_t, std::vector<Bytes>> m_offline;   // account -> waiting CMD_RECV_MESSAGE bodies

@@ -198,7 +198,11 @@ public:
     // State.
     bool IsLoggedIn(uint32_t nUin) const;
     size_t ConnectionCount() const;
-    std::vector<uint32_t> LoggedInUsers() const;        // in the order they connected
+    std::vector<uint32_t> LoggedInUsers() const; // in the order they connected
+    // Bytes read from and written to the clients on the endpoints since Start (the gateway's own
+    // answers not included).
+    uint64_t BytesReceived() const;
+    uint64_t BytesSent() const;
     bool GetUser(uint32_t nUin, KivoUser* pUser) const; // the user as it stands now
     KivoPresence PresenceOf(uint32_t nUin) const;
 
