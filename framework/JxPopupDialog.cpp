@@ -198,7 +198,7 @@ void UiMessageText::OnPaint(HDC hdc, const RECT* prcWin, const RECT*)
 CJxPopupDialog::CJxPopupDialog()
     : m_hwndOwner(nullptr), m_pContent(nullptr), m_nButtons(0), m_apButtons{}, m_hbmBackground(nullptr),
       m_bNotifyOwner(0), m_bNoDim(0), m_nShellEvent(1), m_nAutoCloseMs(0), m_nResult(0), m_bRunning(0),
-      m_nFirstResult(1), m_bCloseOnLock(0), m_lock{}, m_bAutoCloseTimer(FALSE)
+      m_nFirstResult(1), m_bCloseOnLock(0), m_lock{}, m_bAutoCloseTimer(FALSE), m_bCloseRequested(FALSE), m_bSetUp(FALSE)
 {
     InitializeCriticalSection(&m_lock);
     m_nShowAnimation = POPUP_TRANSITION;
@@ -250,6 +250,8 @@ BOOL CJxPopupDialog::Setup(HWND hwndOwner, UiWin* pContent, const WCHAR* pszTitl
     m_bCloseOnLock = bCloseOnLock ? 1 : 0;
     m_nResult = 0;
     m_bRunning = 0;
+    m_bCloseRequested = FALSE;
+    m_bSetUp = TRUE;
     return TRUE;
 }
 
@@ -375,14 +377,16 @@ void CJxPopupDialog::RunModal(BOOL bAnimate, DWORD dwStyle, DWORD dwExStyle)
     BOOL bCreated = FALSE;
     {
         CLockScope lock(&m_lock);
-        if (m_hbmBackground == nullptr)
-            m_hbmBackground = CaptureScreen(&rcWork);
         m_bAutoCloseTimer = FALSE;
-        bCreated = Create(rcWork.left, rcWork.top, RectWidth(rcWork), RectHeight(rcWork), m_hwndOwner, 0, dwStyle,
-                          dwExStyle);
-        // A window whose set-up failed is not left behind.
-        if (!bCreated)
-            Destroy();
+        if (!m_bCloseRequested) {
+            if (m_hbmBackground == nullptr)
+                m_hbmBackground = CaptureScreen(&rcWork);
+            bCreated = Create(rcWork.left, rcWork.top, RectWidth(rcWork), RectHeight(rcWork), m_hwndOwner, 0,
+                              dwStyle, dwExStyle);
+            // A window whose set-up failed is not left behind.
+            if (!bCreated)
+                Destroy();
+        }
         m_bRunning = bCreated;
     }
     if (bCreated) {
@@ -403,6 +407,7 @@ void CJxPopupDialog::RunModal(BOOL bAnimate, DWORD dwStyle, DWORD dwExStyle)
     }
     CLockScope lock(&m_lock);
     Destroy();
+    m_bSetUp = FALSE;
     m_hwndOwner = nullptr;
     if (m_hbmBackground != nullptr)
         DeleteObject(m_hbmBackground);
@@ -515,8 +520,13 @@ void CJxPopupDialog::Close(int nResult)
     {
         CLockScope lock(&m_lock);
         hWnd = m_hWnd;
-        if (hWnd == nullptr)
+        if (hWnd == nullptr) {
+            if (m_bSetUp && !m_bCloseRequested) {
+                m_bCloseRequested = TRUE;
+                m_nResult = nResult;
+            }
             return;
+        }
         // The loop to end is the dialog thread's; from elsewhere the request travels as WM_CLOSE.
         if (GetWindowThreadProcessId(hWnd, nullptr) != GetCurrentThreadId()) {
             PostMessageW(hWnd, WM_CLOSE, static_cast<WPARAM>(nResult), 0);
@@ -567,6 +577,8 @@ LRESULT CJxPopupDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
             return 0;
         }
     }
+    // The controls are handled under the lock, so owners may change the content from their thread.
+    CLockScope lock(&m_lock);
     return CJxManagerWnd::OnMessage(msg, wParam, lParam);
 }
 

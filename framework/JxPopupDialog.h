@@ -83,7 +83,8 @@ public:
     BOOL Layout(UiWin* pContent);
     // On the dialog thread: creates the window over the work area, runs its loop, destroys it.
     void RunModal(BOOL bAnimate, DWORD dwStyle, DWORD dwExStyle);
-    // On the dialog thread: stores the result and ends the loop.
+    // On the dialog thread: stores the result and ends the loop. From another thread the request is
+    // posted as WM_CLOSE; before the window exists it ends the coming run at once with that result.
     void Close(int nResult);
 
     // The layout as it stands (take Lock around these while the dialog runs).
@@ -112,6 +113,9 @@ protected:
     int m_bCloseOnLock;
     CRITICAL_SECTION m_lock;
     BOOL m_bAutoCloseTimer;
+    // A Close that came after Setup but before the window existed: the run then ends at once.
+    BOOL m_bCloseRequested;
+    BOOL m_bSetUp; // from Setup to the end of the run that follows it
 };
 
 // The dialog thread: -1 for a NULL dialog, else RunModal (animated, WS_POPUP) and 0.
