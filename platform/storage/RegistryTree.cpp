@@ -443,7 +443,11 @@ bool ParseRegistryText(std::string_view text, CRegistryTree* tree, std::string* 
         } else if (line.empty() || line[0] == '#') {
             continue;
         } else if (line.starts_with("boot ") && lineNumber == 2) {
+            // The host's boot id is printable text; control characters would not survive a rewrite.
             *bootId = line.substr(5);
+            ok = std::none_of(bootId->begin(), bootId->end(), [](char c) { return uint8_t(c) < 0x20 || c == 0x7F; });
+            if (!ok)
+                *error = "bad boot id";
         } else if (line[0] == '[') {
             ok = ParseKeyLine(line, tree, &current, error);
         } else if (line[0] == '"' || line[0] == '@') {
