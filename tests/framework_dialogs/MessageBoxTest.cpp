@@ -7,6 +7,7 @@
 #include "DialogTestSupport.h"
 #include "JxPopupDialog.h"
 #include "PlatformApi.h"
+#include "jxplat/shell.h"
 #include "jxtest/harness.h"
 
 namespace {
@@ -169,6 +170,49 @@ TEST_F(MessageBoxTest, ShellMessagesWhileOpenCloseWithZero)
         EXPECT_EQ(FinishedResult(), c.bCloses ? 0 : 1);
         ASSERT_TRUE(harness.Stop());
     }
+}
+
+// The notification records the shell has read for one window, gathered until there are nCount.
+std::vector<jxplat::ShellNotifyRecord> NotifyRecordsOf(DWORD dwWindow, size_t nCount)
+{
+    std::vector<jxplat::ShellNotifyRecord> vecOf;
+    CHarness::WaitUntil([&] {
+        for (const jxplat::ShellNotifyRecord& record : jxplat::TakeShellNotifyRecords())
+            if (record.dwWindow == dwWindow)
+                vecOf.push_back(record);
+        return vecOf.size() >= nCount;
+    });
+    return vecOf;
+}
+
+TEST_F(MessageBoxTest, ShellIsToldOfTheBoxAndItsHomeKeyClosesIt)
+{
+    ASSERT_TRUE(jxplat::StartShellStandIn());
+    StartWith([](HWND hwndOwner) { return ShowMessageBox(hwndOwner, u"x", 1, FALSE); });
+    HWND hPopup = FindVisible(u"CJxPopupDialog");
+    ASSERT_NE(hPopup, nullptr);
+    DWORD dwPopup = static_cast<DWORD>(reinterpret_cast<UINT_PTR>(hPopup));
+    std::vector<jxplat::ShellNotifyRecord> vecNotify = NotifyRecordsOf(dwPopup, 1);
+    ASSERT_EQ(vecNotify.size(), 1u);
+    EXPECT_EQ(vecNotify[0].dwType, 1u);
+    EXPECT_EQ(vecNotify[0].dwValue, 5u);
+    bool bEvent11 = CHarness::WaitUntil([] {
+        for (const jxplat::ShellEventRecord& record : jxplat::TakeShellEventRecords())
+            if (record.dwEvent == 11)
+                return true;
+        return false;
+    });
+    EXPECT_TRUE(bEvent11);
+    jxplat::ShellPressHomeKey();
+    EXPECT_TRUE(CHarness::WaitUntil([this] { return program.bBodyDone.load(); }));
+    EXPECT_EQ(program.nResult.load(), 0);
+    vecNotify = NotifyRecordsOf(dwPopup, 1);
+    ASSERT_EQ(vecNotify.size(), 1u);
+    EXPECT_EQ(vecNotify[0].dwType, 2u);
+    EXPECT_EQ(vecNotify[0].dwValue, 1u);
+    // The owner took the home key too once its thread ran again, and ended the program.
+    EXPECT_TRUE(harness.WaitExit());
+    jxplat::StopShellStandIn();
 }
 
 TEST_F(MessageBoxTest, StandardBoxClosedWithoutATapGivesTheDefault)
