@@ -375,8 +375,10 @@ void CJxPopupDialog::RunModal(BOOL bAnimate, DWORD dwStyle, DWORD dwExStyle)
     RECT rcWork = {};
     GetWorkArea(&rcWork);
     BOOL bCreated = FALSE;
+    CWideString strTitle;
     {
         CLockScope lock(&m_lock);
+        strTitle = m_strTitle;
         m_bAutoCloseTimer = FALSE;
         if (!m_bCloseRequested) {
             if (m_hbmBackground == nullptr)
@@ -390,7 +392,7 @@ void CJxPopupDialog::RunModal(BOOL bAnimate, DWORD dwStyle, DWORD dwExStyle)
         m_bRunning = bCreated;
     }
     if (bCreated) {
-        SetWindowText(m_strTitle.GetBuffer());
+        SetWindowText(strTitle.GetBuffer());
         AnimateShowHide(TRUE, bAnimate ? m_nShowAnimation : 0);
         MessageLoopState* pState = GetMessageLoopState();
         while (ReadLoopMessage(pState))

@@ -327,6 +327,29 @@ TEST_F(MessageBoxTest, NotifyOwnerPostsTheResultAndStaysOpen)
     EXPECT_TRUE(harness.Stop());
 }
 
+TEST(PopupDialogClose, CloseBeforeTheWindowExistsEndsTheComingRun)
+{
+    CJxPopupDialog dialog;
+    UiMessageText content;
+    content.SetPos(0, 0, 420, 144, 0);
+    // Before Setup there is no run to end.
+    dialog.Close(9);
+    ASSERT_TRUE(dialog.Setup(nullptr, &content, nullptr, FALSE, FALSE, FALSE));
+    dialog.Close(4);
+    HANDLE hThread = CreateThread(nullptr, 0, PopupDialogThread, &dialog, 0, nullptr);
+    ASSERT_NE(hThread, nullptr);
+    EXPECT_EQ(WaitForSingleObject(hThread, 5000), WAIT_OBJECT_0);
+    CloseHandle(hThread);
+    EXPECT_EQ(dialog.GetResult(), 4);
+    EXPECT_FALSE(dialog.IsRunning());
+    EXPECT_EQ(FindWindowW(u"CJxPopupDialog", nullptr), nullptr);
+    // After the run a close changes nothing; a new Setup starts clean.
+    dialog.Close(6);
+    EXPECT_EQ(dialog.GetResult(), 4);
+    ASSERT_TRUE(dialog.Setup(nullptr, &content, nullptr, FALSE, FALSE, FALSE));
+    EXPECT_EQ(dialog.GetResult(), 0);
+}
+
 TEST_F(MessageBoxTest, TwoButtonBoxOverTheDimmedOwner)
 {
     StartWith([](HWND hwndOwner) { return ShowMessageBox(hwndOwner, u"确定要删除这位好友吗？", 2, FALSE); });
