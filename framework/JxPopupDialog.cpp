@@ -383,13 +383,16 @@ void CJxPopupDialog::RunModal(BOOL bAnimate, DWORD dwStyle, DWORD dwExStyle)
         if (!m_bCloseRequested) {
             if (m_hbmBackground == nullptr)
                 m_hbmBackground = CaptureScreen(&rcWork);
+            // Running from the start of the creation, so a Close from OnInitDialog already counts.
+            m_bRunning = 1;
             bCreated = Create(rcWork.left, rcWork.top, RectWidth(rcWork), RectHeight(rcWork), m_hwndOwner, 0,
                               dwStyle, dwExStyle);
             // A window whose set-up failed is not left behind.
             if (!bCreated)
                 Destroy();
         }
-        m_bRunning = bCreated;
+        if (!bCreated)
+            m_bRunning = 0;
     }
     if (bCreated) {
         SetWindowText(strTitle.GetBuffer());
