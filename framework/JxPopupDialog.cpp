@@ -90,9 +90,9 @@ constexpr UINT MB_BTN_IGNORE = 32;
 constexpr UINT MB_BTN_CANCEL = 64;
 
 constexpr MessageButton kMessageButtons[] = {
-    {MB_BTN_OK, 600, u"确定", 123, 122},    {MB_BTN_YES, 602, u"是", 123, 122},
-    {MB_BTN_NO, 603, u"否", 142, 141},      {MB_BTN_ABORT, 621, u"中止", 0, 0},
-    {MB_BTN_RETRY, 622, u"重试", 0, 0},     {MB_BTN_IGNORE, 623, u"忽略", 0, 0},
+    {MB_BTN_OK, 600, u"确定", 123, 122},     {MB_BTN_YES, 602, u"是", 123, 122},
+    {MB_BTN_NO, 603, u"否", 142, 141},       {MB_BTN_ABORT, 621, u"中止", 0, 0},
+    {MB_BTN_RETRY, 622, u"重试", 0, 0},      {MB_BTN_IGNORE, 623, u"忽略", 0, 0},
     {MB_BTN_CANCEL, 601, u"取消", 142, 141},
 };
 
@@ -198,7 +198,8 @@ void UiMessageText::OnPaint(HDC hdc, const RECT* prcWin, const RECT*)
 CJxPopupDialog::CJxPopupDialog()
     : m_hwndOwner(nullptr), m_pContent(nullptr), m_nButtons(0), m_apButtons{}, m_hbmBackground(nullptr),
       m_bNotifyOwner(0), m_bNoDim(0), m_nShellEvent(1), m_nAutoCloseMs(0), m_nResult(0), m_bRunning(0),
-      m_nFirstResult(1), m_bCloseOnLock(0), m_lock{}, m_bAutoCloseTimer(FALSE), m_bCloseRequested(FALSE), m_bSetUp(FALSE)
+      m_nFirstResult(1), m_bCloseOnLock(0), m_lock{}, m_bAutoCloseTimer(FALSE), m_bCloseRequested(FALSE),
+      m_bSetUp(FALSE)
 {
     InitializeCriticalSection(&m_lock);
     m_nShowAnimation = POPUP_TRANSITION;
@@ -279,7 +280,8 @@ void CJxPopupDialog::SetAutoClose(int nMs)
     if (m_hWnd != nullptr) {
         if (m_bAutoCloseTimer)
             KillTimer(m_hWnd, TIMER_POPUP_AUTOCLOSE);
-        m_bAutoCloseTimer = nMs > 0 && SetTimer(m_hWnd, TIMER_POPUP_AUTOCLOSE, static_cast<UINT>(nMs), nullptr) != 0;
+        m_bAutoCloseTimer =
+            nMs > 0 && SetTimer(m_hWnd, TIMER_POPUP_AUTOCLOSE, static_cast<UINT>(nMs), nullptr) != 0;
     }
     m_nAutoCloseMs = nMs;
 }
@@ -364,7 +366,8 @@ BOOL CJxPopupDialog::OnInitDialog()
     ShellNotifySet(m_hWnd, SHELL_NOTIFY_POPUP_SHOWN);
     Layout(m_pContent);
     if (m_nAutoCloseMs > 0)
-        m_bAutoCloseTimer = SetTimer(m_hWnd, TIMER_POPUP_AUTOCLOSE, static_cast<UINT>(m_nAutoCloseMs), nullptr) != 0;
+        m_bAutoCloseTimer =
+            SetTimer(m_hWnd, TIMER_POPUP_AUTOCLOSE, static_cast<UINT>(m_nAutoCloseMs), nullptr) != 0;
     if (m_nShellEvent != 0)
         AppsAskShellEvent11();
     return TRUE;
@@ -610,7 +613,8 @@ int RunMessageBox(UiMessageText& content, HWND hwndOwner, int nType, int nAutoCl
         CWideString strCaption = LoadResString(button.nStringId, GetSystemStringModule());
         if (strCaption.IsEmpty())
             strCaption = button.pszFallback;
-        dialog.AddButton(strCaption.GetBuffer(), SkinImage(button.nNormalImage), SkinImage(button.nPressedImage));
+        dialog.AddButton(strCaption.GetBuffer(), SkinImage(button.nNormalImage),
+                         SkinImage(button.nPressedImage));
     }
     content.SetPos(0, 0, MESSAGE_WIDTH, MESSAGE_HEIGHT, 0);
     const CWideString& strTitle = content.GetTitle();

@@ -126,7 +126,8 @@ void UiPopupMenuList::DrawItem(HDC hdc, int nRow, const RECT* prcRow, const RECT
         UpdateLayout(hdc);
     if (m_nTextIndent > 0) {
         RECT rcText = {rc.left + m_nTextIndent, rc.top, rc.right, rc.bottom};
-        DrawTextW(hdc, pItem->m_strText.GetBuffer(), -1, &rcText, DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER);
+        DrawTextW(hdc, pItem->m_strText.GetBuffer(), -1, &rcText,
+                  DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER);
     } else {
         DrawTextW(hdc, pItem->m_strText.GetBuffer(), -1, &rc,
                   DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER | DT_CENTER);
@@ -134,7 +135,8 @@ void UiPopupMenuList::DrawItem(HDC hdc, int nRow, const RECT* prcRow, const RECT
     if (dwFlags & POPUP_MENU_CHECKED) {
         int nTextLeft = rc.left + m_nTextIndent;
         RECT rcCheck = {nTextLeft - MENU_CHECK_BOX, rc.top, nTextLeft, rc.bottom};
-        if (CImage* pImage = GetImage(GetResV2Module(), bSelected ? MENU_IMAGE_CHECK_SELECTED : MENU_IMAGE_CHECK, TRUE))
+        if (CImage* pImage =
+                GetImage(GetResV2Module(), bSelected ? MENU_IMAGE_CHECK_SELECTED : MENU_IMAGE_CHECK, TRUE))
             pImage->Draw(hdc, &rcCheck, FALSE, FALSE);
     }
     RestoreDC(hdc, nSaved);

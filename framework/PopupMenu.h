@@ -30,7 +30,8 @@ class UiPopupMenuList : public UiList
 public:
     UiPopupMenuList();
     ~UiPopupMenuList() override;
-    void DrawItem(HDC hdc, int nRow, const RECT* prcRow, const RECT* prcControl, const RECT* prcClip) override;
+    void DrawItem(HDC hdc, int nRow, const RECT* prcRow, const RECT* prcControl,
+                  const RECT* prcClip) override;
     void OnDeleteItem(int nRow) override;
 
     void AddRow(DWORD dwValue, const WCHAR* pszText, DWORD dwFlags);

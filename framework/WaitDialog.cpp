@@ -163,8 +163,8 @@ DWORD WINAPI WaitDialogThread(LPVOID pParam)
     auto* pDialog = new WaitDialog;
     pDialog->SetCentred(request.bCentred);
     const RECT& rc = request.rc;
-    if (pDialog->Create(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, request.hwndParent, 0, WS_POPUP,
-                        WS_EX_NOACTIVATE)) {
+    if (pDialog->Create(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, request.hwndParent, 0,
+                        WS_POPUP, WS_EX_NOACTIVATE)) {
         WaitRegistry& registry = Registry();
         bool bClosed = false;
         {

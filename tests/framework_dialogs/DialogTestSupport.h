@@ -62,7 +62,8 @@ struct CDialogProgram
     int Run(const std::function<int(HWND)>& body)
     {
         COwnerWnd owner;
-        if (!owner.CreatePopup(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, 0, 0))
+        if (!owner.CreatePopup(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, 0,
+                               0))
             return 1;
         owner.Show(TRUE, TRUE);
         owner.InvalidateRect(nullptr, FALSE);

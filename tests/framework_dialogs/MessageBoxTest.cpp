@@ -65,10 +65,10 @@ protected:
 struct TapCase
 {
     const char* pszName;
-    int nType;      // message-box type, or the style of the standard box when bStandard
+    int nType; // message-box type, or the style of the standard box when bStandard
     bool bStandard;
     int nButtons;
-    int nTap;       // index of the tapped button
+    int nTap; // index of the tapped button
     int nExpected;
 };
 
@@ -130,7 +130,8 @@ TEST_F(MessageBoxTest, TapOutsideTheButtonsLeavesTheBoxOpen)
 
 TEST_F(MessageBoxTest, AutoCloseEndsWithZeroAfterItsDelay)
 {
-    StartWith([](HWND hwndOwner) { return ShowMessageBoxEx(hwndOwner, u"x", nullptr, 2, 500, FALSE, FALSE); });
+    StartWith(
+        [](HWND hwndOwner) { return ShowMessageBoxEx(hwndOwner, u"x", nullptr, 2, 500, FALSE, FALSE); });
     harness.AdvanceClock(490);
     EXPECT_NE(FindVisible(u"CJxPopupDialog"), nullptr);
     harness.AdvanceClock(10);

@@ -36,7 +36,8 @@ TEST(PopupMenuLayout, HeightAndScrollingFollowTheRowCount)
         int nHeight;
         int nDragMode;
     };
-    for (const Case& c : {Case{0, 72, 2}, Case{1, 72, 2}, Case{4, 291, 2}, Case{5, 340, 0}, Case{9, 340, 0}}) {
+    for (const Case& c :
+         {Case{0, 72, 2}, Case{1, 72, 2}, Case{4, 291, 2}, Case{5, 340, 0}, Case{9, 340, 0}}) {
         SCOPED_TRACE(c.nRows);
         UiPopupMenu menu;
         for (int i = 0; i < c.nRows; ++i)
@@ -64,7 +65,9 @@ protected:
     void ShowMenu(BOOL bCancel)
     {
         ASSERT_TRUE(harness.Start([this, bCancel] {
-            return program.Run([this, bCancel](HWND hwndOwner) { return menu.ShowModal(hwndOwner, bCancel, nullptr, FALSE); });
+            return program.Run([this, bCancel](HWND hwndOwner) {
+                return menu.ShowModal(hwndOwner, bCancel, nullptr, FALSE);
+            });
         }));
         harness.WaitIdle();
         ASSERT_NE(FindVisible(u"CJxPopupDialog"), nullptr);
@@ -80,7 +83,8 @@ protected:
     void AddRows(int nRows)
     {
         for (int i = 0; i < nRows; ++i)
-            menu.AddItem(static_cast<DWORD>(i), i == 2 ? u"不可用" : u"选项", i == 2 ? POPUP_MENU_DISABLED : 0);
+            menu.AddItem(static_cast<DWORD>(i), i == 2 ? u"不可用" : u"选项",
+                         i == 2 ? POPUP_MENU_DISABLED : 0);
     }
 
     CHarness harness;
@@ -144,7 +148,8 @@ TEST_F(PopupMenuTest, FiveRowsScrollUnderTheFinger)
     AddRows(6);
     MenuGeometry geometry{340, false};
     ShowMenu(FALSE);
-    harness.Drag({DragPoint{MenuGeometry::X(), geometry.RowY(3), 0}, DragPoint{MenuGeometry::X(), geometry.RowY(3) - 40, 50},
+    harness.Drag({DragPoint{MenuGeometry::X(), geometry.RowY(3), 0},
+                  DragPoint{MenuGeometry::X(), geometry.RowY(3) - 40, 50},
                   DragPoint{MenuGeometry::X(), geometry.RowY(3) - 80, 100}});
     harness.AdvanceClock(2000);
     EXPECT_LT(menu.GetList()->GetTopPos(), 0);
