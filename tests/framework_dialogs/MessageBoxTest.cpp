@@ -328,6 +328,24 @@ TEST_F(MessageBoxTest, NotifyOwnerPostsTheResultAndStaysOpen)
     EXPECT_TRUE(harness.Stop());
 }
 
+TEST_F(MessageBoxTest, OwnerPictureIsDimmedUnlessAskedNotTo)
+{
+    for (BOOL bNoDim : {FALSE, TRUE}) {
+        SCOPED_TRACE(bNoDim);
+        program.bBodyDone = false;
+        StartWith([bNoDim](HWND hwndOwner) { return ShowMessageBox(hwndOwner, u"x", 1, bNoDim); });
+        RECT rcCorner = {0, 0, 1, 1};
+        uint32_t nCorner = jxtest::CaptureScreen(&rcCorner).At(0, 0);
+        if (bNoDim)
+            EXPECT_EQ(nCorner, 0xE6E6E6u);
+        else
+            EXPECT_LT(nCorner & 0xFF, 0xE6u);
+        harness.Tap(BoxGeometry{1}.ButtonX(0), BoxGeometry{1}.ButtonY());
+        EXPECT_EQ(FinishedResult(), 1);
+        ASSERT_TRUE(harness.Stop());
+    }
+}
+
 TEST(PopupDialogClose, CloseBeforeTheWindowExistsEndsTheComingRun)
 {
     CJxPopupDialog dialog;
