@@ -220,8 +220,12 @@ DWORD NextTimerDeadline(const CThreadQueue* queue, DWORD caretDue, const CFilter
     if (!InRange(WM_TIMER, filter.first, filter.last))
         return deadline;
     for (const CTimer& timer : queue->m_timers) {
-        if (jxplat::TickReached(timer.m_dwDue) || !MatchesWindow(timer.m_hWnd, filter.hWnd))
+        if (!MatchesWindow(timer.m_hWnd, filter.hWnd))
             continue;
+        // A timer that came due after the queue was last looked at (the clock moved while the lock was
+        // let go) ends the wait at once, so it is taken on the next look instead of being slept over.
+        if (jxplat::TickReached(timer.m_dwDue))
+            return timer.m_dwDue;
         if (deadline == jxplat::kNoDeadline || Earlier(timer.m_dwDue, deadline))
             deadline = timer.m_dwDue;
     }

@@ -90,10 +90,22 @@ bool CDaemonProcess::Spawn(const std::vector<std::string>& args)
     return false;
 }
 
+// A daemon that has ended answers nothing: callers learn it at once instead of at every time-out.
+bool CDaemonProcess::HasExited()
+{
+    if (m_pid <= 0)
+        return true;
+    int status = 0;
+    if (waitpid(m_pid, &status, WNOHANG) != m_pid)
+        return false;
+    m_pid = -1;
+    return true;
+}
+
 std::vector<std::string> CDaemonProcess::Command(const std::string& line, DWORD timeoutMs)
 {
     std::vector<std::string> lines;
-    if (!m_hControl || !m_hReply)
+    if (!m_hControl || !m_hReply || HasExited())
         return lines;
     std::string text = line;
     if (!WriteMsgQueue(m_hControl, text.data(), DWORD(text.size()), timeoutMs, 0))

@@ -32,6 +32,7 @@ public:
     pid_t Pid() const { return m_pid; }
 
 private:
+    bool HasExited();
     void CloseQueues();
     pid_t m_pid = -1;
     HANDLE m_hControl = nullptr;
