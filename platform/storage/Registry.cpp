@@ -338,6 +338,15 @@ LONG CopyData(const std::vector<uint8_t>& data, LPBYTE out, LPDWORD size)
     return ERROR_SUCCESS;
 }
 
+// The key a handle names and the parts of a subkey path below it.
+LONG LookupSubkey(RegistryState& state, HKEY hKey, LPCWSTR lpSubKey, KeyRef* pRef,
+                  std::vector<std::u16string>* pParts)
+{
+    if (!LookupRef(state, hKey, pRef))
+        return ERROR_INVALID_HANDLE;
+    return SplitSubkey(lpSubKey, pParts);
+}
+
 LONG CopyName(const std::u16string& name, LPWSTR out, LPDWORD chars)
 {
     if (!out || !chars)
@@ -362,10 +371,8 @@ LONG RegOpenKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesir
     RegistryState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
     KeyRef ref;
-    if (!LookupRef(state, hKey, &ref))
-        return ERROR_INVALID_HANDLE;
     std::vector<std::u16string> parts;
-    if (LONG err = SplitSubkey(lpSubKey, &parts))
+    if (LONG err = LookupSubkey(state, hKey, lpSubKey, &ref, &parts))
         return err;
     Refresh(state);
     CRegistryKey* key = Resolve(state, ref);
@@ -391,10 +398,8 @@ LONG RegCreateKeyExW(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass
     RegistryState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
     KeyRef ref;
-    if (!LookupRef(state, hKey, &ref))
-        return ERROR_INVALID_HANDLE;
     std::vector<std::u16string> parts;
-    if (LONG err = SplitSubkey(lpSubKey, &parts))
+    if (LONG err = LookupSubkey(state, hKey, lpSubKey, &ref, &parts))
         return err;
     if (ref.path.size() + parts.size() > kRegistryMaxDepth)
         return ERROR_INVALID_PARAMETER;
@@ -461,10 +466,8 @@ LONG RegDeleteKeyW(HKEY hKey, LPCWSTR lpSubKey)
     RegistryState& state = State();
     std::lock_guard<std::mutex> guard(state.lock);
     KeyRef ref;
-    if (!LookupRef(state, hKey, &ref))
-        return ERROR_INVALID_HANDLE;
     std::vector<std::u16string> parts;
-    if (LONG err = SplitSubkey(lpSubKey, &parts))
+    if (LONG err = LookupSubkey(state, hKey, lpSubKey, &ref, &parts))
         return err;
     std::vector<std::u16string> full = ref.path;
     full.insert(full.end(), parts.begin(), parts.end());

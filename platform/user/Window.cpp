@@ -565,7 +565,10 @@ HWND WINAPI GetDesktopWindow()
     return DesktopHandle();
 }
 
-BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect)
+namespace {
+
+// The window rectangle or the client rectangle: the desktop is the screen; an unknown window fails.
+template <class RectOf> BOOL CopyWindowRect(HWND hWnd, LPRECT lpRect, RectOf rectOf)
 {
     if (!lpRect)
         return FALSE;
@@ -579,26 +582,22 @@ BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect)
         SetLastError(ERROR_INVALID_WINDOW_HANDLE);
         return FALSE;
     }
-    *lpRect = ScreenRectOf(win);
+    *lpRect = rectOf(win);
     return TRUE;
+}
+
+} // namespace
+
+BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect)
+{
+    return CopyWindowRect(hWnd, lpRect, [](CWindow* win) { return ScreenRectOf(win); });
 }
 
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect)
 {
-    if (!lpRect)
-        return FALSE;
-    if (hWnd == DesktopHandle()) {
-        *lpRect = RECT{0, 0, jxplat::Screen().width, jxplat::Screen().height};
-        return TRUE;
-    }
-    Lock lock(State().m_lock);
-    CWindow* win = FindWindowObject(hWnd);
-    if (!win) {
-        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-        return FALSE;
-    }
-    *lpRect = RECT{0, 0, win->m_rc.right - win->m_rc.left, win->m_rc.bottom - win->m_rc.top};
-    return TRUE;
+    return CopyWindowRect(hWnd, lpRect, [](CWindow* win) {
+        return RECT{0, 0, win->m_rc.right - win->m_rc.left, win->m_rc.bottom - win->m_rc.top};
+    });
 }
 
 BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags)
