@@ -1,7 +1,7 @@
 // CClientApp: the client's application object. One instance per device; a second start shows the first.
 #pragma once
 
-#include "JxApp.h"
+#include "window/JxApp.h"
 
 class CLoginWnd;
 

@@ -1,7 +1,7 @@
 // The program's first window, over the work area. It stays for the whole run; later screens open from it.
 #pragma once
 
-#include "JxWnd.h"
+#include "window/JxWnd.h"
 
 class CLoginWnd : public CJxWnd
 {

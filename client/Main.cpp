@@ -1,5 +1,5 @@
 // The process entry: the run-time start-up has built the application object; the framework takes over.
-#include "JxApp.h"
+#include "window/JxApp.h"
 
 int main()
 {

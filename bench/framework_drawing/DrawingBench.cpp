@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "GifDecoder.h"
-#include "ImageCache.h"
-#include "Skin.h"
+#include "draw/GifDecoder.h"
+#include "draw/ImageCache.h"
+#include "draw/Skin.h"
 #include "jxplat/devicetemplate.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "JxManagerWnd.h"
-#include "Transition.h"
-#include "UiList.h"
+#include "window/JxManagerWnd.h"
+#include "motion/Transition.h"
+#include "controls/UiList.h"
 
 namespace {
 

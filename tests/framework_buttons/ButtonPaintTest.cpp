@@ -7,8 +7,8 @@
 #include <string>
 
 #include "ButtonTestWindow.h"
-#include "MemDC.h"
-#include "Skin.h"
+#include "draw/MemDC.h"
+#include "draw/Skin.h"
 #include "jxtest/harness.h"
 
 namespace {

@@ -8,15 +8,15 @@
 #include <string>
 #include <vector>
 
-#include "JxApp.h"
-#include "JxManagerWnd.h"
-#include "JxMessages.h"
-#include "UiButton.h"
-#include "UiScrollWin.h"
-#include "UiSegmentBar.h"
-#include "UiSelectBox.h"
-#include "UiStatic.h"
-#include "UiToolbar.h"
+#include "window/JxApp.h"
+#include "window/JxManagerWnd.h"
+#include "window/JxMessages.h"
+#include "controls/UiButton.h"
+#include "controls/UiScrollWin.h"
+#include "controls/UiSegmentBar.h"
+#include "controls/UiSelectBox.h"
+#include "controls/UiStatic.h"
+#include "controls/UiToolbar.h"
 
 class CEventLog
 {

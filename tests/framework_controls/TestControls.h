@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "JxApp.h"
-#include "JxManagerWnd.h"
-#include "JxMessages.h"
+#include "window/JxApp.h"
+#include "window/JxManagerWnd.h"
+#include "window/JxMessages.h"
 
 class CEventLog
 {

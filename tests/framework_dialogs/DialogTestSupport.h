@@ -12,9 +12,9 @@
 
 #include <windows.h>
 
-#include "DrawHelpers.h"
-#include "JxManagerWnd.h"
-#include "JxMessages.h"
+#include "draw/DrawHelpers.h"
+#include "window/JxManagerWnd.h"
+#include "window/JxMessages.h"
 #include "jxplat/input.h"
 #include "jxtest/harness.h"
 

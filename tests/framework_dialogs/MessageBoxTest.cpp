@@ -5,8 +5,8 @@
 #include <functional>
 
 #include "DialogTestSupport.h"
-#include "JxPopupDialog.h"
-#include "PlatformApi.h"
+#include "dialogs/JxPopupDialog.h"
+#include "services/PlatformApi.h"
 #include "jxplat/shell.h"
 #include "jxtest/harness.h"
 

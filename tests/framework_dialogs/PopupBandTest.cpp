@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "DialogTestSupport.h"
-#include "JxPopupDialog.h"
+#include "dialogs/JxPopupDialog.h"
 #include "jxtest/harness.h"
 
 namespace {

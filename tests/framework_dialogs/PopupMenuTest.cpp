@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "DialogTestSupport.h"
-#include "PopupMenu.h"
+#include "dialogs/PopupMenu.h"
 #include "jxtest/harness.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "DialogTestSupport.h"
-#include "WaitDialog.h"
+#include "dialogs/WaitDialog.h"
 #include "jxplat/clock.h"
 #include "jxtest/harness.h"
 

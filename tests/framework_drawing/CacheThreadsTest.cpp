@@ -4,9 +4,9 @@
 #include <thread>
 #include <vector>
 
-#include "ImageCache.h"
-#include "Skin.h"
-#include "Theme.h"
+#include "draw/ImageCache.h"
+#include "draw/Skin.h"
+#include "draw/Theme.h"
 #include "jxplat/devicetemplate.h"
 
 namespace {

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "DrawingTestUtil.h"
-#include "ImageCache.h"
-#include "Skin.h"
-#include "Theme.h"
+#include "draw/ImageCache.h"
+#include "draw/Skin.h"
+#include "draw/Theme.h"
 #include "jxplat/devicetemplate.h"
 
 namespace {

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <filesystem>
 
-#include "GifAnimation.h"
-#include "GifDecoder.h"
+#include "draw/GifAnimation.h"
+#include "draw/GifDecoder.h"
 #include "GifTestUtil.h"
-#include "Image.h"
+#include "draw/Image.h"
 #include "jxplat/device.h"
 
 namespace {

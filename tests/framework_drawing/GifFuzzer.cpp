@@ -2,8 +2,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "GifAnimation.h"
-#include "GifDecoder.h"
+#include "draw/GifAnimation.h"
+#include "draw/GifDecoder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

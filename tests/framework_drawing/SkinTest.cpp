@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "DrawingTestUtil.h"
-#include "ImageCache.h"
-#include "Skin.h"
-#include "Theme.h"
+#include "draw/ImageCache.h"
+#include "draw/Skin.h"
+#include "draw/Theme.h"
 #include "jxplat/device.h"
 #include "jxplat/devicetemplate.h"
 

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "DrawingTestUtil.h"
-#include "Theme.h"
+#include "draw/Theme.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // Lists whose rows paint a colour of their index, so pictures of them are easy to compare.
 #pragma once
 
-#include "UiList.h"
-#include "UiSimpleList.h"
+#include "controls/UiList.h"
+#include "controls/UiSimpleList.h"
 
 inline COLORREF RowColour(int nRow)
 {

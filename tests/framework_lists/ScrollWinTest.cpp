@@ -2,7 +2,7 @@
 
 #include "ColourRows.h"
 #include "TestControls.h"
-#include "UiScrollWin.h"
+#include "controls/UiScrollWin.h"
 #include "jxtest/harness.h"
 
 namespace {

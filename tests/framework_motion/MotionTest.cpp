@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "AnimSteps.h"
-#include "MouseTracker.h"
-#include "ScrollPhysics.h"
-#include "Transition.h"
+#include "motion/AnimSteps.h"
+#include "motion/MouseTracker.h"
+#include "motion/ScrollPhysics.h"
+#include "motion/Transition.h"
 
 namespace {
 

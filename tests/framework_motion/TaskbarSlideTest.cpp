@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "JxMessages.h"
-#include "JxWnd.h"
-#include "TaskbarSlide.h"
+#include "window/JxMessages.h"
+#include "window/JxWnd.h"
+#include "motion/TaskbarSlide.h"
 
 namespace {
 

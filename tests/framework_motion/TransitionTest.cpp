@@ -1,7 +1,7 @@
 // Transitions drawn on the screen, recorded frame by frame.
 #include <gtest/gtest.h>
 
-#include "Transition.h"
+#include "motion/Transition.h"
 #include "jxtest/harness.h"
 
 namespace {

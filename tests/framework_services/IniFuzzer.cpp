@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "PlatformApi.h"
+#include "services/PlatformApi.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "PlatformApi.h"
+#include "services/PlatformApi.h"
 
 namespace {
 

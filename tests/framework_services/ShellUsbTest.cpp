@@ -5,12 +5,12 @@
 #include <functional>
 #include <vector>
 
-#include "JxApp.h"
-#include "JxManagerWnd.h"
-#include "PlatformApi.h"
-#include "UiStatic.h"
+#include "window/JxApp.h"
+#include "window/JxManagerWnd.h"
+#include "services/PlatformApi.h"
+#include "controls/UiStatic.h"
 #include "jxtest/harness.h"
-#include "ShellNotify.h"
+#include "services/ShellNotify.h"
 #include "devmgr.h"
 #include "jxplat/shell.h"
 #include "jxplat/usbfn.h"

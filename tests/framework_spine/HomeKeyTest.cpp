@@ -5,7 +5,7 @@
 #include <future>
 #include <thread>
 
-#include "JxMessages.h"
+#include "window/JxMessages.h"
 #include "JxSettings.h"
 #include "ProbeWnd.h"
 #include "jxtest/harness.h"

@@ -4,8 +4,8 @@
 #include <atomic>
 #include <functional>
 
-#include "JxApp.h"
-#include "JxWnd.h"
+#include "window/JxApp.h"
+#include "window/JxWnd.h"
 
 class CProbeWnd : public CJxWnd
 {

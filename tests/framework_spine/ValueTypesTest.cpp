@@ -4,7 +4,7 @@
 #include <climits>
 #include <string>
 
-#include "MemDC.h"
+#include "draw/MemDC.h"
 #include "NumberText.h"
 #include "PtrArray.h"
 #include "WideString.h"

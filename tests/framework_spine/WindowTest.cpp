@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "JxMessages.h"
+#include "window/JxMessages.h"
 #include "ProbeWnd.h"
 #include "jxtest/harness.h"
 
