@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "BlitEngine.h"
+#include "TextLog.h"
 
 namespace jxgdi {
 
@@ -109,8 +110,10 @@ void DrawRun(CGdiDC& dc, const CFontInstance& font, int x, int y, const CTextRun
     else if (align & TA_BOTTOM)
         v0 = -height;
 
+    const RECT logicalBox = MapRect(rot, x, y, u0, v0, u0 + width, v0 + height);
+    LogTextDraw(run.m_cps, t.ToSurface(logicalBox), t.m_bScreen, st.m_crText);
     if (st.m_nBkMode == OPAQUE)
-        FillLogical(t, MapRect(rot, x, y, u0, v0, u0 + width, v0 + height), bk, guard);
+        FillLogical(t, logicalBox, bk, guard);
 
     const int baseline = v0 + font.m_nAscent;
     const bool direct = t.m_pSurf->Is32();

@@ -54,6 +54,32 @@ private:
     std::shared_ptr<CState> m_pState;
 };
 
+// While it lives, keeps every text the GDI draws (on the screen or into a window's back buffer),
+// so a test asserts what a screen says without reading pixels. One log at a time.
+class CTextLog
+{
+public:
+    CTextLog();
+    ~CTextLog();
+    CTextLog(const CTextLog&) = delete;
+    CTextLog& operator=(const CTextLog&) = delete;
+
+    struct Entry
+    {
+        std::u16string strText;
+        RECT rcSurface; // the line's box on the surface it was drawn on
+        bool bScreen;   // drawn on the screen rather than into a bitmap
+        COLORREF crText;
+    };
+    std::vector<Entry> Entries() const;
+    // The texts alone, oldest first.
+    std::vector<std::u16string> Texts() const;
+    // A line drawn that equals text, or (Containing) holds it.
+    bool Drew(std::u16string_view text) const;
+    bool DrewContaining(std::u16string_view part) const;
+    void Clear();
+};
+
 struct CompareOptions
 {
     int nChannelTolerance = 2; // a pixel differs when a channel differs by more than this
