@@ -114,9 +114,9 @@ inline Bytes FrameBodyPlain(const uint8_t* pFrame, size_t cbFrame, const uint8_t
     return plain;
 }
 
-// The known-answer files stand beside the source tree.
+// The known-answer files travel with the tests, so a clone alone passes them.
 inline std::string VectorsDir()
 {
     const char* pszSource = std::getenv("JXKIVO_SOURCE");
-    return std::string(pszSource ? pszSource : ".") + "/../shared/vectors";
+    return std::string(pszSource ? pszSource : ".") + "/tests/session_protocol/vectors";
 }
