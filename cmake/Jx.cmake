@@ -86,6 +86,11 @@ function(jx_add_benchmark name)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${B_SOURCES})
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
+  # Timings of an unoptimised build mean nothing, and some cases take minutes there: such a build
+  # compiles the benchmarks but ctest runs them only in an optimised one.
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug")
+    return()
+  endif()
   add_test(NAME ${name} COMMAND ${JX_FRESH_DEVICE} $<TARGET_FILE:${name}> --benchmark_min_time=0.01)
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "JXKIVO_DEVICE=${JX_DEVICE_ROOTS}/${name};JXKIVO_SOURCE=${CMAKE_SOURCE_DIR};JXKIVO_BUILD=${CMAKE_BINARY_DIR}"
