@@ -1,11 +1,7 @@
-#include "LoginWnd.h"
+#include "app/ClientApp.h"
 
-#include "ClientApp.h"
 #include "JxSettings.h"
-
-namespace {
-CClientApp g_theApp;
-}
+#include "login/LoginWnd.h"
 
 CClientApp::~CClientApp()
 {

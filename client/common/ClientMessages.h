@@ -1,0 +1,23 @@
+// The client's own window messages (in the session's WM_USER + 200 range, beside WM_SESSION_*) and the
+// dial thread's message.
+#pragma once
+
+#include <windows.h>
+
+constexpr UINT WM_CLIENT_OPEN_CHAT = 1227;
+// wParam: const WCHAR* of the text to insert, valid during the (sent) call.
+constexpr UINT WM_CLIENT_INSERT_TEXT = 1236;
+constexpr UINT WM_CLIENT_LOGGED_OUT = 1243;
+constexpr UINT WM_CLIENT_CHAT_CLOSED = 1250;
+constexpr UINT WM_CLIENT_CLOSE_CHAT = 1256;
+constexpr UINT WM_CLIENT_CANCEL_LOGIN = 1257;
+constexpr UINT WM_CLIENT_LOGIN_CANCELLED = 1258;
+constexpr UINT TM_DIAL = 1259;
+constexpr UINT WM_CLIENT_DIAL_RESULT = 1260;
+constexpr UINT WM_CLIENT_CLOSE_DIALOGS = 1264;
+constexpr UINT WM_CLIENT_ENABLE_CLEAR = 1266;
+constexpr UINT WM_CLIENT_GROUP_RECEIVE_FLAG = 1267;
+constexpr UINT WM_CLIENT_RECORDS_CLEARED = 1268;
+
+// Window timers of the client's controls on their host window.
+constexpr UINT TIMER_SPINNER = 200;
