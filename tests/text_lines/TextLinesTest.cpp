@@ -85,6 +85,15 @@ void RegisterFileSmiley(const std::u16string& code, const std::u16string& path)
     GetSmileyTable()[code] = pEntry;
 }
 
+// Table entries are never freed by the system; a test that adds one takes it out again.
+void EraseSmiley(const std::u16string& code)
+{
+    auto it = GetSmileyTable().find(code);
+    ASSERT_NE(GetSmileyTable().end(), it);
+    delete it->second;
+    GetSmileyTable().erase(it);
+}
+
 class TextLinesTest : public ::testing::Test
 {
 protected:
@@ -147,7 +156,7 @@ TEST(SmileyTableTest, BuiltInCodesAndCustomRedirection)
     EXPECT_EQ(SMILEY_SOURCE_PROGRAM, table[u":-D"]->m_nSource);
     EXPECT_EQ(263, table[u":-D"]->m_nResId);
     EXPECT_EQ(449, table[u":-D"]->m_nResV2Id);
-    table.erase(u"\x14O");
+    EraseSmiley(u"\x14O");
     table[u":-D"]->m_nSource = SMILEY_SOURCE_SKIN;
 }
 
@@ -231,7 +240,7 @@ TEST_F(TextLinesTest, TextWrapsIntoRows)
         EXPECT_EQ(20 + nHeight, rc.bottom);
         EXPECT_TRUE(DeleteTextLines(pRows));
     }
-    GetSmileyTable().erase(u"\x14Q");
+    EraseSmiley(u"\x14Q");
     EXPECT_FALSE(DeleteTextLines(nullptr));
 }
 
@@ -253,8 +262,8 @@ TEST_F(TextLinesTest, LongestCodeWinsAndPicturesAreShared)
     pRow->GetText(text);
     EXPECT_TRUE(text.EqualsText(u":-) zz:-) -)"));
     DeleteTextLines(pRows);
-    GetSmileyTable().erase(u"-)");
-    GetSmileyTable().erase(u"zz:-)");
+    EraseSmiley(u"-)");
+    EraseSmiley(u"zz:-)");
 }
 
 TEST_F(TextLinesTest, FindLineBreakWalksBackAcrossRows)
