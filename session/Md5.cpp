@@ -128,6 +128,9 @@ void Md5Transform(DWORD anState[4], const BYTE abBlock[64])
 
 void Md5Update(Md5Context* pContext, const void* pData, size_t cbData)
 {
+    // Nothing to add: also keeps a null pointer away from memcpy.
+    if (cbData == 0)
+        return;
     const BYTE* p = static_cast<const BYTE*>(pData);
     size_t nUsed = size_t(pContext->m_nBitCount >> 3) & 63;
     pContext->m_nBitCount += ULONGLONG(cbData) << 3;

@@ -181,4 +181,15 @@ TEST(Md5, Rfc1321TestSuite)
     }
 }
 
+TEST(Md5, EmptyNullUpdateAfterAPartialBlockChangesNothing)
+{
+    Md5Context context;
+    Md5Init(&context);
+    Md5Update(&context, "a", 1);
+    Md5Update(&context, nullptr, 0);
+    BYTE out[16];
+    Md5Final(&context, out);
+    EXPECT_EQ(ToHex(out, 16), "0cc175b9c0f1b6a831c399e269772661");
+}
+
 } // namespace
