@@ -227,13 +227,13 @@ int GSM_GsmPackToGsm7Bits(BYTE* pbOut, int cbOut, const BYTE* pbSeptets, int cSe
     return needed;
 }
 
-int GSM_GsmUnpackFromGsm7Bits(LPWSTR pwszOut, int cchOut, const BYTE* pbPacked, int cbPacked, int cSeptets,
-                              int nBitOffset, BOOL* pbEscape)
+int GSM_GsmUnpackFromGsm7Bits(LPWSTR pwszOut, int cchOut, const BYTE* pbPacked, int cSeptets, int nBitOffset,
+                              BOOL* pbEscape)
 {
-    if (cSeptets < 0 || cbPacked < 0 || nBitOffset < 0 || nBitOffset > 7 || cchOut < cSeptets)
+    if (cSeptets < 0 || nBitOffset < 0 || nBitOffset > 7 || cchOut < cSeptets)
         return -1;
     int start = (8 - nBitOffset) % 8;
-    if (cSeptets > 0 && (!pbPacked || !pwszOut || start + 7 * cSeptets > 8 * cbPacked))
+    if (cSeptets > 0 && (!pbPacked || !pwszOut))
         return -1;
     bool escape = pbEscape && *pbEscape;
     int n = 0;

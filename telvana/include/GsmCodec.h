@@ -27,12 +27,11 @@ TVN_EXTERN_C TVN_API int GSM_TranUserDataTo7BitBytes(BYTE* pbOut, int cbOut, LPC
 // Bytes written, (7 * cSeptets + nFillBits + 7) / 8; -1 when the output is smaller.
 TVN_EXTERN_C TVN_API int GSM_GsmPackToGsm7Bits(BYTE* pbOut, int cbOut, const BYTE* pbSeptets, int cSeptets,
                                                int nFillBits);
-// Reads cSeptets septets from cbPacked bytes, starting at bit (8 - nBitOffset) % 8 of the first byte;
-// *pbEscape carries an escape across calls. Bytes of UTF-16 written (2 per character); -1 when the
-// output has fewer characters than cSeptets or the septets need more than cbPacked bytes.
+// Reads cSeptets septets, starting at bit (8 - nBitOffset) % 8 of the first byte, so it reads
+// ((8 - nBitOffset) % 8 + 7 * cSeptets + 7) / 8 bytes; *pbEscape carries an escape across calls.
+// Bytes of UTF-16 written (2 per character); -1 when the output has fewer characters than cSeptets.
 TVN_EXTERN_C TVN_API int GSM_GsmUnpackFromGsm7Bits(LPWSTR pwszOut, int cchOut, const BYTE* pbPacked,
-                                                   int cbPacked, int cSeptets, int nBitOffset,
-                                                   BOOL* pbEscape);
+                                                   int cSeptets, int nBitOffset, BOOL* pbEscape);
 // 2 * cchText big-endian bytes; -1 when the output is smaller.
 TVN_EXTERN_C TVN_API int GSM_GsmPackToGsmUcs2(BYTE* pbOut, int cbOut, LPCWSTR pwszText, int cchText);
 // cbBytes rounded up to even; -1 when that exceeds twice the output's characters.

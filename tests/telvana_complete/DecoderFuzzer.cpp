@@ -1,5 +1,6 @@
 // Result bodies and packed texts as a daemon or a network might send them: every decoder and
 // unpacker must stay inside the bytes it is given.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -50,7 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     std::vector<WCHAR> chars(size * 2 + 1);
     BOOL escape = data[0] >> 7;
-    GSM_GsmUnpackFromGsm7Bits(chars.data(), int(chars.size()), pb, int(cb), data[1], data[0] & 7, &escape);
+    // The septets the input holds at its bit offset; the export reads exactly that many bytes.
+    int nOffset = data[0] & 7;
+    int nSeptets = std::min<int>(data[1], (8 * int(cb) - (8 - nOffset) % 8) / 7);
+    GSM_GsmUnpackFromGsm7Bits(chars.data(), int(chars.size()), pb, std::max(nSeptets, 0), nOffset, &escape);
     GSM_GsmUnpackFromGsmUcs2(chars.data(), int(chars.size()), pb, int(cb));
     if (cb >= sizeof(RILADDRESS)) {
         RILADDRESS addr;

@@ -86,7 +86,7 @@ TEST(GsmUnpack, RoundTripsEveryFillBitCount)
         ASSERT_GT(cb, 0);
         char16_t out[64];
         BOOL escape = FALSE;
-        int written = GSM_GsmUnpackFromGsm7Bits(out, 64, packed, cb, n, (8 - fill) % 8, &escape);
+        int written = GSM_GsmUnpackFromGsm7Bits(out, 64, packed, n, (8 - fill) % 8, &escape);
         ASSERT_EQ(int(2 * text.size()), written) << fill;
         EXPECT_EQ(text, std::u16string(out, out + written / 2)) << fill;
         EXPECT_FALSE(escape);
@@ -101,20 +101,20 @@ TEST(GsmUnpack, EscapesDecodeAcrossCallsAndUnknownOnesGiveADot)
     char16_t out[4];
     BOOL escape = FALSE;
     int cb = GSM_GsmPackToGsm7Bits(packed, 4, euro, 2, 0);
-    ASSERT_EQ(2, GSM_GsmUnpackFromGsm7Bits(out, 4, packed, cb, 2, 0, &escape));
+    ASSERT_EQ(2, GSM_GsmUnpackFromGsm7Bits(out, 4, packed, 2, 0, &escape));
     EXPECT_EQ(0x20AC, out[0]);
 
     cb = GSM_GsmPackToGsm7Bits(packed, 4, unknown, 2, 0);
-    ASSERT_EQ(2, GSM_GsmUnpackFromGsm7Bits(out, 4, packed, cb, 2, 0, &escape));
+    ASSERT_EQ(2, GSM_GsmUnpackFromGsm7Bits(out, 4, packed, 2, 0, &escape));
     EXPECT_EQ(u'.', out[0]);
 
     // The escape ends one call; the next call's first septet is an extension character.
     cb = GSM_GsmPackToGsm7Bits(packed, 4, euro, 1, 0);
-    ASSERT_EQ(0, GSM_GsmUnpackFromGsm7Bits(out, 4, packed, cb, 1, 0, &escape));
+    ASSERT_EQ(0, GSM_GsmUnpackFromGsm7Bits(out, 4, packed, 1, 0, &escape));
     EXPECT_TRUE(escape);
     const BYTE paren[] = {0x28};
     cb = GSM_GsmPackToGsm7Bits(packed, 4, paren, 1, 0);
-    ASSERT_EQ(2, GSM_GsmUnpackFromGsm7Bits(out, 4, packed, cb, 1, 0, &escape));
+    ASSERT_EQ(2, GSM_GsmUnpackFromGsm7Bits(out, 4, packed, 1, 0, &escape));
     EXPECT_EQ(u'{', out[0]);
     EXPECT_FALSE(escape);
 }
@@ -126,7 +126,7 @@ TEST(GsmUnpack, PoundAndYenDecodeFullwidthAndEncodeAgain)
     char16_t out[4];
     BOOL escape = FALSE;
     int cb = GSM_GsmPackToGsm7Bits(packed, 4, septets, 2, 0);
-    ASSERT_EQ(4, GSM_GsmUnpackFromGsm7Bits(out, 4, packed, cb, 2, 0, &escape));
+    ASSERT_EQ(4, GSM_GsmUnpackFromGsm7Bits(out, 4, packed, 2, 0, &escape));
     EXPECT_EQ(0xFFE1, out[0]);
     EXPECT_EQ(0xFFE5, out[1]);
     BYTE again[4];
@@ -134,16 +134,32 @@ TEST(GsmUnpack, PoundAndYenDecodeFullwidthAndEncodeAgain)
     EXPECT_EQ((Bytes{0x01, 0x03}), Bytes(again, again + 2));
 }
 
-TEST(GsmUnpack, NeverReadsPastTheInputOrWritesPastTheOutput)
+// The six arguments a caller of the exported function passes: the bytes read follow from the
+// septet count and the bit offset alone.
+TEST(GsmUnpack, ReadsWhatTheSeptetCountAndOffsetNeedAndNeverWritesPastTheOutput)
 {
-    const BYTE packed[7] = {0xE8, 0x32, 0x9B, 0xFD, 0x46, 0x97, 0xD9};
+    const BYTE packed[8] = {0xE8, 0x32, 0x9B, 0xFD, 0x46, 0x97, 0xD9, 0xEC};
     char16_t out[16];
     BOOL escape = FALSE;
-    EXPECT_EQ(16, GSM_GsmUnpackFromGsm7Bits(out, 16, packed, 7, 8, 0, &escape));
-    EXPECT_EQ(-1, GSM_GsmUnpackFromGsm7Bits(out, 16, packed, 7, 9, 0, &escape));
-    EXPECT_EQ(-1, GSM_GsmUnpackFromGsm7Bits(out, 16, packed, 7, 8, 7, &escape)); // one bit in: 57 bits
-    EXPECT_EQ(-1, GSM_GsmUnpackFromGsm7Bits(out, 7, packed, 7, 8, 0, &escape));
-    EXPECT_EQ(0, GSM_GsmUnpackFromGsm7Bits(out, 0, nullptr, 0, 0, 0, &escape));
+    struct Case
+    {
+        int cchOut, cSeptets, nBitOffset, nResult;
+    } cases[] = {
+        {16, 8, 0, 16}, // 8 septets in 7 bytes
+        {16, 9, 0, 18}, // the ninth from the eighth byte
+        {7, 8, 0, -1},  // an output one character short
+        {16, 8, 8, -1}, // an offset past the byte
+        {0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        escape = FALSE;
+        EXPECT_EQ(c.nResult,
+                  GSM_GsmUnpackFromGsm7Bits(out, c.cchOut, packed, c.cSeptets, c.nBitOffset, &escape))
+            << c.cSeptets << " septets at offset " << c.nBitOffset;
+    }
+    ASSERT_EQ(16, GSM_GsmUnpackFromGsm7Bits(out, 16, packed, 8, 0, &escape));
+    EXPECT_EQ(u"hellohel", std::u16string(out, out + 8));
+    EXPECT_EQ(0, GSM_GsmUnpackFromGsm7Bits(nullptr, 0, nullptr, 0, 0, &escape));
 }
 
 TEST(GsmUcs2, BigEndianBothWaysWithAnOddTail)
