@@ -188,11 +188,11 @@ void LoadTree(RegistryState& state, uint64_t generation)
     }
     std::string error;
     std::string bootId;
+    // A damaged line costs only itself: the rest is kept, and the original beside it for a look by hand.
     if (!ParseRegistryText(content, &state.tree, &bootId, &error)) {
-        Report("malformed registry file (" + error + "); it is taken as empty and kept as .registry.bad");
+        Report("malformed registry file (" + error +
+               "); its sound lines are kept, the file as .registry.bad");
         KeepBadCopy(content);
-        state.tree.Clear();
-        return;
     }
     if (bootId != BootId())
         state.tree.DropVolatile();

@@ -201,24 +201,28 @@ bool ParseKeyLine(std::string_view line, CRegistryTree* tree, CRegistryKey** cur
         *error = "unknown root key";
         return false;
     }
-    CRegistryKey* key = &tree->Root(root);
-    size_t depth = 0;
+    // Every name is checked before any key is made, so a damaged line leaves no half of its path behind.
+    std::vector<std::u16string> names;
     size_t pos = rootEnd;
     while (pos < line.size()) {
         const size_t end = std::min(line.find('\\', pos + 1), line.size());
         std::u16string name;
         if (!DecodeName(line.substr(pos + 1, end - pos - 1), &name) || name.empty() ||
-            name.size() > kRegistryMaxKeyName || ++depth > kRegistryMaxDepth) {
+            name.size() > kRegistryMaxKeyName || names.size() >= kRegistryMaxDepth) {
             *error = "bad key name";
             return false;
         }
-        bool created = false;
-        key = key->OpenSubkey(name, &created);
+        names.push_back(std::move(name));
         pos = end;
     }
-    if (isVolatile && depth == 0) {
+    if (isVolatile && names.empty()) {
         *error = "a root key cannot be volatile";
         return false;
+    }
+    CRegistryKey* key = &tree->Root(root);
+    for (const std::u16string& name : names) {
+        bool created = false;
+        key = key->OpenSubkey(name, &created);
     }
     key->SetVolatile(isVolatile);
     *current = key;
@@ -251,7 +255,7 @@ bool ParseQuotedText(std::string_view text, std::u16string* out)
 bool ParseValueLine(std::string_view line, CRegistryKey* current, std::string* error)
 {
     if (!current) {
-        *error = "value before the first key";
+        *error = "value without a key";
         return false;
     }
     std::u16string name;
@@ -421,11 +425,15 @@ bool ParseRegistryText(std::string_view text, CRegistryTree* tree, std::string* 
 {
     tree->Clear();
     bootId->clear();
-    if (text.empty())
-        return true;
+    error->clear();
+    // An editor's byte-order mark is no damage.
+    constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+    if (text.starts_with(kUtf8Bom))
+        text.remove_prefix(kUtf8Bom.size());
     CRegistryKey* current = nullptr;
     size_t pos = 0;
     size_t lineNumber = 0;
+    size_t damaged = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string_view::npos)
@@ -436,32 +444,39 @@ bool ParseRegistryText(std::string_view text, CRegistryTree* tree, std::string* 
         if (!line.empty() && line.back() == '\r')
             line.remove_suffix(1);
         bool ok = true;
+        std::string reason;
         if (lineNumber == 1) {
             ok = line == kHeader;
             if (!ok)
-                *error = "not a registry file";
+                reason = "not a registry file";
         } else if (line.empty() || line[0] == '#') {
             continue;
         } else if (line.starts_with("boot ") && lineNumber == 2) {
             // The host's boot id is printable text; control characters would not survive a rewrite.
             *bootId = line.substr(5);
-            ok = std::none_of(bootId->begin(), bootId->end(), [](char c) { return uint8_t(c) < 0x20 || c == 0x7F; });
-            if (!ok)
-                *error = "bad boot id";
+            ok = std::none_of(bootId->begin(), bootId->end(),
+                              [](char c) { return uint8_t(c) < 0x20 || c == 0x7F; });
+            if (!ok) {
+                bootId->clear();
+                reason = "bad boot id";
+            }
         } else if (line[0] == '[') {
-            ok = ParseKeyLine(line, tree, &current, error);
+            ok = ParseKeyLine(line, tree, &current, &reason);
+            // The values under a damaged key line have no key to go to; they must not land in the one before.
+            if (!ok)
+                current = nullptr;
         } else if (line[0] == '"' || line[0] == '@') {
-            ok = ParseValueLine(line, current, error);
+            ok = ParseValueLine(line, current, &reason);
         } else {
             ok = false;
-            *error = "unknown line";
+            reason = "unknown line";
         }
-        if (!ok) {
-            *error = "line " + std::to_string(lineNumber) + ": " + *error;
-            return false;
-        }
+        if (!ok && damaged++ == 0)
+            *error = "line " + std::to_string(lineNumber) + ": " + reason;
     }
-    return true;
+    if (damaged > 1)
+        *error += " (" + std::to_string(damaged) + " damaged lines skipped)";
+    return damaged == 0;
 }
 
 std::string FormatRegistryText(const CRegistryTree& tree, const std::string& bootId)

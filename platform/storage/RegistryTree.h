@@ -82,8 +82,9 @@ constexpr size_t kRegistryMaxKeyName = 255;
 constexpr size_t kRegistryMaxValueName = 16383;
 constexpr size_t kRegistryMaxDepth = 256;
 
-// False (with a reason in *error) for a malformed file; the tree then holds what was read before.
-// *bootId receives the boot line's identifier ("" when the file has none).
+// Reads every well-formed key and value into *tree and skips each damaged line (a value under a damaged
+// key line is skipped with it). False, with the first damage and the count in *error, when a line was
+// skipped. *bootId receives the boot line's identifier ("" when the file has none).
 bool ParseRegistryText(std::string_view text, CRegistryTree* tree, std::string* bootId, std::string* error);
 std::string FormatRegistryText(const CRegistryTree& tree, const std::string& bootId);
 

@@ -1,4 +1,4 @@
-// Feeds arbitrary text to the registry file reader; what it accepts must write back to the same tree.
+// Feeds arbitrary text to the registry file reader; what it keeps must write back to the same tree.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -15,8 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     jxplat::CRegistryTree tree;
     std::string error;
     std::string boot;
-    if (!jxplat::ParseRegistryText(text, &tree, &boot, &error))
-        return 0;
+    // What was kept of a damaged text is written back whole and read again unchanged.
+    jxplat::ParseRegistryText(text, &tree, &boot, &error);
     const std::string written = jxplat::FormatRegistryText(tree, boot);
     jxplat::CRegistryTree again;
     std::string bootAgain;

@@ -291,6 +291,11 @@ TEST(RegistryTest, AMalformedFileIsReportedKeptAndTakenAsEmpty)
     ASSERT_EQ(RunChild("FindsMalformedFile", "malformed"), 0);
 }
 
+TEST(RegistryTest, ADamagedLineCostsOnlyItselfAlsoAtTheNextWrite)
+{
+    ASSERT_EQ(RunChild("FindsDamagedLine", "damaged"), 0);
+}
+
 TEST(RegistryTest, VolatileKeysAreForgottenAtARestart)
 {
     HKEY key = nullptr;
@@ -378,6 +383,63 @@ TEST(RegistryChild, FindsMalformedFile)
     // The next change writes a sound file again.
     EXPECT_EQ(WriteDword(HKEY_LOCAL_MACHINE, u"x", u"v", 1), ERROR_SUCCESS);
     EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, u"x", u"v"), 1u);
+}
+
+// A file with one damaged line, read in a process of its own; the next write keeps every other key.
+TEST(RegistryChild, FindsDamagedLine)
+{
+    if (!ChildRole())
+        GTEST_SKIP() << "run by ADamagedLineCostsOnlyItselfAlsoAtTheNextWrite";
+    const fs::path file = HostPath(".registry");
+    const std::string damaged = "JXKIVO-REGISTRY 1\n[HKEY_LOCAL_MACHINE\\Kept]\n\"A\"=dword:00000001\n"
+                                "garbage\n[HKEY_LOCAL_MACHINE\\Also]\n\"B\"=dword:00000002\n\"C\"=sz:\"tru";
+    fs::remove(HostPath(".registry.bad"));
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << damaged;
+
+    EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, u"Kept", u"A"), 1u);
+    EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, u"Also", u"B"), 2u);
+    ASSERT_EQ(WriteDword(HKEY_LOCAL_MACHINE, u"New", u"D", 4), ERROR_SUCCESS);
+    std::ifstream in(file, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(written.find("\"A\"=dword:00000001"), std::string::npos) << written;
+    EXPECT_NE(written.find("\"B\"=dword:00000002"), std::string::npos) << written;
+    EXPECT_NE(written.find("\"D\"=dword:00000004"), std::string::npos) << written;
+    EXPECT_TRUE(fs::exists(HostPath(".registry.bad")));
+}
+
+// Each damage skips its own line (and a damaged key's values), never the well-formed rest.
+TEST(RegistryFormat, EveryWellFormedKeyOfADamagedTextIsRead)
+{
+    const std::string good = "[HKEY_USERS\\a]\n\"v\"=dword:00000001\n";
+    const std::string tail = "[HKEY_USERS\\z]\n\"w\"=dword:00000002\n";
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool clean;
+    } cases[] = {
+        {"byte-order mark", "\xEF\xBB\xBFJXKIVO-REGISTRY 1\n" + good + tail, true},
+        {"garbage line", "JXKIVO-REGISTRY 1\n" + good + "\x01\xFFgarbage\n" + tail, false},
+        {"truncated mid-line", "JXKIVO-REGISTRY 1\n" + good + tail + "\"t\"=sz:\"cut", false},
+        {"truncated key line", "JXKIVO-REGISTRY 1\n" + good + tail + "[HKEY_USERS\\q", false},
+        {"damaged key", "JXKIVO-REGISTRY 1\n" + good + "[HKEY_USERS\\%G0]\n\"x\"=dword:00000009\n" + tail,
+         false},
+        {"damaged header", "JXKIVO-REGISTR\n" + good + tail, false},
+        {"damaged boot", "JXKIVO-REGISTRY 1\nboot \x01\n" + good + tail, false},
+    };
+    for (const Case& c : cases) {
+        jxplat::CRegistryTree tree;
+        std::string boot;
+        std::string error;
+        EXPECT_EQ(jxplat::ParseRegistryText(c.text, &tree, &boot, &error), c.clean) << c.what;
+        EXPECT_EQ(error.empty(), c.clean) << c.what;
+        const jxplat::CRegistryKey* a = tree.Root(3).FindSubkey(u"a");
+        const jxplat::CRegistryKey* z = tree.Root(3).FindSubkey(u"z");
+        ASSERT_TRUE(a && z) << c.what;
+        EXPECT_EQ(a->Values().size(), 1u) << c.what; // nothing of a damaged key lands in the one before
+        EXPECT_EQ(z->Values().size(), 1u) << c.what;
+        EXPECT_EQ(tree.Root(3).Subkeys().size(), 2u) << c.what;
+    }
 }
 
 TEST(RegistryFormat, EveryValueSurvivesTheRoundTrip)
