@@ -59,3 +59,10 @@ function(jx_add_device_module name device_path manifest)
   add_custom_target(${name} ALL DEPENDS ${output})
   add_dependencies(jx_device_template ${name})
 endfunction()
+
+# jx_embed_program_pictures(TARGET)
+#   Packs the program's own pictures (resources/images, made by gen_images.py) into TARGET, so that
+#   JxKivo and the test programs that draw its screens load them from their own module.
+function(jx_embed_program_pictures target)
+  jx_embed_resources(${target} ${CMAKE_SOURCE_DIR}/resources/images/JxKivo.manifest)
+endfunction()
