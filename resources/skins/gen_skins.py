@@ -142,7 +142,7 @@ def polygon(points):
             nx, ny = by - ay, ax - bx
             n = math.hypot(nx, ny)
             d = max(d, ((x - ax) * nx + (y - ay) * ny) / n)
-        return -d
+        return d
     return f
 
 
@@ -596,7 +596,7 @@ def second_library():
     p[162] = highlight(40, 52, False, True)
     p[163] = highlight(40, 52, False, False)
     body = Canvas(60, 64)
-    body.shape(round_box(1, 1, 59, 56, 12), (24, 24, 24), 0.92)
+    body.shape(round_box(1, 3, 59, 58, 12), (24, 24, 24), 0.92)
     p[168] = body
     p[164] = Canvas(2, 40)
     for y in range(40):
