@@ -1,7 +1,5 @@
 #include "controls/UiList.h"
 
-#include <cmath>
-
 #include "DebugZone.h"
 #include "draw/FontCache.h"
 #include "window/JxMessages.h"
@@ -37,7 +35,7 @@ void DrawListRowText(HDC hdc, const CWideString& strText, const RECT* prcRow, UI
     DrawTextString(hdc, strText.GetBuffer(), &rcText, nFormat);
 }
 
-UiList::UiList() : m_nSel(-1), m_nItemHeight(70), m_bSeparators(1)
+UiList::UiList() : m_nSel(-1), m_nItemHeight(70), m_scroll(*this), m_bSeparators(1)
 {
     m_crText = GetThemeColor(SYSCLR_LIST_TITLE);
     m_nTextFormat = kListFormat;
@@ -46,8 +44,6 @@ UiList::UiList() : m_nSel(-1), m_nItemHeight(70), m_bSeparators(1)
 
 UiList::~UiList()
 {
-    if (m_bScrolling && GetHostWnd() != nullptr)
-        KillTimer(GetHostWnd(), KineticTimerId());
     // The framework's own OnDeleteItem runs here: derived lists free their row data first.
     RemoveAllItems();
 }
@@ -192,67 +188,36 @@ void UiList::SetTopPos(int nTopPos)
 
 int UiList::OnLButtonDown(UINT nKeys, int x, int y)
 {
-    m_bPressed = 1;
-    m_bMoved = 0;
-    StopScroll();
-    m_tracker.Reset(x, y);
-    m_tracker.SetLButtonDown(x, y);
+    m_scroll.Press(x, y);
     return UiWin::OnLButtonDown(nKeys, x, y);
 }
 
 int UiList::OnMouseMove(UINT nKeys, int x, int y)
 {
-    bool bMayScroll = IsDragScrollAllowed();
-    m_tracker.UpdatePosition(x, y);
-    bool bUndecided = m_bHDragCapable && m_bHDragPending;
-    if (m_bPressed && bMayScroll && !bUndecided) {
-        m_bScrolling = 1;
-        ScrollBy(static_cast<int>(m_tracker.GetDistMoveY()));
-    }
+    m_scroll.Drag(x, y);
     return UiWin::OnMouseMove(nKeys, x, y);
 }
 
 int UiList::OnLButtonUp(UINT nKeys, int x, int y)
 {
     UiWin::OnLButtonUp(nKeys, x, y);
-    m_tracker.SetLButtonUp(x, y);
-    EndDragScroll(m_tracker.GetSpeedY(), (m_bHDragCapable && m_bHDragPending) || !m_bKineticScroll);
+    m_scroll.Release(x, y);
     return 0;
 }
 
 void UiList::StartScroll(double dSpeed)
 {
-    UiWin::StartScroll(dSpeed);
-    m_physics.Start(m_nHeight, GetContentHeight(), m_nTopPos, SCROLL_DECELERATION, dSpeed, 1.0);
-    if (dSpeed == 0 && m_physics.GetState() == SCROLL_IDLE) {
-        // Nothing to spring back: a drag that moved ends here; a plain tap already reported its stop.
-        if (m_bScrolling)
-            StopScroll();
-        return;
-    }
-    m_bScrolling = 1;
-    StartKineticTimer();
+    m_scroll.Start(dSpeed);
 }
 
 void UiList::OnTimer(UINT nId)
 {
-    if (nId != KineticTimerId())
-        return;
-    if (StepKinetic(m_physics))
-        StopScroll();
+    m_scroll.OnTimer(nId);
 }
 
 void UiList::StopScroll()
 {
-    if (HWND hHost = GetHostWnd())
-        KillTimer(hHost, KineticTimerId());
-    bool bWasScrolling = m_bScrolling != 0;
-    m_bScrolling = 0;
-    if (GetManager() != nullptr && !m_bPressed && bWasScrolling)
-        FadeOutScrollBar();
-    Invalidate(nullptr);
-    Update();
-    UiWin::StopScroll();
+    m_scroll.Stop();
 }
 
 void UiList::ScrollTo(int nWhere, int nPosition, BOOL bAnimate)

@@ -4,8 +4,7 @@
 
 #include <vector>
 
-#include "motion/MouseTracker.h"
-#include "motion/ScrollPhysics.h"
+#include "motion/KineticScroll.h"
 #include "controls/UiListItem.h"
 #include "controls/UiWin.h"
 
@@ -54,8 +53,7 @@ protected:
     int m_nSel;
     int m_nItemHeight;
     std::vector<UiListItem> m_vecItems;
-    CScrollPhysics m_physics;
-    CMouseTracker m_tracker;
+    CKineticScroll m_scroll;
     BYTE m_bSeparators;
 };
 

@@ -12,11 +12,7 @@ const int kThumbZone = 19;
 
 } // namespace
 
-UiScrollWin::~UiScrollWin()
-{
-    if (m_bScrolling && GetHostWnd() != nullptr)
-        KillTimer(GetHostWnd(), KineticTimerId());
-}
+UiScrollWin::UiScrollWin() : m_scroll(*this) {}
 
 int UiScrollWin::GetContentHeight()
 {
@@ -68,11 +64,7 @@ void UiScrollWin::SetTopPos(int nTopPos)
 
 int UiScrollWin::OnLButtonDown(UINT nKeys, int x, int y)
 {
-    m_bPressed = 1;
-    StopScroll();
-    m_tracker.Clear();
-    m_tracker.Reset(x, y);
-    m_tracker.SetLButtonDown(x, y);
+    m_scroll.Press(x, y);
     bool bInThumbZone = m_nWidth - x < m_nScrollBarMarginX + kThumbZone;
     if (m_bThumbDragEnabled && bInThumbZone && GetContentHeight() > m_nHeight) {
         m_bThumbDragging = 1;
@@ -88,65 +80,38 @@ int UiScrollWin::OnMouseMove(UINT nKeys, int x, int y)
             SetTopPos(ThumbOffset(y));
         return UiWin::OnMouseMove(nKeys, x, y);
     }
-    bool bMayScroll = IsDragScrollAllowed();
-    m_tracker.UpdatePosition(x, y);
-    if (m_bPressed && bMayScroll) {
-        m_bScrolling = 1;
-        SetTopPos(static_cast<int>(m_nTopPos + m_tracker.GetDistMoveY()));
-    }
-    m_bMoved = 1;
-    return 0;
+    m_scroll.Drag(x, y);
+    return UiWin::OnMouseMove(nKeys, x, y);
 }
 
 int UiScrollWin::OnLButtonUp(UINT nKeys, int x, int y)
 {
     UiWin::OnLButtonUp(nKeys, x, y);
-    m_tracker.SetLButtonUp(x, y);
     if (m_bThumbDragging) {
+        // The thumb put the content where it is: no fling.
+        m_scroll.Tracker().SetLButtonUp(x, y);
         m_bThumbDragging = 0;
         Invalidate(nullptr);
         Update();
         return 0;
     }
-    EndDragScroll(m_tracker.GetSpeedY(), !m_bKineticScroll);
+    m_scroll.Release(x, y);
     return 0;
 }
 
 void UiScrollWin::StartScroll(double dSpeed)
 {
-    UiWin::StartScroll(dSpeed);
-    m_physics.Start(m_nHeight, GetContentHeight(), m_nTopPos, SCROLL_DECELERATION, dSpeed, 1.0);
-    if (dSpeed == 0) {
-        if (m_physics.GetState() == SCROLL_IDLE) {
-            StopScroll();
-            return;
-        }
-        m_bScrolling = 1;
-    }
-    StartKineticTimer();
+    m_scroll.Start(dSpeed);
 }
 
 void UiScrollWin::OnTimer(UINT nId)
 {
-    if (nId != KineticTimerId())
-        return;
-    if (!StepKinetic(m_physics))
-        return;
-    StopScroll();
-    UiWin::ReleaseCapture();
+    m_scroll.OnTimer(nId);
 }
 
 void UiScrollWin::StopScroll()
 {
-    UiWin::StopScroll();
-    if (HWND hHost = GetHostWnd())
-        KillTimer(hHost, KineticTimerId());
-    bool bWasScrolling = m_bScrolling != 0;
-    m_bScrolling = 0;
-    if (GetManager() != nullptr && !m_bPressed && bWasScrolling)
-        FadeOutScrollBar();
-    Invalidate(nullptr);
-    Update();
+    m_scroll.Stop();
 }
 
 void UiScrollWin::ScrollTo(int nWhere, int nPosition, BOOL bAnimate)

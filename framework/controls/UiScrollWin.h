@@ -2,15 +2,13 @@
 // flung and sprung back with the kinetic physics, and can be positioned by dragging the thumb.
 #pragma once
 
-#include "motion/MouseTracker.h"
-#include "motion/ScrollPhysics.h"
+#include "motion/KineticScroll.h"
 #include "controls/UiWin.h"
 
 class UiScrollWin : public UiWin
 {
 public:
-    UiScrollWin() = default;
-    ~UiScrollWin() override;
+    UiScrollWin();
 
     int OnLButtonDown(UINT nKeys, int x, int y) override;
     int OnLButtonUp(UINT nKeys, int x, int y) override;
@@ -30,6 +28,5 @@ public:
     int ThumbOffset(int y);
 
 private:
-    CScrollPhysics m_physics;
-    CMouseTracker m_tracker;
+    CKineticScroll m_scroll;
 };

@@ -5,7 +5,6 @@
 #include "DebugZone.h"
 #include "window/JxMessages.h"
 #include "window/JxWnd.h"
-#include "motion/ScrollPhysics.h"
 #include "draw/Skin.h"
 #include "draw/Theme.h"
 #include "window/WinManager.h"
@@ -112,19 +111,19 @@ void PackHDragStart(int x, int y, UINT* pnMessage, LPARAM* plParam)
 }
 
 UiWin::UiWin()
-    : m_bNotifyPointer(0), m_bLongPressEnabled(0), m_nLongPressTime(1000), m_bLongPressFired(0), m_bFocusOnTap(0),
-      m_nTopPos(0), m_nLeftPos(0), m_nId(0), m_nX(0), m_nY(0), m_nHeight(0), m_nWidth(0), m_bVisible(1),
-      m_bEnabled(1), m_bInactive(0), m_bHScrollBar(0), m_bVScrollBar(0), m_nScrollBarMarginY(5),
-      m_nScrollBarMarginX(5), m_pChildren(new CPtrArray), m_pParent(nullptr), m_bScrolling(0),
-      m_bScrollWithParent(1), m_bPressed(0), m_bMoved(0), m_bDblClk(0), m_bPaintOutside(0), m_nOuterLeft(0),
-      m_crText(GetThemeColor(SYSCLR_WINDOW_TEXT)), m_nFontSize(24),
+    : m_bNotifyPointer(0), m_bLongPressEnabled(0), m_nLongPressTime(1000), m_bLongPressFired(0),
+      m_bFocusOnTap(0), m_nTopPos(0), m_nLeftPos(0), m_nId(0), m_nX(0), m_nY(0), m_nHeight(0), m_nWidth(0),
+      m_bVisible(1), m_bEnabled(1), m_bInactive(0), m_bHScrollBar(0), m_bVScrollBar(0),
+      m_nScrollBarMarginY(5), m_nScrollBarMarginX(5), m_pChildren(new CPtrArray), m_pParent(nullptr),
+      m_bScrolling(0), m_bScrollWithParent(1), m_bPressed(0), m_bMoved(0), m_bDblClk(0), m_bPaintOutside(0),
+      m_nOuterLeft(0), m_crText(GetThemeColor(SYSCLR_WINDOW_TEXT)), m_nFontSize(24),
       m_nTextFormat(DT_CENTER | DT_VCENTER | DT_SINGLELINE), m_nFontWeight(500), m_ptPress{0, 0},
       m_bPressCancelled(0), m_bHDragCapable(0), m_bHDragPending(0), m_bHDragging(0), m_bPressStoppedScroll(0),
       m_nScrollInsetLeft(0), m_nScrollInsetRight(0), m_nScrollInsetTop(0), m_nScrollInsetBottom(0),
       m_bFastScroll(0), m_bThumbDragEnabled(0), m_bThumbDragging(0), m_bClickSound(0), m_bKineticScroll(1),
-      m_nDragScrollMode(0), m_bScrollBarFading(0), m_nScrollBarFadeImage(0), m_bSkipHitTest(0),
-      m_bNoChildHitTest(0), m_bRedrawEnabled(1), m_nOuterTop(0), m_nOuterRight(0), m_nOuterBottom(0),
-      m_bHitOutside(0)
+      m_nDragScrollMode(DRAG_SCROLL_ALWAYS), m_bScrollBarFading(0), m_nScrollBarFadeImage(0),
+      m_bSkipHitTest(0), m_bNoChildHitTest(0), m_bRedrawEnabled(1), m_nOuterTop(0), m_nOuterRight(0),
+      m_nOuterBottom(0), m_bHitOutside(0)
 {
 }
 
@@ -594,15 +593,6 @@ void UiWin::BlitScrollBy(int nDelta)
         pHost->ScrollBlit(&rcControl, 0, &ptSource, &rcKeep);
 }
 
-bool UiWin::IsDragScrollAllowed()
-{
-    if (m_nDragScrollMode == 0)
-        return true;
-    if (m_nDragScrollMode == 1)
-        return m_nTopPos < 0 || m_nTopPos + GetContentHeight() > m_nHeight;
-    return false;
-}
-
 int UiWin::ScrollTarget(int nWhere, int nPosition)
 {
     int nContent = GetContentHeight();
@@ -628,36 +618,4 @@ bool UiWin::MoveTopPosTo(int nTarget, BOOL bAnimate)
         bMoved = true;
     }
     return bMoved;
-}
-
-void UiWin::EndDragScroll(double dSpeed, bool bSpringOnly)
-{
-    if (bSpringOnly) {
-        StartScroll(0);
-        Invalidate(nullptr);
-        Update();
-        return;
-    }
-    if (m_nDragScrollMode != 0 && !(m_nDragScrollMode == 1 && GetContentHeight() > m_nHeight))
-        return;
-    StartScroll(dSpeed);
-    if (dSpeed == 0) {
-        Invalidate(nullptr);
-        Update();
-    }
-}
-
-void UiWin::StartKineticTimer()
-{
-    const UINT kKineticPeriodMs = 10;
-    if (HWND hHost = GetHostWnd())
-        SetTimer(hHost, KineticTimerId(), kKineticPeriodMs, nullptr);
-    SendToHost(JX_WM_SCROLL_STARTED, static_cast<WPARAM>(m_nId), 0);
-}
-
-bool UiWin::StepKinetic(CScrollPhysics& physics)
-{
-    physics.Step();
-    SetTopPos(static_cast<int>(std::trunc(physics.GetPosition())));
-    return physics.GetState() == SCROLL_IDLE;
 }

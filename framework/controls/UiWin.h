@@ -8,7 +8,6 @@
 #include "WideString.h"
 
 class WinManager;
-class CScrollPhysics;
 
 // Thumb of a vertical scroll bar: offset from the track's top and length, in pixels (fractions kept).
 BOOL CalcVScrollThumb(float fView, float fContent, float fInsetTop, float fInsetBottom, float fMinimum,
@@ -19,6 +18,14 @@ int CalcHScrollThumb(float fView, float fContent, float fPosition);
 // halves; points beyond 0xFFFF use the two big forms.
 void PackPointNotify(int x, int y, UINT* pnMessage, LPARAM* plParam);
 void PackHDragStart(int x, int y, UINT* pnMessage, LPARAM* plParam);
+
+// m_nDragScrollMode: when a finger drag scrolls a control.
+enum DragScrollMode
+{
+    DRAG_SCROLL_ALWAYS = 0,
+    DRAG_SCROLL_WHEN_TALLER = 1,
+    DRAG_SCROLL_NEVER = 2,
+};
 
 class UiWin
 {
@@ -194,21 +201,10 @@ protected:
     // Moves the visible pixels of the control by nDelta inside the host's back buffer and repaints
     // only the uncovered strip (the scrolling controls' fast path).
     void BlitScrollBy(int nDelta);
-    // Whether a finger drag may scroll, by the drag mode: 0 always, 1 when there is something to
-    // scroll, 2 never.
-    bool IsDragScrollAllowed();
     // The offset that ScrollTo (where, position) aims at, and the move there: in steps of two thirds
     // (each repainting through SetTopPos) when animated; true when an animated move had to move.
     int ScrollTarget(int nWhere, int nPosition);
     bool MoveTopPosTo(int nTarget, BOOL bAnimate);
-    // What a scrolling control does when the finger lifts after a drag: spring back only (bSpringOnly),
-    // or fling at dSpeed where the drag mode lets the content move.
-    void EndDragScroll(double dSpeed, bool bSpringOnly);
-    // The 10 ms kinetic timer on the host and JX_WM_SCROLL_STARTED; then, per tick, the next position
-    // of the physics (true once the motion has ended).
-    void StartKineticTimer();
-    bool StepKinetic(CScrollPhysics& physics);
-    UINT KineticTimerId() const { return 0x10010000u + static_cast<UINT>(m_nId); }
     // The vertical bar's thumb rectangle in window coordinates; FALSE when there is none.
     BOOL GetVScrollThumbRect(const RECT* prcWin, RECT* prcThumb);
 

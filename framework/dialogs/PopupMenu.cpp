@@ -47,7 +47,7 @@ UiPopupMenuList::UiPopupMenuList() : m_nFlagsOr(0), m_nTextIndent(0)
     m_bSeparators = 0;
     m_crText = MENU_TEXT;
     SetNotifyPointer(TRUE);
-    SetDragScrollMode(2);
+    SetDragScrollMode(DRAG_SCROLL_NEVER);
 }
 
 UiPopupMenuList::~UiPopupMenuList()
@@ -244,7 +244,7 @@ void UiPopupMenu::Layout()
         nHeight = MENU_SCROLLING_HEIGHT;
     else if (nRows > 0)
         nHeight = POPUP_MENU_ROW_HEIGHT * nRows - 1;
-    m_pList->SetDragScrollMode(nRows > MENU_MAX_FIXED_ROWS ? 0 : 2);
+    m_pList->SetDragScrollMode(nRows > MENU_MAX_FIXED_ROWS ? DRAG_SCROLL_ALWAYS : DRAG_SCROLL_NEVER);
     m_pList->SetPos(0, 0, POPUP_MENU_WIDTH, nHeight, 0);
     m_pList->SetId(POPUP_MENU_LIST_ID);
     if (!HasChild(m_pList))

@@ -268,7 +268,9 @@ void WinManager::OnWMLButtonDown(UINT nKeys, int x, int y)
         pTarget->SetHDragPending(TRUE);
         pTarget->SetHDragging(FALSE);
     }
-    if (bScrollsWithContainer)
+    // A container pressed itself has already stopped in its own press handler: one stop, not two.
+    bool bStoppedItself = pContainer == pTarget && !pContainer->IsScrolling();
+    if (bScrollsWithContainer && !bStoppedItself)
         pContainer->StopScroll();
     Notify(pTarget, JX_MN_LBUTTONDOWN, pt.x, pt.y);
 }
