@@ -1,13 +1,18 @@
+// CJxWnd: the window map, the window procedure, creation and the dispatch of messages. The back
+// buffer is in JxWndPaint.cpp, snapshots and transitions in JxWndAnimation.cpp, the modal loop in
+// JxWndModal.cpp.
 #include "window/JxWnd.h"
 
 #include "DebugZone.h"
-#include "services/InputPanel.h"
 #include "window/JxMessages.h"
 #include "JxSettings.h"
-#include "window/MessageLoop.h"
-#include "draw/Skin.h"
 #include "draw/Theme.h"
-#include "motion/Transition.h"
+#include "window/JxWndInternal.h"
+#include "window/MessageLoop.h"
+
+using jxwnd::HandleValue;
+using jxwnd::Height;
+using jxwnd::Width;
 
 namespace {
 
@@ -17,38 +22,6 @@ std::atomic<uint64_t> g_lastPointer{0};
 uint64_t PackPoint(int x, int y)
 {
     return (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
-}
-
-struct CaretMap
-{
-    std::mutex lock;
-    std::map<HWND, int> counts;
-};
-
-CaretMap& Carets()
-{
-    static CaretMap* s_pCarets = new CaretMap;
-    return *s_pCarets;
-}
-
-UINT HandleValue(HWND hWnd)
-{
-    return static_cast<UINT>(reinterpret_cast<UINT_PTR>(hWnd));
-}
-
-int Width(const RECT& rc)
-{
-    return rc.right - rc.left;
-}
-
-int Height(const RECT& rc)
-{
-    return rc.bottom - rc.top;
-}
-
-bool HasArea(const RECT& rc)
-{
-    return rc.right > rc.left && rc.bottom > rc.top;
 }
 
 } // namespace
@@ -292,15 +265,6 @@ LRESULT CJxWnd::OnHomeKey(UINT msg, WPARAM wParam, LPARAM lParam)
     return 0;
 }
 
-LRESULT CJxWnd::OnPaintSnapshot(HDC hdcTarget)
-{
-    CMemDC snapshot;
-    if (snapshot.Attach(SnapshotRect(nullptr), nullptr, TRUE))
-        snapshot.BitBlt(hdcTarget, 0, 0, snapshot.GetWidth(), snapshot.GetHeight(), 0, 0, SRCCOPY);
-    snapshot.Release();
-    return 100;
-}
-
 void CJxWnd::OnLButtonDblClk(UINT nKeys, int x, int y) {}
 void CJxWnd::OnLButtonDown(UINT nKeys, int x, int y) {}
 void CJxWnd::OnLButtonUp(UINT nKeys, int x, int y) {}
@@ -320,330 +284,6 @@ BOOL CJxWnd::OnInitDialog()
 int CJxWnd::GetHomeKeyBehavior(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     return m_nHomeKeyBehavior;
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// Painting
-
-bool CJxWnd::EnsureBackBuffer(HDC hdcRef)
-{
-    int w = GetClientWidth();
-    int h = GetClientHeight();
-    if (m_memDC.GetDC() && m_memDC.GetWidth() == w && m_memDC.GetHeight() == h)
-        return false;
-    m_memDC.Create(w, h, hdcRef);
-    return true;
-}
-
-void CJxWnd::PaintClipped(HDC hdc, const RECT& rc)
-{
-    int nSaved = SaveDC(hdc);
-    IntersectClipRect(hdc, rc.left, rc.top, rc.right, rc.bottom);
-    if (m_bEraseBackground) {
-        HBRUSH hBrush = CreateSolidBrush(m_crBackground);
-        FillRect(hdc, &rc, hBrush);
-        DeleteObject(hBrush);
-    }
-    PaintContent(hdc, &rc);
-    RestoreDC(hdc, nSaved);
-}
-
-void CJxWnd::OnPaint(HDC hdc, PAINTSTRUCT* pPaint)
-{
-    RECT rcPaint = pPaint->rcPaint;
-    if (EnsureBackBuffer(hdc)) {
-        // A new back buffer holds nothing yet: paint all of it, so that every pixel of it stays current.
-        RECT rcClient = {};
-        GetClientRect(&rcClient);
-        if (m_memDC.GetDC())
-            PaintClipped(m_memDC.GetDC(), rcClient);
-    } else if (HasArea(rcPaint)) {
-        PaintClipped(m_memDC.GetDC(), rcPaint);
-    }
-    m_memDC.BitBlt(hdc, rcPaint.left, rcPaint.top, Width(rcPaint), Height(rcPaint), rcPaint.left, rcPaint.top,
-                   SRCCOPY);
-}
-
-void CJxWnd::ScrollBlit(const RECT* prcArea, int nIgnored, const POINT* pptSource, const RECT* prcKeep)
-{
-    if (!m_hWnd || !prcArea || !HasArea(*prcArea))
-        return;
-    HDC hdcWnd = ::GetDC(m_hWnd);
-    if (!hdcWnd)
-        return;
-    const RECT& area = *prcArea;
-    bool bFresh = EnsureBackBuffer(hdcWnd);
-    HDC hdcBack = m_memDC.GetDC();
-    if (!hdcBack) {
-        ReleaseDC(m_hWnd, hdcWnd);
-        return;
-    }
-    if (bFresh || !pptSource || !prcKeep || !HasArea(*prcKeep)) {
-        RECT rcClient = {};
-        GetClientRect(&rcClient);
-        PaintClipped(hdcBack, bFresh ? rcClient : area);
-    } else {
-        // The kept pixels come from the back buffer, which holds the whole last picture; the screen may
-        // show other windows over parts of this one.
-        const RECT& keep = *prcKeep;
-        ::BitBlt(hdcBack, keep.left, keep.top, Width(keep), Height(keep), hdcBack, pptSource->x, pptSource->y,
-                 SRCCOPY);
-        const RECT strips[4] = {
-            {keep.left, area.top, keep.right, keep.top},
-            {keep.left, keep.bottom, keep.right, area.bottom},
-            {area.left, area.top, keep.left, area.bottom},
-            {keep.right, area.top, area.right, area.bottom},
-        };
-        for (const RECT& strip : strips)
-            if (HasArea(strip))
-                PaintClipped(hdcBack, strip);
-    }
-    ::BitBlt(hdcWnd, area.left, area.top, Width(area), Height(area), hdcBack, area.left, area.top, SRCCOPY);
-    ReleaseDC(m_hWnd, hdcWnd);
-}
-
-HBITMAP CJxWnd::Snapshot()
-{
-    RECT rcClient = {};
-    GetClientRect(&rcClient);
-    int w = Width(rcClient);
-    int h = Height(rcClient);
-    if (w <= 0 || h <= 0)
-        return nullptr;
-    HDC hdcWnd = ::GetDC(m_hWnd);
-    HBITMAP hbm = CreateCompatibleBitmap(hdcWnd, w, h);
-    HDC hdcMem = hbm ? CreateCompatibleDC(hdcWnd) : nullptr;
-    ReleaseDC(m_hWnd, hdcWnd);
-    if (!hdcMem) {
-        if (hbm)
-            DeleteObject(hbm);
-        return nullptr;
-    }
-    HGDIOBJ hOld = SelectObject(hdcMem, hbm);
-
-    ::InvalidateRect(m_hWnd, nullptr, FALSE);
-    PAINTSTRUCT ps = {};
-    BeginPaint(m_hWnd, &ps);
-    PAINTSTRUCT psMem = ps;
-    psMem.hdc = hdcMem;
-    psMem.rcPaint = rcClient;
-    OnPaint(hdcMem, &psMem);
-    EndPaint(m_hWnd, &ps);
-
-    // Child windows bottom-up, each drawing its own picture over ours.
-    HWND hChild = GetWindow(m_hWnd, GW_CHILD);
-    if (hChild)
-        hChild = GetWindow(hChild, GW_HWNDLAST);
-    for (; hChild; hChild = GetWindow(hChild, GW_HWNDPREV)) {
-        CJxWnd* pChild = WindowMap::Instance().Lookup(hChild);
-        // The child's own visible bit: a snapshot for a show transition is taken while this window is hidden.
-        if (!pChild || !(GetWindowLongW(hChild, GWL_STYLE) & WS_VISIBLE))
-            continue;
-        HBITMAP hbmChild = pChild->Snapshot();
-        if (!hbmChild)
-            continue;
-        CMemDC child;
-        if (child.Attach(hbmChild, hdcMem, TRUE)) {
-            POINT pt = pChild->GetPosInParent();
-            child.BitBlt(hdcMem, pt.x, pt.y, pChild->GetClientWidth(), pChild->GetClientHeight(), 0, 0,
-                         SRCCOPY);
-        }
-    }
-    SelectObject(hdcMem, hOld);
-    DeleteDC(hdcMem);
-    return hbm;
-}
-
-HBITMAP CJxWnd::SnapshotRect(const RECT* prcScreen)
-{
-    RECT rc = {};
-    if (prcScreen)
-        rc = *prcScreen;
-    else
-        GetWindowRect(&rc);
-    HBITMAP hbmFull = Snapshot();
-    if (!hbmFull)
-        return nullptr;
-    POINT ptTopLeft = {rc.left, rc.top};
-    POINT ptBottomRight = {rc.right, rc.bottom};
-    ScreenToClient(m_hWnd, &ptTopLeft);
-    ScreenToClient(m_hWnd, &ptBottomRight);
-    RECT rcClient = {ptTopLeft.x, ptTopLeft.y, ptBottomRight.x, ptBottomRight.y};
-    HBITMAP hbm = CopyBitmapRect(hbmFull, &rcClient);
-    if (hbm != hbmFull)
-        DeleteObject(hbmFull);
-    return hbm;
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// Showing, animating and the modal loop
-
-void CJxWnd::Show(BOOL bShow, BOOL bToTop)
-{
-    if (!bShow) {
-        ShowWindow(m_hWnd, SW_HIDE);
-        ::SendMessageW(m_hWnd, WM_SHOWWINDOW, 0, 0);
-        return;
-    }
-    ShowWindow(m_hWnd, SW_SHOW);
-    ::SendMessageW(m_hWnd, WM_SHOWWINDOW, 1, 0);
-    if (bToTop)
-        BringWindowToTop(m_hWnd);
-}
-
-void CJxWnd::SetAnimationMargins(int nBottom, int nTop, int nLeft, int nRight)
-{
-    m_nMarginBottom = nBottom;
-    m_nMarginTop = nTop;
-    m_nMarginLeft = nLeft;
-    m_nMarginRight = nRight;
-}
-
-CJxWnd* CJxWnd::SetShowAnimation(int nAnim)
-{
-    m_nShowAnimation = nAnim;
-    return this;
-}
-
-CJxWnd* CJxWnd::SetHideAnimation(int nAnim)
-{
-    m_nHideAnimation = nAnim;
-    return this;
-}
-
-void CJxWnd::AnimateWindow(int nAnim, BOOL bShow)
-{
-    if (nAnim == 0)
-        return;
-    RECT rc = {};
-    GetWindowRect(&rc);
-    rc.top += m_nMarginTop;
-    rc.bottom -= m_nMarginBottom;
-    rc.left += m_nMarginLeft;
-    rc.right -= m_nMarginRight;
-    if (Height(rc) < 0)
-        return;
-    HBITMAP hbmFrom = CaptureScreen(&rc);
-    HBITMAP hbmTo = nullptr;
-    if (bShow) {
-        hbmTo = SnapshotRect(&rc);
-    } else if (CJxWnd* pParent = WindowMap::Instance().Lookup(GetParent())) {
-        hbmTo = pParent->SnapshotRect(&rc);
-    }
-    CScreenOverlay overlay;
-    HDC hdcOverlay = overlay.Create(&rc);
-    HideSip();
-    RECT rcTarget = {0, 0, Width(rc), Height(rc)};
-    if (hdcOverlay)
-        PlayTransition(hbmFrom, hbmTo, hdcOverlay, &rcTarget, static_cast<UINT>(nAnim));
-    overlay.Release();
-    if (hbmFrom)
-        DeleteObject(hbmFrom);
-    if (hbmTo)
-        DeleteObject(hbmTo);
-}
-
-void CJxWnd::EndModal(int nResult)
-{
-    m_nModalResult.store(nResult);
-    m_dwModalFlags.fetch_and(~JXWND_MODAL_WANTED);
-    PostMessageW(m_hWnd, WM_NULL, 0, 0);
-}
-
-int CJxWnd::DoModal(BOOL bDisableParent)
-{
-    JxTraceZone(ZONE_JXWND, u"**ZONE_JXWND** CJxWnd::DoModal: m_hWnd=0x%X, enter...\n", HandleValue(m_hWnd));
-    if (!m_hWnd)
-        return -1;
-    m_dwModalFlags.fetch_or(JXWND_MODAL_WANTED);
-    ReleaseCapture();
-    BeginTapFilter();
-    if (m_nShowAnimation != 0) {
-        JxTraceZone(ZONE_JXWND,
-                    u"**ZONE_JXWND** CJxWnd::DoModal: m_hWnd=0x%X, AnimateWindow(nAnim=%d, true)...\n",
-                    HandleValue(m_hWnd), m_nShowAnimation);
-        AnimateWindow(m_nShowAnimation, TRUE);
-    }
-    Show(TRUE, FALSE);
-    SetForegroundWindow(m_hWnd);
-    InvalidateRect(nullptr, FALSE);
-    UpdateWindow();
-    HWND hParent = GetParent();
-    bool bParentDisabled = hParent && bDisableParent;
-    if (bParentDisabled)
-        EnableWindow(hParent, FALSE);
-    m_dwModalFlags.fetch_or(JXWND_MODAL_RUNNING);
-    StampTapFilter();
-
-    // The quit flag is tested before each read: a dialog opened after a WM_QUIT was read must not wait
-    // for messages that will never come.
-    MessageLoopState* pState = GetMessageLoopState();
-    while (!pState->bQuit && (m_dwModalFlags.load() & JXWND_MODAL_WANTED)) {
-        if (!ReadLoopMessage(pState))
-            break;
-        DispatchLoopMessage(pState);
-    }
-
-    BeginTapFilter();
-    m_dwModalFlags.fetch_and(~JXWND_MODAL_RUNNING);
-    if (bParentDisabled)
-        EnableWindow(hParent, TRUE);
-    if (m_nHideAnimation != 0 && !pState->bQuit && GetForegroundWindow() == m_hWnd) {
-        JxTraceZone(ZONE_JXWND,
-                    u"**ZONE_JXWND** CJxWnd::DoModal: m_hWnd=0x%X, AnimateWindow(nAnim=%d, false)...\n",
-                    HandleValue(m_hWnd), m_nHideAnimation);
-        AnimateWindow(m_nHideAnimation, FALSE);
-    }
-    Show(FALSE, FALSE);
-    StampTapFilter();
-    JxTraceZone(ZONE_JXWND, u"**ZONE_JXWND** CJxWnd::DoModal: m_hWnd=0x%X, exit...\n", HandleValue(m_hWnd));
-    return m_nModalResult.load();
-}
-
-// ---------------------------------------------------------------------------------------------------------
-// The shell's taskbar pull-down gesture
-
-void CJxWnd::OnTaskbarMouseNotify(WPARAM wIgnored, UINT nCode, LPARAM lPoint)
-{
-    POINT pt = {GET_X_LPARAM(lPoint), GET_Y_LPARAM(lPoint)};
-    RECT rc = {};
-    GetWindowRect(&rc);
-    if (nCode == JX_MN_LBUTTONDOWN) {
-        m_taskbarSlide.Init(m_hWnd);
-        m_taskbarSlide.Begin(pt.x, pt.y, rc.top);
-        m_taskbarSlide.SetQuitAfterSlide(m_bQuitOnSlideAway);
-        m_ptTaskbarPress = m_ptTaskbarLast = pt;
-        m_bTaskbarDragging = 1;
-        return;
-    }
-    if (nCode == JX_MN_MOUSEMOVE && m_bTaskbarDragging) {
-        SetWindowPos(nullptr, rc.left, rc.top + pt.y - m_ptTaskbarLast.y, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
-        m_ptTaskbarLast = pt;
-        if (!m_bSlideOthers)
-            return;
-        UINT nCount = 0;
-        WindowMap::Instance().GetHandles(nullptr, &nCount);
-        std::vector<HWND> handles(nCount);
-        WindowMap::Instance().GetHandles(handles.data(), &nCount);
-        handles.resize(nCount);
-        std::vector<HWND> others;
-        for (HWND hWnd : handles)
-            if (hWnd != m_hWnd)
-                others.push_back(hWnd);
-        m_taskbarSlide.Follow(pt.x, pt.y, &others, IsSipVisible());
-        return;
-    }
-    if (nCode == JX_MN_LBUTTONUP) {
-        m_bTaskbarDragging = 0;
-        OutputDebugStringW(u"$$ Received JX_WM_MOUSE_NOTIFY_SHELL_TASKBAR, JX_MN_LBUTTONUP\n");
-        std::vector<HWND> companions;
-        if (WindowMap::Instance().Lookup(m_hWnd)) {
-            if (HWND hChild = GetWindow(m_hWnd, GW_CHILD))
-                companions.push_back(hChild);
-            companions.push_back(m_hWnd);
-        }
-        m_taskbarSlide.Finish(pt.x, pt.y, rc.top, Height(rc), &companions);
-    }
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -724,33 +364,7 @@ BOOL CJxWnd::SetWindowPos(HWND hInsertAfter, int x, int y, int cx, int cy, UINT 
 }
 
 // ---------------------------------------------------------------------------------------------------------
-// Overlay, descendants and carets
-
-HDC CScreenOverlay::Create(const RECT* prc)
-{
-    RECT rc = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    if (prc)
-        rc = *prc;
-    m_pWnd = new CJxOverlayWnd;
-    if (!m_pWnd->Create(rc.left, rc.top, Width(rc), Height(rc), nullptr, 0, 0,
-                        static_cast<DWORD>(WS_EX_TOPMOST | WS_EX_NOACTIVATE))) {
-        delete m_pWnd;
-        m_pWnd = nullptr;
-        return nullptr;
-    }
-    m_pWnd->SetWindowPos(HWND_TOPMOST, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOMOVE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-    m_hDC = ::GetDC(m_pWnd->GetHwnd());
-    return m_hDC;
-}
-
-void CScreenOverlay::Release()
-{
-    if (m_pWnd && m_hDC)
-        ReleaseDC(m_pWnd->GetHwnd(), m_hDC);
-    delete m_pWnd;
-    m_pWnd = nullptr;
-    m_hDC = nullptr;
-}
+// Descendants
 
 void PostMessageToDescendants(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
@@ -758,41 +372,4 @@ void PostMessageToDescendants(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
         PostMessageW(hChild, msg, wParam, lParam);
         PostMessageToDescendants(hChild, msg, wParam, lParam);
     }
-}
-
-void AcquireWindowCaret(HWND hWnd, int nHeight)
-{
-    CaretMap& carets = Carets();
-    std::lock_guard<std::mutex> guard(carets.lock);
-    int& nCount = carets.counts[hWnd];
-    if (nCount != 0 && nHeight < 1) {
-        ++nCount;
-    } else {
-        CreateCaret(hWnd, nullptr, 3, nHeight);
-        nCount = 1;
-    }
-    SetCaretPos(-10, -10);
-    ShowCaret(hWnd);
-}
-
-void ReleaseWindowCaret(HWND hWnd)
-{
-    CaretMap& carets = Carets();
-    std::lock_guard<std::mutex> guard(carets.lock);
-    auto it = carets.counts.find(hWnd);
-    if (it == carets.counts.end() || it->second <= 1) {
-        HideCaret(hWnd);
-        if (it != carets.counts.end())
-            carets.counts.erase(it);
-        return;
-    }
-    --it->second;
-}
-
-int GetWindowCaretCount(HWND hWnd)
-{
-    CaretMap& carets = Carets();
-    std::lock_guard<std::mutex> guard(carets.lock);
-    auto it = carets.counts.find(hWnd);
-    return it == carets.counts.end() ? 0 : it->second;
 }

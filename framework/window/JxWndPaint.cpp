@@ -1,0 +1,85 @@
+// CJxWnd's back buffer: painting through it and the fast-scroll blit inside it.
+#include "window/JxWnd.h"
+
+#include "window/JxWndInternal.h"
+
+using jxwnd::HasArea;
+using jxwnd::Height;
+using jxwnd::Width;
+
+bool CJxWnd::EnsureBackBuffer(HDC hdcRef)
+{
+    int w = GetClientWidth();
+    int h = GetClientHeight();
+    if (m_memDC.GetDC() && m_memDC.GetWidth() == w && m_memDC.GetHeight() == h)
+        return false;
+    m_memDC.Create(w, h, hdcRef);
+    return true;
+}
+
+void CJxWnd::PaintClipped(HDC hdc, const RECT& rc)
+{
+    int nSaved = SaveDC(hdc);
+    IntersectClipRect(hdc, rc.left, rc.top, rc.right, rc.bottom);
+    if (m_bEraseBackground) {
+        HBRUSH hBrush = CreateSolidBrush(m_crBackground);
+        FillRect(hdc, &rc, hBrush);
+        DeleteObject(hBrush);
+    }
+    PaintContent(hdc, &rc);
+    RestoreDC(hdc, nSaved);
+}
+
+void CJxWnd::OnPaint(HDC hdc, PAINTSTRUCT* pPaint)
+{
+    RECT rcPaint = pPaint->rcPaint;
+    if (EnsureBackBuffer(hdc)) {
+        // A new back buffer holds nothing yet: paint all of it, so that every pixel of it stays current.
+        RECT rcClient = {};
+        GetClientRect(&rcClient);
+        if (m_memDC.GetDC())
+            PaintClipped(m_memDC.GetDC(), rcClient);
+    } else if (HasArea(rcPaint)) {
+        PaintClipped(m_memDC.GetDC(), rcPaint);
+    }
+    m_memDC.BitBlt(hdc, rcPaint.left, rcPaint.top, Width(rcPaint), Height(rcPaint), rcPaint.left, rcPaint.top,
+                   SRCCOPY);
+}
+
+void CJxWnd::ScrollBlit(const RECT* prcArea, int nIgnored, const POINT* pptSource, const RECT* prcKeep)
+{
+    if (!m_hWnd || !prcArea || !HasArea(*prcArea))
+        return;
+    HDC hdcWnd = ::GetDC(m_hWnd);
+    if (!hdcWnd)
+        return;
+    const RECT& area = *prcArea;
+    bool bFresh = EnsureBackBuffer(hdcWnd);
+    HDC hdcBack = m_memDC.GetDC();
+    if (!hdcBack) {
+        ReleaseDC(m_hWnd, hdcWnd);
+        return;
+    }
+    if (bFresh || !pptSource || !prcKeep || !HasArea(*prcKeep)) {
+        RECT rcClient = {};
+        GetClientRect(&rcClient);
+        PaintClipped(hdcBack, bFresh ? rcClient : area);
+    } else {
+        // The kept pixels come from the back buffer, which holds the whole last picture; the screen may
+        // show other windows over parts of this one.
+        const RECT& keep = *prcKeep;
+        ::BitBlt(hdcBack, keep.left, keep.top, Width(keep), Height(keep), hdcBack, pptSource->x, pptSource->y,
+                 SRCCOPY);
+        const RECT strips[4] = {
+            {keep.left, area.top, keep.right, keep.top},
+            {keep.left, keep.bottom, keep.right, area.bottom},
+            {area.left, area.top, keep.left, area.bottom},
+            {keep.right, area.top, area.right, area.bottom},
+        };
+        for (const RECT& strip : strips)
+            if (HasArea(strip))
+                PaintClipped(hdcBack, strip);
+    }
+    ::BitBlt(hdcWnd, area.left, area.top, Width(area), Height(area), hdcBack, area.left, area.top, SRCCOPY);
+    ReleaseDC(m_hWnd, hdcWnd);
+}
