@@ -605,8 +605,8 @@ def eyes(cr, kind):
             ink_line(cr, [(x - 2.6, y + 2.6), (x + 2.6, y - 2.6)], 2.0)
     elif kind == 'spiral':
         for x in (l, r):
-            pts = [(x + 0.9 * t / 6.0 * math.cos(t), y + 0.9 * t / 6.0 * math.sin(t)) for t in
-                   [k * 0.3 for k in range(0, 42)]]
+            pts = [(x + 0.36 * t * math.cos(t), y + 0.36 * t * math.sin(t)) for t in
+                   [k * 0.25 for k in range(0, 51)]]
             ink_line(cr, pts, 1.3)
     elif kind == 'squint':
         ink_line(cr, [(l - 3, y - 2.8), (l + 2.6, y), (l - 3, y + 2.8)], 2.0)
@@ -1569,6 +1569,22 @@ EMOTICONS = [
 ]
 
 
+# The second character of each emoticon's in-text code (the first is U+0014), in table order; the
+# codes are plain letters and symbols, so the meanings are this program's choice. Used for the table
+# in README.md.
+EMOTICON_CODES = [
+    0x004f, 0x0042, 0x0043, 0x0044, 0x0045, 0x0046, 0x0047, 0x0048, 0x0049, 0x004a, 0x004b, 0x004c,
+    0x004d, 0x004e, 0x0041, 0x0073, 0x0074, 0x00a1, 0x0076, 0x0077, 0x008a, 0x008b, 0x008c, 0x008d,
+    0x008e, 0x008f, 0x0078, 0x0079, 0x007a, 0x007b, 0x0090, 0x0091, 0x0092, 0x0093, 0x0094, 0x0095,
+    0x0096, 0x0097, 0x0098, 0x0099, 0x00a2, 0x00a3, 0x00a4, 0x00a5, 0x00a6, 0x00a7, 0x00a8, 0x00a9,
+    0x00aa, 0x00ab, 0x00ac, 0x00ad, 0x00ae, 0x00af, 0x00b0, 0x00b1, 0x0061, 0x00b2, 0x00b3, 0x00b4,
+    0x0080, 0x0081, 0x007c, 0x0062, 0x0063, 0x00b5, 0x0065, 0x0066, 0x0067, 0x009c, 0x009d, 0x009e,
+    0x005e, 0x00b6, 0x0089, 0x006e, 0x006b, 0x0068, 0x007f, 0x006f, 0x0070, 0x0088, 0x00a0, 0x00b7,
+    0x00b8, 0x00b9, 0x00ba, 0x00bb, 0x00bc, 0x00bd, 0x005c, 0x0056, 0x0058, 0x005a, 0x005b, 0x00be,
+    0x00bf, 0x00c0, 0x00c1, 0x00c2, 0x00c3, 0x00c4, 0x00c5, 0x00c6, 0x00c7,
+]
+
+
 # ---- faces (user avatars) -----------------------------------------------------------------------
 # 138 busts and animals on rounded tiles. They differ in several things at once (tile colour and
 # lightness, hair shape and darkness, accessories), so that two faces are told apart at 60 px and also
@@ -2196,7 +2212,8 @@ def pictures():
         p[pid] = (avatar(s), 'face %d: %s' % (index, what), 'rows 60 x 60, grey when offline')
     for i, (meaning, drawing) in enumerate(EMOTICONS):
         pic = face_emoticon(drawing) if isinstance(drawing, dict) else object_emoticon(drawing)
-        p[262 + i] = (pic, 'emoticon %d: %s' % (i, meaning), 'text lines and picker, 40 x 40')
+        p[262 + i] = (pic, 'emoticon %d, code U+0014 U+%04X: %s' % (i, EMOTICON_CODES[i], meaning),
+                      'text lines and picker, 40 x 40')
     p[367] = (picker_pressed(), 'emoticon pressed', 'under a pressed face of the picker, 80 x 69 button')
     p[374] = (account_icon(), 'saved account (loaded by the account list, not drawn)', 'account list row')
     p[375] = (presence_mark('online', 32), 'status row: online', 'status window, left 60 px')
