@@ -110,7 +110,7 @@ bool CSdlDisplay::OpenWindow()
     if (m_pRenderer != nullptr)
         m_pTexture = SDL_CreateTexture(m_pRenderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
                                        surface.width, surface.height);
-    m_nWakeEvent = SDL_RegisterEvents(1);
+    m_nWakeEvent = SDL_RegisterEvents(2);
     if (m_pTexture == nullptr || m_nWakeEvent == static_cast<Uint32>(-1)) {
         if (m_pRenderer != nullptr)
             SDL_DestroyRenderer(m_pRenderer);
@@ -181,6 +181,10 @@ void CSdlDisplay::Present()
 
 void CSdlDisplay::HandleEvent(const SDL_Event& ev)
 {
+    if (ev.type == m_nWakeEvent + 1) {
+        RunTasks();
+        return;
+    }
     switch (ev.type) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
@@ -290,6 +294,46 @@ void CSdlDisplay::Wake()
         ev.type = m_nWakeEvent;
         SDL_PushEvent(&ev);
     }
+}
+
+bool CSdlDisplay::RunOnPresenter(std::function<void()> task, DWORD timeoutMs)
+{
+    if (!IsOpen())
+        return false;
+    struct CDone
+    {
+        std::mutex lock;
+        std::condition_variable cv;
+        bool bDone = false;
+    };
+    auto done = std::make_shared<CDone>();
+    {
+        std::lock_guard<std::mutex> guard(m_taskLock);
+        m_vecTasks.push_back([task = std::move(task), done] {
+            task();
+            std::lock_guard<std::mutex> doneGuard(done->lock);
+            done->bDone = true;
+            done->cv.notify_all();
+        });
+    }
+    SDL_Event ev = {};
+    ev.type = m_nWakeEvent + 1;
+    if (SDL_PushEvent(&ev) < 0)
+        return false;
+    std::unique_lock<std::mutex> lock(done->lock);
+    return done->cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return done->bDone; });
+}
+
+// Presenter thread.
+void CSdlDisplay::RunTasks()
+{
+    std::vector<std::function<void()>> tasks;
+    {
+        std::lock_guard<std::mutex> guard(m_taskLock);
+        tasks.swap(m_vecTasks);
+    }
+    for (auto& task : tasks)
+        task();
 }
 
 void CSdlDisplay::OnFirstDamage()

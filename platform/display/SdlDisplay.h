@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 #include "jxplat/display.h"
 
@@ -27,6 +28,10 @@ public:
     void SetCloseHandler(std::function<void()> handler);
     void SetInputSink(CDisplayInputSink* sink);
     bool ReadPresentedPixel(int x, int y, uint32_t* pixel, DWORD timeoutMs);
+    // Runs task on the presenter thread (SDL wants its clipboard there) and waits for it at most
+    // timeoutMs of real time. False when the window is not open or the task did not run in time; a
+    // late task still runs, so it must own what it touches.
+    bool RunOnPresenter(std::function<void()> task, DWORD timeoutMs);
 
 private:
     enum class State
@@ -48,6 +53,7 @@ private:
     void Present();
     void Close();
     void Wake();
+    void RunTasks();
 
     void Deliver(const std::function<void(CDisplayInputSink&)>& call);
 
@@ -58,7 +64,7 @@ private:
     SDL_Window* m_pWindow = nullptr;
     SDL_Renderer* m_pRenderer = nullptr;
     SDL_Texture* m_pTexture = nullptr;
-    Uint32 m_nWakeEvent = 0;
+    Uint32 m_nWakeEvent = 0; // and m_nWakeEvent + 1: tasks are waiting
     std::atomic<bool> m_bWakePending{false};
     Uint64 m_nLastPresentMs = 0;
     bool m_bPointerDown = false;
@@ -67,6 +73,8 @@ private:
 
     std::mutex m_hookLock;
     std::function<void()> m_closeHandler;
+    std::mutex m_taskLock;
+    std::vector<std::function<void()>> m_vecTasks;
     std::mutex m_sinkLock;
     CDisplayInputSink* m_pSink = nullptr;
 

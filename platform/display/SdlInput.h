@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <string>
+#include <string_view>
 
 #include "windef.h"
 
@@ -17,5 +18,7 @@ WCHAR ControlCharForVirtualKey(UINT virtualKey);
 
 // UTF-8 text to UTF-16; malformed sequences become U+FFFD and never read past the end.
 std::u16string Utf8ToUtf16(const char* text, size_t length);
+// UTF-16 to UTF-8; a lone surrogate becomes U+FFFD.
+std::string Utf16ToUtf8(std::u16string_view text);
 
 } // namespace jxplat

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "UserTestSupport.h"
+#include "jxplat/clipboard.h"
 #include "jxplat/clock.h"
 #include "jxplat/input.h"
 #include "jxplat/screen.h"
@@ -517,6 +518,35 @@ TEST_F(UserWindows, ClipboardKeepsUnicodeTextUntilEmptied)
     EmptyClipboard();
     CloseClipboard();
     EXPECT_FALSE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+}
+
+// A program that cannot open the clipboard keeps its memory; one that gave it away must not free it,
+// and a text without its end is read no further than its block.
+TEST_F(UserWindows, ClipboardFailsToOpenOnRequestAndOwnsWhatItTook)
+{
+    jxplat::SetClipboardOpenFails(true);
+    EXPECT_FALSE(OpenClipboard(nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    jxplat::SetClipboardOpenFails(false);
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HLOCAL first = LocalAlloc(LMEM_MOVEABLE, 4 * sizeof(WCHAR));
+    auto* p = static_cast<WCHAR*>(LocalLock(first));
+    std::fill(p, p + 4, u'x'); // no terminating zero
+    LocalUnlock(first);
+    EXPECT_EQ(SetClipboardData(CF_UNICODETEXT, first), first);
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    EXPECT_EQ(LocalSize(data), 4 * sizeof(WCHAR));
+    HLOCAL second = LocalAlloc(LMEM_MOVEABLE, sizeof(WCHAR));
+    *static_cast<WCHAR*>(LocalLock(second)) = 0;
+    EXPECT_EQ(SetClipboardData(CF_UNICODETEXT, second), second)
+        << "the first block is freed by the clipboard";
+    EXPECT_TRUE(CloseClipboard());
+    EXPECT_FALSE(CloseClipboard()) << "closed already";
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    CloseClipboard();
 }
 
 TEST_F(UserWindows, WorkAreaAndScreenMetrics)
