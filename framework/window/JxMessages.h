@@ -41,6 +41,17 @@ constexpr UINT JX_MN_LONGPRESS = 6;
 constexpr UINT JX_BN_CLICKED = 0;
 constexpr UINT JX_BN_DBLCLK = 5;
 
+// Low word of lParam of JX_WM_EDIT_NOTIFY (and of the rich edit's JX_WM_RICHEDIT_NOTIFY); the high
+// word carries the typed character, or 1 for a gained and 0 for a lost focus.
+constexpr UINT JX_MN_EDIT_INSERT = 1;
+constexpr UINT JX_MN_EDIT_IME = 2;
+constexpr UINT JX_MN_EDIT_DELETE = 3;
+constexpr UINT JX_MN_EDIT_NOTHING = 4;
+constexpr UINT JX_MN_EDIT_FOCUS = 5;
+constexpr UINT JX_MN_EDIT_IME_CHAR = 6;
+constexpr UINT JX_MN_EDIT_IME_COMPOSE = 7;
+constexpr UINT JX_MN_EDIT_IME_CLEAR = 8;
+
 // Window timers of the host window; the per-control ones add the control id.
 constexpr UINT TIMER_KINETIC_SCROLL = 0x10010000;
 constexpr UINT TIMER_LONG_PRESS = 0x10020000;

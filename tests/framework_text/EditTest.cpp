@@ -1,0 +1,398 @@
+// The single-line edit box driven as a user drives it: keys, characters, the input method and the
+// clipboard, each row with the text, caret, selection and notifications it ends with; the stored text
+// and its measuring; the password reveal on the test clock.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "EditTestWindow.h"
+#include "jxplat/clipboard.h"
+#include "jxplat/input.h"
+
+namespace {
+
+struct Step
+{
+    enum Kind
+    {
+        Type,    // characters as the keyboard types them
+        Key,     // a key pressed and released, with the character it types
+        Compose, // the input method's composition (empty: cancelled)
+        Result,  // the input method's result string
+        CtrlV,
+        Paste, // the window's paste message
+    };
+    Kind kind;
+    std::u16string text;
+    UINT nKey = 0;
+};
+
+Step TypeText(std::u16string text)
+{
+    return {Step::Type, std::move(text)};
+}
+Step PressKey(UINT nKey)
+{
+    return {Step::Key, u"", nKey};
+}
+Step ComposeText(std::u16string text)
+{
+    return {Step::Compose, std::move(text)};
+}
+Step ResultText(std::u16string text)
+{
+    return {Step::Result, std::move(text)};
+}
+const Step kCtrlV{Step::CtrlV, u""};
+const Step kPaste{Step::Paste, u""};
+
+struct SequenceCase
+{
+    const char* pszName;
+    std::u16string strInitial;
+    int nMaxLength = 128;
+    const char16_t* pszClipboard = nullptr;
+    bool bClipboardFails = false;
+    std::vector<Step> steps;
+    std::u16string strText;
+    int nCaret;
+    std::vector<std::string> notes;
+    std::u16string strDisplay = u"="; // "=" : the display is the text
+};
+
+const SequenceCase kSequences[] = {
+    {"TypingAppends", u"", 128, nullptr, false, {TypeText(u"ab")}, u"ab", -1, {"insert a", "insert b"}},
+    {"TypingBeyondTheLimitIsRefusedSilently",
+     u"abc",
+     4,
+     nullptr,
+     false,
+     {TypeText(u"de")},
+     u"abcd",
+     -1,
+     {"insert d"}},
+    {"LineBreaksAreReportedNotInserted",
+     u"ab",
+     128,
+     nullptr,
+     false,
+     {PressKey(VK_RETURN), TypeText(u"\n")},
+     u"ab",
+     -1,
+     {"insert 13", "insert 10"}},
+    {"OtherControlCharactersAreDropped",
+     u"ab",
+     128,
+     nullptr,
+     false,
+     {PressKey(VK_TAB), PressKey(VK_ESCAPE)},
+     u"ab",
+     -1,
+     {}},
+    {"BackspaceDeletesBeforeTheCaret",
+     u"abc",
+     128,
+     nullptr,
+     false,
+     {PressKey(VK_LEFT), PressKey(VK_BACK)},
+     u"ac",
+     1,
+     {"delete"}},
+    {"BackspaceOnAnEmptyBoxReportsNothing",
+     u"",
+     128,
+     nullptr,
+     false,
+     {PressKey(VK_BACK)},
+     u"",
+     -1,
+     {"nothing"}},
+    {"BackspaceAtTheStartDeletesNothing",
+     u"ab",
+     128,
+     nullptr,
+     false,
+     {PressKey(VK_LEFT), PressKey(VK_LEFT), PressKey(VK_LEFT), PressKey(VK_BACK)},
+     u"ab",
+     0,
+     {"delete"}},
+    {"ArrowsMoveTheCaretAndTypingGoesThere",
+     u"abc",
+     128,
+     nullptr,
+     false,
+     {PressKey(VK_LEFT), PressKey(VK_LEFT), TypeText(u"x")},
+     u"axbc",
+     2,
+     {"insert x"}},
+    {"RightArrowAtTheEndStaysThere",
+     u"ab",
+     128,
+     nullptr,
+     false,
+     {PressKey(VK_LEFT), PressKey(VK_RIGHT), PressKey(VK_RIGHT)},
+     u"ab",
+     -1,
+     {}},
+    {"CompositionMidTextIsShownNotStored",
+     u"abcd",
+     128,
+     nullptr,
+     false,
+     {PressKey(VK_LEFT), PressKey(VK_LEFT), ComposeText(u"ni")},
+     u"abcd",
+     4,
+     {},
+     u"abnicd"},
+    {"CompositionMidTextThenResultGoesWhereItBegan",
+     u"abcd",
+     128,
+     nullptr,
+     false,
+     {PressKey(VK_LEFT), PressKey(VK_LEFT), ComposeText(u"n"), ComposeText(u"ni"), ResultText(u"你")},
+     u"ab你cd",
+     3,
+     {"ime"}},
+    {"CompositionCancelledLeavesTextAndCaret",
+     u"abcd",
+     128,
+     nullptr,
+     false,
+     {PressKey(VK_LEFT), PressKey(VK_LEFT), ComposeText(u"ni"), ComposeText(u"")},
+     u"abcd",
+     2,
+     {}},
+    {"CompositionAtTheEndThenResult",
+     u"ab",
+     128,
+     nullptr,
+     false,
+     {ComposeText(u"hao"), ResultText(u"好")},
+     u"ab好",
+     -1,
+     {"ime"}},
+    {"ResultIsCutToTheRoomLeft", u"abcd", 5, nullptr, false, {ResultText(u"你好")}, u"abcd你", -1, {"ime"}},
+    {"ResultIntoAFullBoxLeavesTextAndCaret",
+     u"abcd",
+     4,
+     nullptr,
+     false,
+     {PressKey(VK_LEFT), PressKey(VK_LEFT), ComposeText(u"ni"), ResultText(u"你")},
+     u"abcd",
+     2,
+     {}},
+    {"CtrlVPastesAtTheCaretAndSaysNothing",
+     u"ab",
+     128,
+     u"xy",
+     false,
+     {PressKey(VK_LEFT), kCtrlV},
+     u"axyb",
+     3,
+     {}},
+    {"PasteAtTheLimitInsertsWhatFits", u"abc", 4, u"xyz", false, {kPaste}, u"abcx", -1, {}},
+    {"PasteIntoAFullBoxChangesNothing", u"abcd", 4, u"xyz", false, {kCtrlV}, u"abcd", -1, {}},
+    {"PasteWithoutALimitTakesEverything", u"ab", 0, u"0123456789", false, {kPaste}, u"ab0123456789", -1, {}},
+    {"PasteDropsLineBreaksBeforeCutting", u"a", 4, u"x\r\ny\nz", false, {kCtrlV}, u"axyz", -1, {}},
+    {"PasteFromAnEmptyClipboardChangesNothing", u"ab", 128, nullptr, false, {kPaste}, u"ab", -1, {}},
+    {"PasteWhenTheClipboardCannotBeOpenedChangesNothing", u"ab", 128, u"xy", true, {kCtrlV}, u"ab", -1, {}},
+};
+
+class EditSequences : public ::testing::TestWithParam<SequenceCase>
+{
+};
+
+void RunStep(CEditHarness& h, const Step& step)
+{
+    jxtest::CHarness& harness = h.Harness();
+    switch (step.kind) {
+    case Step::Type:
+        harness.Text(step.text);
+        break;
+    case Step::Key:
+        harness.Key(step.nKey);
+        break;
+    case Step::Compose:
+    case Step::Result:
+        jxplat::InjectImeComposition(step.text.c_str(), step.kind == Step::Result);
+        harness.WaitIdle();
+        break;
+    case Step::CtrlV:
+        harness.KeyDown(VK_CONTROL);
+        harness.Key('V');
+        harness.KeyUp(VK_CONTROL);
+        break;
+    case Step::Paste:
+        h.RunOnWindow([](UiEdit& edit) { SendMessageW(edit.GetHostWnd(), WM_PASTE, 0, 0); });
+        break;
+    }
+}
+
+TEST_P(EditSequences, EndsWithTextCaretAndNotifications)
+{
+    const SequenceCase& c = GetParam();
+    CEditHarness h;
+    SetClipboardText(c.pszClipboard);
+    h.RunOnWindow([&](UiEdit& edit) {
+        edit.SetMaxLength(c.nMaxLength);
+        edit.SetText(c.strInitial.c_str());
+    });
+    h.Focus();
+    EXPECT_EQ(h.TakeNotes(), std::vector<std::string>{"focus 1"});
+    jxplat::SetClipboardOpenFails(c.bClipboardFails);
+    for (const Step& step : c.steps)
+        RunStep(h, step);
+    jxplat::SetClipboardOpenFails(false);
+    std::u16string strText, strDisplay;
+    int nCaret = -2;
+    BOOL bSelecting = TRUE;
+    h.RunOnWindow([&](UiEdit& edit) {
+        strText = edit.GetText()->GetBuffer();
+        strDisplay = edit.GetDisplayText().GetData();
+        nCaret = edit.GetCaretIndex();
+        bSelecting = edit.IsSelecting();
+    });
+    EXPECT_EQ(strText, c.strText);
+    EXPECT_EQ(strDisplay, c.strDisplay == u"=" ? c.strText : c.strDisplay);
+    EXPECT_EQ(nCaret, c.nCaret);
+    EXPECT_FALSE(bSelecting);
+    EXPECT_EQ(h.TakeNotes(), c.notes);
+    EXPECT_NE(ClipboardText(), u"<not open>") << "the box closed the clipboard";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, EditSequences, ::testing::ValuesIn(kSequences),
+                         [](const ::testing::TestParamInfo<SequenceCase>& info) {
+                             return info.param.pszName;
+                         });
+
+TEST(EditText, SetTextDropsLineBreaksCutsToTheLimitAndMasksPasswords)
+{
+    struct Case
+    {
+        std::u16string strIn;
+        int nMax;
+        bool bPassword;
+        std::u16string strText;
+        std::u16string strDisplay;
+    };
+    const std::u16string str200(200, u'x');
+    const Case cases[] = {
+        {u"a\r\nb", 128, false, u"ab", u"ab"},
+        {str200, 128, false, str200.substr(0, 128), str200.substr(0, 128)},
+        {str200, 0, false, str200, str200},
+        {u"abc", 128, true, u"abc", u"***"},
+        {u"", 128, false, u"", u""},
+    };
+    CEditHarness h;
+    for (const Case& c : cases) {
+        h.RunOnWindow([&](UiEdit& edit) {
+            if (c.bPassword)
+                edit.SetPasswordMode();
+            edit.SetMaxLength(c.nMax);
+            edit.SetText(c.strIn.c_str());
+            EXPECT_EQ(std::u16string(edit.GetText()->GetBuffer()), c.strText);
+            EXPECT_EQ(std::u16string(edit.GetDisplayText().GetData()), c.strDisplay);
+            EXPECT_EQ(edit.GetCaretIndex(), -1);
+            EXPECT_EQ(edit.GetCharBoxes().GetCount(), static_cast<int>(c.strDisplay.size()));
+        });
+    }
+    EXPECT_TRUE(h.TakeNotes().empty()) << "SetText tells nobody";
+}
+
+TEST(EditText, LongTextScrollsItsEndIntoViewAndPointsMapToCaretIndexes)
+{
+    CEditHarness h;
+    h.RunOnWindow([](UiEdit& edit) {
+        edit.SetText(u"0123456789012345678901234567890123456789");
+        int nAvailable = edit.GetWidth() - 20;
+        ASSERT_GT(edit.GetTextWidth(), nAvailable);
+        EXPECT_EQ(edit.GetScrollX(), nAvailable - edit.GetTextWidth()) << "the end meets the right margin";
+        EXPECT_EQ(edit.GetCharX(edit.GetCharBoxes().GetCount()), 10 + nAvailable);
+
+        edit.SetText(u"abcd");
+        EXPECT_EQ(edit.GetScrollX(), 0);
+        const RECT& b = edit.GetCharBoxes()[1];
+        EXPECT_EQ(edit.CharIndexFromX(0), 0) << "left of the text";
+        EXPECT_EQ(edit.CharIndexFromX(10 + edit.GetTextWidth() + 5), -1) << "right of the text";
+        EXPECT_EQ(edit.CharIndexFromX(10 + b.right - 1), 2) << "right half of b: after it";
+        EXPECT_EQ(edit.CharIndexFromX(10 + b.left + 1), 1) << "left half of b: before it";
+        EXPECT_EQ(edit.GetCharX(1), 10 + b.left);
+        EXPECT_EQ(edit.GetCharX(9), 0);
+    });
+}
+
+TEST(EditText, DeletingBackScrollsTheTextBackWithoutAGapAtTheEnd)
+{
+    CEditHarness h;
+    h.RunOnWindow([](UiEdit& edit) { edit.SetText(u"0123456789012345678901234567890123456789"); });
+    h.Focus();
+    for (int i = 0; i < 30; ++i)
+        h.Harness().Key(VK_BACK);
+    h.RunOnWindow([](UiEdit& edit) {
+        EXPECT_EQ(std::u16string(edit.GetText()->GetBuffer()), u"0123456789");
+        EXPECT_EQ(edit.GetScrollX(), 0);
+    });
+}
+
+TEST(EditPassword, TypedCharacterShowsUntilItsTimeThenTurnsIntoAStar)
+{
+    CEditHarness h;
+    h.RunOnWindow([](UiEdit& edit) {
+        edit.SetPasswordMode();
+        edit.SetText(u"ab");
+    });
+    h.Focus();
+    h.Harness().Text(u"c");
+    auto display = [&] {
+        std::u16string str;
+        h.RunOnWindow([&](UiEdit& edit) { str = edit.GetDisplayText().GetData(); });
+        return str;
+    };
+    EXPECT_EQ(display(), u"**c");
+    h.Harness().AdvanceClock(1490);
+    EXPECT_EQ(display(), u"**c");
+    h.Harness().AdvanceClock(20);
+    EXPECT_EQ(display(), u"***");
+
+    h.Harness().Text(u"d");
+    EXPECT_EQ(display(), u"***d");
+    h.RunOnWindow([](UiEdit& edit) { edit.SetFocus(FALSE); });
+    EXPECT_EQ(display(), u"****") << "losing the focus masks it at once";
+    EXPECT_EQ(h.TakeNotes(), (std::vector<std::string>{"focus 1", "insert c", "insert d", "focus 0"}));
+}
+
+TEST(EditPassword, DeletingMasksACharacterThatWasShown)
+{
+    CEditHarness h;
+    h.RunOnWindow([](UiEdit& edit) {
+        edit.SetPasswordMode();
+        edit.SetText(u"abc");
+    });
+    h.Focus();
+    h.Harness().Key(VK_LEFT);
+    h.Harness().Text(u"x");
+    h.Harness().Key(VK_BACK);
+    h.RunOnWindow([](UiEdit& edit) {
+        EXPECT_EQ(std::u16string(edit.GetText()->GetBuffer()), u"abc");
+        EXPECT_EQ(std::u16string(edit.GetDisplayText().GetData()), u"***")
+            << "the x is gone, so is its picture";
+    });
+}
+
+TEST(EditFocus, CaretComesAfterItsDelayAndIsGivenBackOnce)
+{
+    CEditHarness h;
+    h.RunOnWindow([](UiEdit& edit) { edit.SetFocus(TRUE); });
+    HWND hWnd = nullptr;
+    h.RunOnWindow([&](UiEdit& edit) { hWnd = edit.GetHostWnd(); });
+    EXPECT_EQ(GetWindowCaretCount(hWnd), 0);
+    h.Harness().AdvanceClock(300);
+    EXPECT_EQ(GetWindowCaretCount(hWnd), 1);
+    h.RunOnWindow([](UiEdit& edit) { edit.SetFocus(FALSE); });
+    h.RunOnWindow([](UiEdit& edit) { edit.SetFocus(TRUE); });
+    h.RunOnWindow([](UiEdit& edit) { edit.SetFocus(FALSE); }); // before the caret came: nothing to give
+    EXPECT_EQ(GetWindowCaretCount(hWnd), 0);
+    EXPECT_EQ(h.TakeNotes(), (std::vector<std::string>{"focus 1", "focus 0", "focus 1", "focus 0"}));
+}
+
+} // namespace
