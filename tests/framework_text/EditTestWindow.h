@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "jxtest/harness.h"
-#include "text/UiEdit.h"
+#include "edit/UiEdit.h"
 #include "window/JxApp.h"
 #include "window/JxManagerWnd.h"
 #include "window/JxMessages.h"

@@ -1,4 +1,4 @@
-#include "text/WideCharArray.h"
+#include "edit/WideCharArray.h"
 
 #include <cstring>
 

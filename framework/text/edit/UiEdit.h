@@ -8,8 +8,8 @@
 #include "controls/UiWin.h"
 #include "draw/MemDC.h"
 #include "window/JxMessages.h"
-#include "text/RectArray.h"
-#include "text/WideCharArray.h"
+#include "edit/RectArray.h"
+#include "edit/WideCharArray.h"
 
 class CJxWnd;
 class CMagnifier;

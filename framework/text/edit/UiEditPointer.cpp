@@ -1,6 +1,6 @@
 // UiEdit: the finger. A tap places the caret, a second tap on it opens the action bubble, a long press
 // drags the caret under the magnifier, and in selection mode the handles follow the finger.
-#include "text/UiEdit.h"
+#include "edit/UiEdit.h"
 
 namespace {
 

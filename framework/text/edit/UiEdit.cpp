@@ -1,6 +1,6 @@
 // UiEdit: construction, setters, the display text and its character boxes, horizontal scrolling,
 // caret placement, painting and the two timers.
-#include "text/UiEdit.h"
+#include "edit/UiEdit.h"
 
 #include <climits>
 #include <string>

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <string>
 
-#include "text/UiEdit.h"
+#include "edit/UiEdit.h"
 
 #include "services/InputPanel.h"
 #include "window/JxWnd.h"

@@ -1,6 +1,6 @@
 // UiEdit: selection mode with its two handles, the action bubble and the magnifier. Until those aids
 // are built, selection mode is never entered and the bubble never shows.
-#include "text/UiEdit.h"
+#include "edit/UiEdit.h"
 
 BOOL UiEdit::HasHandles() const
 {

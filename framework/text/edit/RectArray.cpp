@@ -1,4 +1,4 @@
-#include "text/RectArray.h"
+#include "edit/RectArray.h"
 
 #include <cstring>
 
