@@ -3,7 +3,7 @@
 #include "draw/DrawHelpers.h"
 #include "draw/FontCache.h"
 #include "draw/ImageCache.h"
-#include "services/InputPanel.h"
+#include "services/SipPanel.h"
 #include "window/JxMessages.h"
 #include "JxSettings.h"
 #include "window/MessageLoop.h"
@@ -455,7 +455,7 @@ void CJxPopupDialog::AnimateShowHide(BOOL bShow, int nTransition)
         OffsetRect(&rcPart, -rcWindow.left, -rcWindow.top);
         hbmTo = CopyBitmapRect(m_hbmBackground, &rcPart);
     }
-    HideSip();
+    SipPanel::Hide();
     CScreenOverlay overlay;
     if (HDC hdcOverlay = overlay.Create(&rc)) {
         RECT rcTarget = {0, 0, RectWidth(rc), RectHeight(rc)};

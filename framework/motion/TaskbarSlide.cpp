@@ -2,7 +2,7 @@
 
 #include "motion/TaskbarSlide.h"
 
-#include "services/InputPanel.h"
+#include "services/SipPanel.h"
 #include "window/JxMessages.h"
 
 void CTaskbarSlide::Init(HWND hWnd)
@@ -49,7 +49,7 @@ void CTaskbarSlide::Follow(int x, int y, const std::vector<HWND>* pCompanions, B
     if (rc.top + dy < m_nStartTop)
         dy = m_nStartTop - rc.top;
     if (dy != 0 && !m_bPanelHidden) {
-        HideSip();
+        SipPanel::Hide();
         m_bPanelHidden = 1;
     }
     MoveAll(rc, rc.top, dy, pCompanions);
@@ -87,5 +87,5 @@ void CTaskbarSlide::Finish(int x, int y, int nCurrentTop, int nHeight, const std
         return;
     }
     if (m_bPanelHidden && m_bPanelWasShown)
-        ShowSip(nullptr, 0, -1);
+        SipPanel::Show();
 }

@@ -4,7 +4,7 @@
 
 #include "draw/Skin.h"
 #include "motion/Transition.h"
-#include "services/InputPanel.h"
+#include "services/SipPanel.h"
 #include "window/JxMessages.h"
 #include "window/JxWndInternal.h"
 
@@ -150,7 +150,7 @@ void CJxWnd::AnimateWindow(int nAnim, BOOL bShow)
     }
     CScreenOverlay overlay;
     HDC hdcOverlay = overlay.Create(&rc);
-    HideSip();
+    SipPanel::Hide();
     RECT rcTarget = {0, 0, Width(rc), Height(rc)};
     if (hdcOverlay)
         PlayTransition(hbmFrom, hbmTo, hdcOverlay, &rcTarget, static_cast<UINT>(nAnim));
@@ -191,7 +191,7 @@ void CJxWnd::OnTaskbarMouseNotify(WPARAM wIgnored, UINT nCode, LPARAM lPoint)
         for (HWND hWnd : handles)
             if (hWnd != m_hWnd)
                 others.push_back(hWnd);
-        m_taskbarSlide.Follow(pt.x, pt.y, &others, IsSipVisible());
+        m_taskbarSlide.Follow(pt.x, pt.y, &others, SipPanel::IsShown());
         return;
     }
     if (nCode == JX_MN_LBUTTONUP) {

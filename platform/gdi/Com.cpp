@@ -35,3 +35,31 @@ HRESULT WINAPI CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD clsContex
         return REGDB_E_CLASSNOTREG;
     return jxgdi::ImagingFactory()->QueryInterface(iid, out);
 }
+
+int WINAPI StringFromGUID2(REFGUID guid, LPWSTR lpsz, int cchMax)
+{
+    constexpr int kChars = 39;
+    if (!lpsz || cchMax < kChars)
+        return 0;
+    static const char kHex[] = "0123456789ABCDEF";
+    WCHAR* p = lpsz;
+    auto put = [&p](uint64_t value, int digits) {
+        for (int i = digits - 1; i >= 0; --i)
+            *p++ = static_cast<WCHAR>(kHex[(value >> (i * 4)) & 0xF]);
+    };
+    *p++ = u'{';
+    put(guid.Data1, 8);
+    *p++ = u'-';
+    put(guid.Data2, 4);
+    *p++ = u'-';
+    put(guid.Data3, 4);
+    *p++ = u'-';
+    put(guid.Data4[0], 2);
+    put(guid.Data4[1], 2);
+    *p++ = u'-';
+    for (int i = 2; i < 8; ++i)
+        put(guid.Data4[i], 2);
+    *p++ = u'}';
+    *p = 0;
+    return kChars;
+}

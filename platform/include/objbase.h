@@ -40,3 +40,6 @@ HRESULT WINAPI CoInitializeEx(LPVOID reserved, DWORD coInit);
 HRESULT WINAPI CoInitialize(LPVOID reserved);
 void WINAPI CoUninitialize();
 HRESULT WINAPI CoCreateInstance(REFCLSID clsid, LPUNKNOWN outer, DWORD clsContext, REFIID iid, LPVOID* out);
+// "{XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}" (upper case); the characters written with the terminator,
+// or 0 when cchMax is below 39.
+int WINAPI StringFromGUID2(REFGUID guid, LPWSTR lpsz, int cchMax);
