@@ -1,4 +1,5 @@
 // FreeType faces found through fontconfig, font instances and the shared glyph cache.
+#include "jxplat/utf.h"
 #include "FontEngine.h"
 
 #include <algorithm>
@@ -58,31 +59,11 @@ CFontState& State()
     return *state;
 }
 
+// A lone surrogate in a face name becomes U+FFFD, which names no installed face.
 std::string ToUtf8(const std::u16string& s)
 {
     std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        char32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < s.size() && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
-        }
-        if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        }
-    }
+    jxplat::Utf16ToUtf8(s, &out);
     return out;
 }
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <string>
 
+#include "jxplat/utf.h"
 #include "winbase.h"
 #include "tchar.h"
 #include "winnls.h"
@@ -129,31 +130,6 @@ bool Utf8ToWide(const unsigned char* s, size_t n, bool strict, std::u16string& o
     return true;
 }
 
-void WideToUtf8(const char16_t* s, size_t n, std::string& out)
-{
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t c = s[i];
-        if (IsHigh(s[i]) && i + 1 < n && IsLow(s[i + 1]))
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[++i] - 0xDC00u);
-        else if (c >= 0xD800 && c < 0xE000)
-            c = 0xFFFD;
-        if (c < 0x80) {
-            out.push_back((char)c);
-        } else if (c < 0x800) {
-            out.push_back((char)(0xC0 | (c >> 6)));
-            out.push_back((char)(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back((char)(0xE0 | (c >> 12)));
-            out.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back((char)(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back((char)(0xF0 | (c >> 18)));
-            out.push_back((char)(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back((char)(0x80 | (c & 0x3F)));
-        }
-    }
-}
 
 // A code page to UTF-16; a byte that starts no valid character becomes '?', or fails when strict.
 bool PageToWide(const CConverter& conv, const char* s, size_t n, bool strict, std::u16string& out)
@@ -254,7 +230,8 @@ int WINAPI WideCharToMultiByte(UINT codePage, DWORD dwFlags, LPCWSTR lpWideCharS
     std::string narrow;
     bool usedDefault = false;
     if (!conv) {
-        WideToUtf8(lpWideCharStr, n, narrow);
+        // A lone surrogate becomes U+FFFD, as the handset writes it.
+        jxplat::Utf16ToUtf8(std::u16string_view(lpWideCharStr, n), &narrow);
     } else {
         // The default character is one character of the code page: one byte, or a lead and a trail byte.
         std::string def =

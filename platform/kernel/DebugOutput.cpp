@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "jxplat/utf.h"
 #include "WideFormat.h"
 #include "jxplat/debug.h"
 #include "winbase.h"
@@ -30,34 +31,6 @@ CDebugOutput& Output()
     return *output;
 }
 
-std::string ToUtf8(const std::u16string& text)
-{
-    std::string r;
-    for (size_t i = 0; i < text.size(); ++i) {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-            c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
-        else if (c >= 0xD800 && c < 0xE000)
-            c = 0xFFFD;
-        if (c < 0x80) {
-            r.push_back((char)c);
-        } else if (c < 0x800) {
-            r.push_back((char)(0xC0 | (c >> 6)));
-            r.push_back((char)(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            r.push_back((char)(0xE0 | (c >> 12)));
-            r.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
-            r.push_back((char)(0x80 | (c & 0x3F)));
-        } else {
-            r.push_back((char)(0xF0 | (c >> 18)));
-            r.push_back((char)(0x80 | ((c >> 12) & 0x3F)));
-            r.push_back((char)(0x80 | ((c >> 6) & 0x3F)));
-            r.push_back((char)(0x80 | (c & 0x3F)));
-        }
-    }
-    return r;
-}
-
 void Emit(const std::u16string& text)
 {
     CDebugOutput& out = Output();
@@ -70,7 +43,9 @@ void Emit(const std::u16string& text)
         sink(text);
     if (!out.m_bToStderr)
         return;
-    std::string line = ToUtf8(text);
+    // A lone surrogate shows as U+FFFD.
+    std::string line;
+    jxplat::Utf16ToUtf8(text, &line);
     // Control characters other than line ends are shown escaped so a trace cannot drive the terminal.
     std::string safe;
     for (unsigned char c : line) {

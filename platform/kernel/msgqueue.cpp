@@ -1,6 +1,7 @@
 // Message queues over shared memory: one file per named queue under the objects folder, mapped by
 // every process that holds a handle, guarded by a robust process-shared mutex. Waiters sleep on a
 // futex word in the mapping, so a write wakes a reader of any process without a kernel queue's limits.
+#include "jxplat/utf.h"
 #include "msgqueue.h"
 
 #include <atomic>
@@ -199,38 +200,14 @@ private:
     int m_fd = -1;
 };
 
-void AppendUtf8(std::string& out, uint32_t cp)
-{
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xF0 | (cp >> 18));
-        out += char(0x80 | ((cp >> 12) & 0x3F));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 // The queue's file: names keep their case; anything but letters, digits, '-' and '_' is escaped,
 // so no name can reach outside the objects folder.
 bool QueuePath(LPCWSTR name, std::string* path)
 {
+    // A name with a lone surrogate is refused, as it is for a path.
     std::string utf8;
-    for (const WCHAR* p = name; *p; ++p) {
-        uint32_t cp = *p;
-        if (cp >= 0xD800 && cp < 0xDC00 && p[1] >= 0xDC00 && p[1] < 0xE000) {
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (p[1] - 0xDC00);
-            ++p;
-        }
-        AppendUtf8(utf8, cp);
-    }
+    if (!jxplat::Utf16ToUtf8(name, &utf8))
+        return false;
     std::string encoded = "msgq.";
     static const char kHex[] = "0123456789ABCDEF";
     for (unsigned char c : utf8) {

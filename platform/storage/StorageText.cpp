@@ -4,25 +4,6 @@ namespace jxplat {
 
 namespace {
 
-void AppendUtf8(char32_t cp, std::string* out)
-{
-    if (cp < 0x80) {
-        out->push_back(static_cast<char>(cp));
-    } else if (cp < 0x800) {
-        out->push_back(static_cast<char>(0xC0 | (cp >> 6)));
-        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else if (cp < 0x10000) {
-        out->push_back(static_cast<char>(0xE0 | (cp >> 12)));
-        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    } else {
-        out->push_back(static_cast<char>(0xF0 | (cp >> 18)));
-        out->push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-        out->push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-    }
-}
-
 // Decodes one code point at text[*pos]; returns false (and steps one byte) for malformed input.
 bool DecodeUtf8(std::string_view text, size_t* pos, char32_t* cp)
 {
@@ -71,25 +52,6 @@ bool DecodeUtf8(std::string_view text, size_t* pos, char32_t* cp)
 }
 
 } // namespace
-
-bool Utf16ToUtf8(std::u16string_view text, std::string* out)
-{
-    out->clear();
-    out->reserve(text.size());
-    for (size_t i = 0; i < text.size(); ++i) {
-        char32_t cp = text[i];
-        if (cp >= 0xD800 && cp <= 0xDBFF) {
-            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF)
-                return false;
-            cp = 0x10000 + ((cp - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
-            return false;
-        }
-        AppendUtf8(cp, out);
-    }
-    return true;
-}
 
 bool Utf8ToUtf16(std::string_view text, std::u16string* out)
 {

@@ -1,16 +1,15 @@
-// Text helpers of the storage area: UTF-16 <-> UTF-8 for host names, and the case folding with which
-// device names, registry keys and resource names are matched.
+// Text helpers of the storage area: UTF-8 to UTF-16 for host names (the other way is jxplat/utf.h),
+// and the case folding with which device names, registry keys and resource names are matched.
 #pragma once
 
 #include <string>
 #include <string_view>
 
 #include "windef.h"
+#include "jxplat/utf.h"
 
 namespace jxplat {
 
-// False for unpaired surrogates (such a name cannot be a host name).
-bool Utf16ToUtf8(std::u16string_view text, std::string* out);
 // False for malformed UTF-8 (overlong forms, surrogates, truncated sequences).
 bool Utf8ToUtf16(std::string_view text, std::u16string* out);
 
