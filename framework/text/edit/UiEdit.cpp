@@ -12,7 +12,7 @@
 #include "draw/ImageCache.h"
 #include "draw/Skin.h"
 #include "draw/Theme.h"
-#include "services/InputPanel.h"
+#include "input/InputPanel.h"
 #include "window/JxWnd.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "edit/UiEdit.h"
 
-#include "services/InputPanel.h"
+#include "input/InputPanel.h"
 #include "window/JxWnd.h"
 
 namespace {
