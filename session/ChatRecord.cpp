@@ -36,8 +36,8 @@ bool WriteBytes(HANDLE hFile, const char* pBytes, size_t cb)
     return WriteFile(hFile, pBytes, static_cast<DWORD>(cb), &cbWritten, nullptr) && cbWritten == cb;
 }
 
-// Where the next entry goes. A whole record ends in the closing tag, which the entry overwrites. A
-// record cut short keeps everything up to its last complete entry; without any, it starts again.
+// A whole record ends in the closing tag, which the next entry overwrites; a record whose end was cut
+// off is read whole to find its repair point.
 bool FindWritePosition(HANDLE hFile, DWORD cbSize, DWORD* pnPos, bool* pbNeedHeader)
 {
     *pbNeedHeader = false;
@@ -50,19 +50,35 @@ bool FindWritePosition(HANDLE hFile, DWORD cbSize, DWORD* pnPos, bool* pbNeedHea
     std::string strAll;
     if (!ReadAt(hFile, 0, cbSize, &strAll))
         return false;
-    size_t nEntryEnd = strAll.rfind(kEntryEnd);
-    if (nEntryEnd != std::string::npos) {
-        *pnPos = static_cast<DWORD>(nEntryEnd + sizeof(kEntryEnd) - 1);
-        return true;
-    }
-    size_t nRoot = strAll.find(kRootOpen);
-    if (strAll.compare(0, 5, "<?xml") == 0 && nRoot != std::string::npos) {
-        *pnPos = static_cast<DWORD>(nRoot + sizeof(kRootOpen) - 1);
-        return true;
-    }
-    *pnPos = 0;
-    *pbNeedHeader = true;
+    *pnPos = static_cast<DWORD>(FindChatRecordWritePosition(strAll, pbNeedHeader));
     return true;
+}
+
+bool IsUtf16Record(std::string_view bytes)
+{
+    if (bytes.size() < 2)
+        return false;
+    const auto b0 = static_cast<unsigned char>(bytes[0]), b1 = static_cast<unsigned char>(bytes[1]);
+    return (b0 == 0xFF && b1 == 0xFE) || (b0 == 0xFE && b1 == 0xFF) || (b0 == '<' && b1 == 0);
+}
+
+// One entry's bytes as wide text, when they are UTF-8 without a NUL and parse as one element "m".
+bool ReadEntry(std::string_view entry, std::u16string* pstrEntry)
+{
+    if (entry.find('\0') != std::string_view::npos)
+        return false;
+    const int cb = static_cast<int>(entry.size());
+    const int cch = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, entry.data(), cb, nullptr, 0);
+    if (cch <= 0)
+        return false;
+    pstrEntry->assign(static_cast<size_t>(cch), u'\0');
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, entry.data(), cb, pstrEntry->data(), cch) != cch)
+        return false;
+    XmlParseResult result;
+    CXmlNode node = CXmlNode::ParseString(pstrEntry->c_str(), nullptr, &result);
+    // An unreadable entity drops only its text, as in a whole record.
+    return !node.IsEmpty() && _wcsicmp(node.GetName(), u"m") == 0 &&
+           (result.m_nError == XMLNODE_ERROR_NONE || result.m_nError == XMLNODE_ERROR_BAD_ENTITY);
 }
 
 bool AppendEntry(HANDLE hFile, const std::string& strEntry)
@@ -97,12 +113,24 @@ CWideString EscapeChatRecordText(const WCHAR* pszText)
     std::u16string strOut;
     for (const WCHAR* p = pszText; p != nullptr && *p != 0; ++p) {
         switch (*p) {
-        case u'&': strOut += u"&amp;"; break;
-        case u'<': strOut += u"&lt;"; break;
-        case u'>': strOut += u"&gt;"; break;
-        case u'"': strOut += u"&quot;"; break;
-        case u'\'': strOut += u"&apos;"; break;
-        default: strOut += *p; break;
+        case u'&':
+            strOut += u"&amp;";
+            break;
+        case u'<':
+            strOut += u"&lt;";
+            break;
+        case u'>':
+            strOut += u"&gt;";
+            break;
+        case u'"':
+            strOut += u"&quot;";
+            break;
+        case u'\'':
+            strOut += u"&apos;";
+            break;
+        default:
+            strOut += *p;
+            break;
         }
     }
     return CWideString(strOut.c_str());
@@ -118,6 +146,77 @@ CWideString BuildChatRecordEntry(WCHAR chDirection, const WCHAR* pszText, const 
     strEntry += FormatRecordTime(st).GetBuffer();
     strEntry += u"</t>\n</m>\n";
     return CWideString(strEntry.c_str());
+}
+
+size_t FindChatRecordWritePosition(std::string_view bytes, bool* pbNeedHeader)
+{
+    *pbNeedHeader = false;
+    if (bytes.ends_with(kClosing))
+        return bytes.size() - kClosingSize;
+    size_t nEntryEnd = bytes.rfind(kEntryEnd);
+    if (nEntryEnd != std::string_view::npos)
+        return nEntryEnd + sizeof(kEntryEnd) - 1;
+    size_t nRoot = bytes.find(kRootOpen);
+    if (bytes.starts_with("<?xml") && nRoot != std::string_view::npos)
+        return nRoot + sizeof(kRootOpen) - 1;
+    *pbNeedHeader = true;
+    return 0;
+}
+
+CXmlNode ReadChatRecordBytes(std::string_view bytes, int* pnDamaged)
+{
+    *pnDamaged = 0;
+    // Each entry is read on its own between its own tags, so nothing outside one hides the next.
+    std::u16string strRecord = u"<R>";
+    std::u16string strEntry;
+    size_t nPos = 0;
+    for (;;) {
+        const size_t nStart = bytes.find("<m>", nPos);
+        if (nStart == std::string_view::npos)
+            break;
+        const size_t nEnd = bytes.find("</m>", nStart);
+        if (nEnd == std::string_view::npos) {
+            ++*pnDamaged;
+            break;
+        }
+        const size_t nNext = bytes.find("<m>", nStart + 3);
+        if (nNext < nEnd) {
+            ++*pnDamaged; // never closed: the entry that follows starts inside it
+            nPos = nNext;
+            continue;
+        }
+        nPos = nEnd + 4;
+        if (ReadEntry(bytes.substr(nStart, nPos - nStart), &strEntry))
+            strRecord += strEntry;
+        else
+            ++*pnDamaged;
+    }
+    strRecord += u"</R>";
+    XmlParseResult result;
+    return CXmlNode::ParseString(strRecord.c_str(), u"R", &result);
+}
+
+CXmlNode OpenChatRecord(DWORD nOwnUin, DWORD nPeerUin, int* pnDamaged)
+{
+    *pnDamaged = 0;
+    CWideString strPath = ChatRecordPath(nOwnUin, nPeerUin);
+    HANDLE hFile = CreateFileW(strPath.GetBuffer(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE)
+        return CXmlNode();
+    DWORD cbSize = GetFileSize(hFile, nullptr);
+    std::string strAll;
+    bool bRead = cbSize != INVALID_FILE_SIZE && ReadAt(hFile, 0, cbSize, &strAll);
+    CloseHandle(hFile);
+    if (!bRead)
+        return CXmlNode();
+    if (IsUtf16Record(strAll)) {
+        XmlParseResult result;
+        CXmlNode root = CXmlNode::OpenFile(strPath.GetBuffer(), u"R", &result);
+        *pnDamaged = result.m_nError == XMLNODE_ERROR_NONE ? 0 : 1;
+        return root;
+    }
+    return ReadChatRecordBytes(strAll, pnDamaged);
 }
 
 int AppendChatRecord(DWORD nOwnUin, DWORD nPeerUin, const WCHAR* pszEntry)

@@ -1,9 +1,12 @@
 // The chat records: one UTF-8 XML file per peer under "\Disk\JxKivo\<own>\Record\<peer>".
 #pragma once
 
+#include <string_view>
+
 #include <windows.h>
 
 #include "WideString.h"
+#include "XmlNode.h"
 
 constexpr WCHAR CHAT_RECORD_FROM_PEER = u'f';
 constexpr WCHAR CHAT_RECORD_SENT = u's';
@@ -18,3 +21,14 @@ CWideString BuildChatRecordEntry(WCHAR chDirection, const WCHAR* pszText, const 
 // several threads are serialised, and a record whose end was cut off (a crash while writing) is
 // repaired after its last complete entry instead of losing the bytes before it.
 int AppendChatRecord(DWORD nOwnUin, DWORD nPeerUin, const WCHAR* pszEntry);
+
+// The record of one conversation for the viewer: a root "R" whose children are the record's
+// well-formed entries "m" in order. A damaged entry (bytes that are not UTF-8, a NUL, an entry never
+// closed, markup out of place) is skipped and counted in *pnDamaged, so the rest stays readable; a
+// UTF-16 record is read whole. The empty node when the file cannot be read. Window thread.
+CXmlNode OpenChatRecord(DWORD nOwnUin, DWORD nPeerUin, int* pnDamaged);
+// The same over the bytes of a record.
+CXmlNode ReadChatRecordBytes(std::string_view bytes, int* pnDamaged);
+// Where the next entry of a record with these bytes goes: before its closing tag, else after its last
+// complete entry, else after the header (*pbNeedHeader false), else at the start with a new header.
+size_t FindChatRecordWritePosition(std::string_view bytes, bool* pbNeedHeader);

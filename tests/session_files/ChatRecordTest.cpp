@@ -51,10 +51,12 @@ TEST(ChatRecord, FirstEntryMakesTheFileAndTheSecondKeepsOneClosingTag)
     CWideString strEntry = BuildChatRecordEntry(CHAT_RECORD_FROM_PEER, u"a<b&c", Time());
     ASSERT_EQ(AppendChatRecord(10001, 20002, strEntry.GetBuffer()), 1);
     std::string strFile = ReadDeviceFile(ChatRecordPath(10001, 20002).GetBuffer());
-    EXPECT_EQ(strFile, std::string(kHeader) + "<m>\n<i>f</i>\n<s>a&lt;b&amp;c</s>\n<t>3-9 8:05:07</t>\n</m>\n</R>\n");
+    EXPECT_EQ(strFile,
+              std::string(kHeader) + "<m>\n<i>f</i>\n<s>a&lt;b&amp;c</s>\n<t>3-9 8:05:07</t>\n</m>\n</R>\n");
 
-    ASSERT_EQ(AppendChatRecord(10001, 20002, BuildChatRecordEntry(CHAT_RECORD_SENT, u"  hi  ", Time()).GetBuffer()),
-              1);
+    ASSERT_EQ(
+        AppendChatRecord(10001, 20002, BuildChatRecordEntry(CHAT_RECORD_SENT, u"  hi  ", Time()).GetBuffer()),
+        1);
     strFile = ReadDeviceFile(ChatRecordPath(10001, 20002).GetBuffer());
     EXPECT_EQ(CountOf(strFile, "</R>\n"), 1);
     EXPECT_EQ(strFile.substr(strFile.size() - 5), "</R>\n");
@@ -89,6 +91,58 @@ TEST(ChatRecord, RecordCutShortIsRepairedAfterItsLastCompleteEntry)
         EXPECT_EQ(result.m_nError, XMLNODE_ERROR_NONE) << c.strBytes;
         ++nPeer;
     }
+}
+
+std::vector<std::u16string> EntryTexts(const CXmlNode& root)
+{
+    std::vector<std::u16string> vecTexts;
+    for (int i = 0; i < root.GetChildCount(); ++i) {
+        const WCHAR* pszText = root.GetChildAt(i).GetChildNode(u"s", 0).GetText(0);
+        vecTexts.push_back(pszText != nullptr ? pszText : u"");
+    }
+    return vecTexts;
+}
+
+// One damaged entry costs only itself: the entries before and after it, and those appended later,
+// are all read.
+TEST(ChatRecord, ADamagedEntryIsSkippedAndLaterAppendsAreSeen)
+{
+    const std::string strOne = "<m>\n<i>f</i>\n<s>one</s>\n<t>1-1 1:00:00</t>\n</m>\n";
+    const std::string strThree = "<m>\n<i>s</i>\n<s>three</s>\n<t>1-1 1:00:02</t>\n</m>\n";
+    struct Case
+    {
+        const char* pszWhat;
+        std::string strDamaged;
+    } cases[] = {
+        {"invalid UTF-8", "<m>\n<i>f</i>\n<s>b\xFF"
+                          "ad</s>\n<t>1-1 1:00:01</t>\n</m>\n"},
+        {"a NUL", std::string("<m>\n<i>f</i>\n<s>b\0ad</s>\n<t>1-1 1:00:01</t>\n</m>\n", 44)},
+        {"an unclosed entry", "<m>\n<i>f</i>\n<s>half\n"},
+        {"a stray closing tag", "</R>\n"},
+    };
+    DWORD nPeer = 100;
+    for (const Case& c : cases) {
+        ++nPeer;
+        const std::string strFile = std::string(kHeader) + strOne + c.strDamaged + strThree + "</R>\n";
+        EnsureDeviceFolder(u"\\Disk\\JxKivo\\8\\Record");
+        ASSERT_TRUE(WriteDeviceFile(ChatRecordPath(8, nPeer).GetBuffer(), strFile));
+        ASSERT_EQ(AppendChatRecord(8, nPeer, BuildChatRecordEntry(u's', u"four", Time()).GetBuffer()), 1);
+        int nDamaged = 0;
+        CXmlNode root = OpenChatRecord(8, nPeer, &nDamaged);
+        EXPECT_EQ(EntryTexts(root), (std::vector<std::u16string>{u"one", u"three", u"four"})) << c.pszWhat;
+        EXPECT_EQ(nDamaged, std::string(c.pszWhat) == "a stray closing tag" ? 0 : 1) << c.pszWhat;
+    }
+}
+
+TEST(ChatRecord, ASoundRecordReadsTheSameAsThroughTheWholeFileReader)
+{
+    for (const WCHAR* pszText : {u"x", u" y & <z> ", u"中文"})
+        ASSERT_EQ(AppendChatRecord(9, 1, BuildChatRecordEntry(u'f', pszText, Time()).GetBuffer()), 1);
+    int nDamaged = -1;
+    XmlParseResult result;
+    EXPECT_EQ(EntryTexts(OpenChatRecord(9, 1, &nDamaged)), ReadTexts(9, 1, &result));
+    EXPECT_EQ(nDamaged, 0);
+    EXPECT_EQ(EntryTexts(OpenChatRecord(9, 2, &nDamaged)).size(), 0u); // no record yet
 }
 
 TEST(ChatRecord, ConcurrentAppendsLoseNothing)
@@ -153,7 +207,9 @@ TEST(ChatRecord, ReaderAgreesWithExpatOnGeneratedRecords)
         for (size_t j = 0; j < nLength; ++j)
             strText += kAlphabet[random() % (std::char_traits<char16_t>::length(kAlphabet))];
         strText += u'z';
-        ASSERT_EQ(AppendChatRecord(50001, 60001, BuildChatRecordEntry(u'f', strText.c_str(), Time()).GetBuffer()), 1);
+        ASSERT_EQ(
+            AppendChatRecord(50001, 60001, BuildChatRecordEntry(u'f', strText.c_str(), Time()).GetBuffer()),
+            1);
     }
     std::string strFile = ReadDeviceFile(ChatRecordPath(50001, 60001).GetBuffer());
     ExpatTexts expat;
