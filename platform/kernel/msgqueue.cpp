@@ -14,6 +14,7 @@
 #include <mutex>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/futex.h>
 #include <pthread.h>
@@ -27,6 +28,7 @@
 #include "jxplat/clock.h"
 #include "jxplat/device.h"
 #include "jxplat/handles.h"
+#include "jxplat/queuedeath.h"
 #include "jxplat/waitable.h"
 #include "winbase.h"
 #include "winerror.h"
@@ -119,20 +121,47 @@ void FutexWait(uint32_t* word, uint32_t expected, DWORD ms)
     syscall(SYS_futex, word, FUTEX_WAIT, expected, &ts, nullptr, 0);
 }
 
-// Holds the queue's mutex; a holder that died leaves the queue consistent (every change is
-// published by one store after its data), so its lock is simply taken over.
+void RingCopyOut(QueueShared* q, uint64_t pos, void* dst, uint64_t n);
+
+std::atomic<int> g_nDeathPoint{int(jxplat::QueueDeathPoint::None)};
+
+void MaybeDieHere(jxplat::QueueDeathPoint point)
+{
+    if (g_nDeathPoint.load(std::memory_order_relaxed) == int(point))
+        _exit(0);
+}
+
+// A holder that died inside a change may have moved the ring's end or start without the count. The
+// count is taken again from the whole records between head and tail; what follows the last whole
+// record cannot be trusted and is dropped. Waiters are woken, as the change may have been a write.
+void RepairAfterDeadHolder(QueueShared* q)
+{
+    uint64_t pos = q->head;
+    uint32_t count = 0;
+    if (q->tail - q->head <= q->capacity) {
+        while (q->tail - pos >= kRecordHeader) {
+            uint32_t record[2];
+            RingCopyOut(q, pos, record, sizeof(record));
+            const uint64_t size = RoundUp8(kRecordHeader + record[0]);
+            if (record[0] > q->cbMaxMessage || size > q->tail - pos)
+                break;
+            pos += size;
+            ++count;
+        }
+    }
+    q->tail = pos;
+    q->count = count;
+    if (count > q->maxSeen)
+        q->maxSeen = count;
+    __atomic_add_fetch(&q->generation, 1, __ATOMIC_SEQ_CST);
+    FutexWake(&q->generation);
+}
+
+// Holds the queue's mutex; the queue a holder left by dying is repaired before the lock is taken over.
 class CQueueLock
 {
 public:
-    explicit CQueueLock(QueueShared* q) : m_pQueue(q)
-    {
-        int r = pthread_mutex_lock(&q->mutex);
-        if (r == EOWNERDEAD) {
-            pthread_mutex_consistent(&q->mutex);
-            r = 0;
-        }
-        m_bHeld = r == 0;
-    }
+    explicit CQueueLock(QueueShared* q) : m_pQueue(q) { Take(); }
     ~CQueueLock()
     {
         if (m_bHeld)
@@ -147,17 +176,20 @@ public:
             pthread_mutex_unlock(&m_pQueue->mutex);
         m_bHeld = false;
     }
-    void Relock()
+    void Relock() { Take(); }
+
+private:
+    void Take()
     {
         int r = pthread_mutex_lock(&m_pQueue->mutex);
         if (r == EOWNERDEAD) {
+            RepairAfterDeadHolder(m_pQueue);
             pthread_mutex_consistent(&m_pQueue->mutex);
             r = 0;
         }
         m_bHeld = r == 0;
     }
 
-private:
     QueueShared* m_pQueue;
     bool m_bHeld = false;
 };
@@ -506,6 +538,7 @@ BOOL CMsgQueue::Read(LPVOID buffer, DWORD size, LPDWORD bytesRead, DWORD timeout
             if (flags)
                 *flags = record[1];
             m_pShared->head += RoundUp8(kRecordHeader + record[0]);
+            MaybeDieHere(jxplat::QueueDeathPoint::ReaderAfterHead);
             --m_pShared->count;
             Bump(m_pShared);
             bool wake = m_pShared->waiters != 0;
@@ -567,6 +600,7 @@ BOOL CMsgQueue::Write(LPVOID buffer, DWORD size, DWORD timeout, DWORD flags)
             RingCopyIn(m_pShared, m_pShared->tail, record, sizeof(record));
             RingCopyIn(m_pShared, m_pShared->tail + kRecordHeader, buffer, size);
             m_pShared->tail += need;
+            MaybeDieHere(jxplat::QueueDeathPoint::WriterAfterTail);
             ++m_pShared->count;
             if (m_pShared->count > m_pShared->maxSeen)
                 m_pShared->maxSeen = m_pShared->count;
@@ -683,6 +717,50 @@ OpenResult MapExisting(int fd, bool reader, bool* stale)
     return r;
 }
 
+// True for a queue file that no live process holds (or that is no queue of ours at all).
+bool QueueFileAbandoned(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
+        return false;
+    if (uint64_t(st.st_size) < kHeadSize)
+        return true;
+    const uint64_t mapped = uint64_t(st.st_size);
+    void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (p == MAP_FAILED)
+        return false;
+    auto* q = static_cast<QueueShared*>(p);
+    bool abandoned = !ValidShared(q, mapped);
+    if (!abandoned) {
+        CQueueLock lock(q);
+        if (lock.Held()) {
+            PruneDead(q);
+            abandoned = !AnyOpener(q);
+        }
+    }
+    munmap(p, mapped);
+    return abandoned;
+}
+
+// Removes the files of queues whose holders all died without closing them (namespace lock held).
+void RemoveAbandonedQueueFiles()
+{
+    DIR* dir = opendir(jxplat::ObjectsDir().c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = readdir(dir)) {
+        if (std::strncmp(entry->d_name, "msgq.", 5) != 0)
+            continue;
+        const int fd = openat(dirfd(dir), entry->d_name, O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            continue;
+        if (QueueFileAbandoned(fd))
+            unlinkat(dirfd(dir), entry->d_name, 0);
+        close(fd);
+    }
+    closedir(dir);
+}
+
 OpenResult OpenNamed(const std::string& path, const MSGQUEUEOPTIONS& o)
 {
     bool reader = o.bReadAccess != FALSE;
@@ -701,6 +779,8 @@ OpenResult OpenNamed(const std::string& path, const MSGQUEUEOPTIONS& o)
             return r;
         unlink(path.c_str());
     }
+    // A new queue file is rare: the moment to clear away those that dead processes left.
+    RemoveAbandonedQueueFiles();
     fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         OpenResult r;
@@ -724,6 +804,11 @@ std::shared_ptr<CMsgQueue> LookupQueue(HANDLE h)
 }
 
 } // namespace
+
+void jxplat::SetQueueDeathPoint(QueueDeathPoint point)
+{
+    g_nDeathPoint.store(int(point), std::memory_order_relaxed);
+}
 
 HANDLE CreateMsgQueue(LPCWSTR lpszName, LPMSGQUEUEOPTIONS lpOptions)
 {

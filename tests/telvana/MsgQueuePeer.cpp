@@ -2,12 +2,15 @@
 //   msgqueue-peer write NAME HEX...   writes each message to the existing queue, then exits
 //   msgqueue-peer read NAME N         reads N messages (5 s each) and prints them in hex, one a line
 //   msgqueue-peer hold NAME           opens NAME as its reader, prints "ready" and waits to be killed
+//   msgqueue-peer die-writing NAME HEX  ends inside the write of HEX, with the queue's lock held
+//   msgqueue-peer die-reading NAME      ends inside the read of one message, with the queue's lock held
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "jxplat/queuedeath.h"
 #include "msgqueue.h"
 #include "windows.h"
 
@@ -76,6 +79,21 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         CloseMsgQueue(h);
         return 0;
+    }
+    if (mode == "die-writing" && argc > 3) {
+        HANDLE h = Open(argv[2], false);
+        std::vector<unsigned char> m = FromHex(argv[3]);
+        jxplat::SetQueueDeathPoint(jxplat::QueueDeathPoint::WriterAfterTail);
+        WriteMsgQueue(h, m.data(), DWORD(m.size()), 5000, 0);
+        return 5; // not reached
+    }
+    if (mode == "die-reading") {
+        HANDLE h = Open(argv[2], true);
+        std::vector<unsigned char> buffer(MSGQUEUE_MAX_MESSAGE_SIZE);
+        DWORD n = 0, flags = 0;
+        jxplat::SetQueueDeathPoint(jxplat::QueueDeathPoint::ReaderAfterHead);
+        ReadMsgQueue(h, buffer.data(), DWORD(buffer.size()), &n, 5000, &flags);
+        return 5; // not reached
     }
     if (mode == "hold") {
         HANDLE h = Open(argv[2], true);

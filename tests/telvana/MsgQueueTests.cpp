@@ -316,7 +316,7 @@ TEST_F(MsgQueueTest, UnnamedQueueIsSharedThroughOpenAndCanBeWaitedOn)
 
 TEST_F(MsgQueueTest, ClosingAHandleWakesTheReadBlockedOnIt)
 {
-    BOOL (*const closers[])
+    BOOL(*const closers[])
     (HANDLE) = {[](HANDLE h) { return CloseMsgQueue(h); }, [](HANDLE h) { return CloseHandle(h); }};
     for (auto close : closers) {
         HANDLE r = MakeQueue(u"closewake", true);
@@ -426,6 +426,51 @@ TEST_F(MsgQueueTest, ReaderKilledLeavesTheWriterBrokenAndTheNameFree)
     HANDLE fresh = MakeQueue(u"orphan2", true);
     EXPECT_EQ(DWORD(ERROR_SUCCESS), GetLastError()) << "a queue goes with the processes that held it";
     CloseMsgQueue(fresh);
+}
+
+// A process killed inside a change, with the lock held, leaves a queue that the next holder repairs:
+// no message stranded uncounted, no count that outlives its message.
+TEST_F(MsgQueueTest, AHolderKilledInsideAChangeLeavesTheQueueSound)
+{
+    HANDLE r = MakeQueue(u"dying", true);
+    HANDLE w = MakeQueue(u"dying", false);
+    ASSERT_TRUE(Write(w, Pattern(40, 1)));
+    CPeer writer({"die-writing", "dying", Hex(Pattern(50, 2))});
+    EXPECT_EQ(0, writer.Wait());
+    MSGQUEUEINFO info = {};
+    info.dwSize = sizeof(info);
+    ASSERT_TRUE(GetMsgQueueInfo(r, &info));
+    EXPECT_EQ(2u, info.dwCurrentMessages);
+    Bytes got;
+    ASSERT_TRUE(Read(r, &got));
+    EXPECT_EQ(Pattern(40, 1), got);
+    ASSERT_TRUE(Read(r, &got)) << "the dead writer's message is there and counted";
+    EXPECT_EQ(Pattern(50, 2), got);
+
+    ASSERT_TRUE(Write(w, Pattern(60, 3)));
+    CPeer reader({"die-reading", "dying"});
+    EXPECT_EQ(0, reader.Wait());
+    EXPECT_FALSE(Read(r, &got));
+    EXPECT_EQ(DWORD(ERROR_TIMEOUT), GetLastError())
+        << "the dead reader took the message; nothing else is left";
+    ASSERT_TRUE(Write(w, Pattern(70, 4)));
+    ASSERT_TRUE(Read(r, &got));
+    EXPECT_EQ(Pattern(70, 4), got);
+    CloseMsgQueue(w);
+    CloseMsgQueue(r);
+}
+
+TEST_F(MsgQueueTest, TheFileOfAQueueWhoseHoldersAllDiedIsRemoved)
+{
+    CPeer holder({"hold", "abandoned"});
+    ASSERT_EQ("ready", holder.Line());
+    const std::string file = jxplat::ObjectsDir() + "/msgq.abandoned";
+    struct stat st;
+    ASSERT_EQ(0, stat(file.c_str(), &st));
+    holder.Kill();
+    HANDLE other = MakeQueue(u"another", true);
+    EXPECT_NE(0, stat(file.c_str(), &st)) << "left behind by a killed holder";
+    CloseMsgQueue(other);
 }
 
 } // namespace
