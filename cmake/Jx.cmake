@@ -55,18 +55,19 @@ function(jx_add_gtest name)
     TIMEOUT 600)
 endfunction()
 
-# jx_add_fuzzer(NAME SOURCES ... LIBS ... [CORPUS dir])
-# A libFuzzer program, run under ctest for JX_FUZZ_SECONDS with the sanitizers of the build.
+# jx_add_fuzzer(NAME SOURCES ... LIBS ... [CORPUS dir] [ARGS libFuzzer options ...])
+# A libFuzzer program, run under ctest for JX_FUZZ_SECONDS with the sanitizers of the build; ARGS such as
+# -max_len=N or -dict=FILE are added to its command line.
 function(jx_add_fuzzer name)
   if(NOT JX_FUZZ)
     return()
   endif()
-  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS;ARGS" ${ARGN})
   add_executable(${name} ${F_SOURCES})
   target_link_libraries(${name} PRIVATE ${F_LIBS} Threads::Threads)
   target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   # A fixed seed makes a run repeat the inputs of the last one, so a pass here is a pass in CI.
-  set(args -seed=1 -max_total_time=${JX_FUZZ_SECONDS} -rss_limit_mb=4096 -timeout=10)
+  set(args -seed=1 -max_total_time=${JX_FUZZ_SECONDS} -rss_limit_mb=4096 -timeout=10 ${F_ARGS})
   if(F_CORPUS)
     set(args ${args} ${F_CORPUS})
   endif()

@@ -2,6 +2,8 @@
 
 #include "XmlNodeData.h"
 
+#include <vector>
+
 namespace {
 
 bool NamesEqual(const std::u16string& strName, const WCHAR* pszName)
@@ -9,7 +11,8 @@ bool NamesEqual(const std::u16string& strName, const WCHAR* pszName)
     return pszName != nullptr && _wcsicmp(strName.c_str(), pszName) == 0;
 }
 
-template <class Item> const WCHAR* ItemText(const std::vector<Item>& vec, int nIndex, const WCHAR* (*get)(const Item&))
+template <class Item>
+const WCHAR* ItemText(const std::vector<Item>& vec, int nIndex, const WCHAR* (*get)(const Item&))
 {
     if (nIndex < 0 || nIndex >= static_cast<int>(vec.size()))
         return nullptr;
@@ -37,6 +40,16 @@ CXmlNode& CXmlNode::operator=(const CXmlNode& other)
     return *this;
 }
 
+CXmlNode& CXmlNode::operator=(CXmlNode&& other) noexcept
+{
+    if (this != &other) {
+        Release();
+        m_pData = other.m_pData;
+        other.m_pData = nullptr;
+    }
+    return *this;
+}
+
 CXmlNode::~CXmlNode()
 {
     Release();
@@ -51,18 +64,33 @@ void CXmlNode::Assign(const CXmlNode& other)
 }
 
 // Freeing node data detaches it from its parent and lets go of its children, whose parent link is
-// cleared first so that a child still held elsewhere never points at freed data.
+// cleared first so that a child still held elsewhere never points at freed data. Children whose last
+// reference goes are freed from a list here rather than by recursion, however deep the tree.
 void CXmlNode::Release()
 {
     XmlNodeData* pData = m_pData;
     m_pData = nullptr;
     if (pData == nullptr || --pData->m_nRefs > 0)
         return;
-    pData->m_pParent = nullptr;
-    for (CXmlNode& child : pData->m_vecChildren)
-        if (child.m_pData != nullptr)
-            child.m_pData->m_pParent = nullptr;
-    delete pData;
+    std::vector<XmlNodeData*> vecDead;
+    for (XmlNodeData* pDead = pData; pDead != nullptr;) {
+        pDead->m_pParent = nullptr;
+        for (CXmlNode& child : pDead->m_vecChildren) {
+            XmlNodeData* pChild = child.m_pData;
+            child.m_pData = nullptr;
+            if (pChild == nullptr)
+                continue;
+            pChild->m_pParent = nullptr;
+            if (--pChild->m_nRefs == 0)
+                vecDead.push_back(pChild);
+        }
+        delete pDead;
+        pDead = nullptr;
+        if (!vecDead.empty()) {
+            pDead = vecDead.back();
+            vecDead.pop_back();
+        }
+    }
 }
 
 const WCHAR* CXmlNode::GetName() const
@@ -142,9 +170,8 @@ const WCHAR* CXmlNode::GetAttributeName(int nIndex) const
     if (m_pData == nullptr)
         return nullptr;
     return ItemText<std::pair<std::u16string, std::u16string>>(
-        m_pData->m_vecAttributes, nIndex, [](const std::pair<std::u16string, std::u16string>& a) -> const WCHAR* {
-            return a.first.c_str();
-        });
+        m_pData->m_vecAttributes, nIndex,
+        [](const std::pair<std::u16string, std::u16string>& a) -> const WCHAR* { return a.first.c_str(); });
 }
 
 const WCHAR* CXmlNode::GetAttributeValue(int nIndex) const
@@ -152,9 +179,8 @@ const WCHAR* CXmlNode::GetAttributeValue(int nIndex) const
     if (m_pData == nullptr)
         return nullptr;
     return ItemText<std::pair<std::u16string, std::u16string>>(
-        m_pData->m_vecAttributes, nIndex, [](const std::pair<std::u16string, std::u16string>& a) -> const WCHAR* {
-            return a.second.c_str();
-        });
+        m_pData->m_vecAttributes, nIndex,
+        [](const std::pair<std::u16string, std::u16string>& a) -> const WCHAR* { return a.second.c_str(); });
 }
 
 CXmlNode CXmlNode::GetParent() const
@@ -166,11 +192,21 @@ CXmlNode CXmlNode::AddChild(const WCHAR* pszName, BOOL bDeclaration)
 {
     if (m_pData == nullptr)
         return CXmlNode();
+    return CXmlNode(AppendChildData(m_pData, pszName != nullptr ? pszName : u"", bDeclaration != FALSE));
+}
+
+XmlNodeData* CXmlNode::AppendChildData(XmlNodeData* pParent, std::u16string_view strName, bool bDeclaration)
+{
     XmlNodeData* pChild = new XmlNodeData;
-    pChild->m_strName = pszName != nullptr ? pszName : u"";
-    pChild->m_bDeclaration = bDeclaration != FALSE;
-    pChild->m_pParent = m_pData;
-    m_pData->m_vecChildren.push_back(CXmlNode(pChild));
-    m_pData->m_vecOrder.push_back(XML_ITEM_ELEMENT);
-    return CXmlNode(pChild);
+    pChild->m_strName = strName;
+    pChild->m_bDeclaration = bDeclaration;
+    pChild->m_pParent = pParent;
+    // A record entry has three children: room for them at once instead of growing twice.
+    if (pParent->m_vecChildren.empty())
+        pParent->m_vecChildren.reserve(4);
+    if (pParent->m_vecOrder.empty())
+        pParent->m_vecOrder.reserve(4);
+    pParent->m_vecChildren.push_back(CXmlNode(pChild));
+    pParent->m_vecOrder.push_back(XML_ITEM_ELEMENT);
+    return pChild;
 }

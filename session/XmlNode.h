@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <string_view>
+
 enum XmlError
 {
     XMLNODE_ERROR_NONE = 0,
@@ -36,7 +38,9 @@ class CXmlNode
 public:
     CXmlNode() = default;
     CXmlNode(const CXmlNode& other);
+    CXmlNode(CXmlNode&& other) noexcept : m_pData(other.m_pData) { other.m_pData = nullptr; }
     CXmlNode& operator=(const CXmlNode& other);
+    CXmlNode& operator=(CXmlNode&& other) noexcept;
     ~CXmlNode();
 
     // Errors 3 and above give the empty node, except an unreadable entity (12), which drops only the
@@ -69,6 +73,8 @@ public:
 
 private:
     explicit CXmlNode(XmlNodeData* pData);
+    // A new child element at the end of pParent's items; pParent holds its one reference.
+    static XmlNodeData* AppendChildData(XmlNodeData* pParent, std::u16string_view strName, bool bDeclaration);
     friend class CXmlParser;
 
     XmlNodeData* m_pData = nullptr;

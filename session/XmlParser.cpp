@@ -1,7 +1,9 @@
-// The reader behind CXmlNode::ParseString and ParseFile: a tokenizer over wide text and a recursive
-// element parser that keeps what it read when an end tag is missing.
+// The reader behind CXmlNode::ParseString and ParseFile: a tokenizer over wide text and an element
+// parser that keeps the open elements on a stack of its own, so that no input, however deeply nested,
+// can exhaust the thread's stack. It keeps what it read when an end tag is missing.
 #include <algorithm>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "XmlNode.h"
@@ -9,14 +11,16 @@
 
 namespace {
 
+using TextView = std::u16string_view;
+
 struct ClearMarker
 {
-    const char16_t* pszOpen;
-    const char16_t* pszClose;
+    TextView strOpen;
+    TextView strClose;
 };
 
 const ClearMarker kClearMarkers[] = {
-    {u"<![CDATA[", u"]]>"}, {u"<!DOCTYPE", u">"},        {u"<PRE>", u"</PRE>"},
+    {u"<![CDATA[", u"]]>"},      {u"<!DOCTYPE", u">"}, {u"<PRE>", u"</PRE>"},
     {u"<Script>", u"</Script>"}, {u"<!--", u"-->"},
 };
 
@@ -30,23 +34,25 @@ char16_t FoldCase(char16_t ch)
     return (ch >= u'A' && ch <= u'Z') ? static_cast<char16_t>(ch - u'A' + u'a') : ch;
 }
 
-bool StartsWithNoCase(const std::u16string& strText, size_t nPos, const char16_t* pszPrefix)
+bool StartsWithNoCase(TextView strText, size_t nPos, TextView strPrefix)
 {
-    for (size_t i = 0; pszPrefix[i] != 0; ++i)
-        if (nPos + i >= strText.size() || FoldCase(strText[nPos + i]) != FoldCase(pszPrefix[i]))
+    if (nPos > strText.size() || strText.size() - nPos < strPrefix.size())
+        return false;
+    for (size_t i = 0; i < strPrefix.size(); ++i)
+        if (FoldCase(strText[nPos + i]) != FoldCase(strPrefix[i]))
             return false;
     return true;
 }
 
-size_t FindNoCase(const std::u16string& strText, size_t nFrom, const char16_t* pszNeedle)
+size_t FindNoCase(TextView strText, size_t nFrom, TextView strNeedle)
 {
     for (size_t i = nFrom; i < strText.size(); ++i)
-        if (StartsWithNoCase(strText, i, pszNeedle))
+        if (FoldCase(strText[i]) == FoldCase(strNeedle[0]) && StartsWithNoCase(strText, i, strNeedle))
             return i;
-    return std::u16string::npos;
+    return TextView::npos;
 }
 
-bool NamesMatch(const std::u16string& a, const std::u16string& b)
+bool NamesMatch(TextView a, TextView b)
 {
     if (a.size() != b.size())
         return false;
@@ -54,17 +60,6 @@ bool NamesMatch(const std::u16string& a, const std::u16string& b)
         if (FoldCase(a[i]) != FoldCase(b[i]))
             return false;
     return true;
-}
-
-std::u16string Trim(const std::u16string& str)
-{
-    size_t nFirst = 0;
-    size_t nLast = str.size();
-    while (nFirst < nLast && IsXmlSpace(str[nFirst]))
-        ++nFirst;
-    while (nLast > nFirst && IsXmlSpace(str[nLast - 1]))
-        --nLast;
-    return str.substr(nFirst, nLast - nFirst);
 }
 
 int DigitValue(char16_t ch, bool bHex)
@@ -77,7 +72,7 @@ int DigitValue(char16_t ch, bool bHex)
 }
 
 // Decodes one numeric reference "&#65;" / "&#x41;" starting at "&#"; false when it is malformed.
-bool DecodeNumericEntity(const std::u16string& str, size_t* pnPos, char16_t* pch)
+bool DecodeNumericEntity(TextView str, size_t* pnPos, char16_t* pch)
 {
     size_t i = *pnPos + 2;
     bool bHex = i < str.size() && (str[i] == u'x' || str[i] == u'X');
@@ -99,19 +94,23 @@ bool DecodeNumericEntity(const std::u16string& str, size_t* pnPos, char16_t* pch
 }
 
 // Decodes the five named entities and numeric references; *pnBad is the offset of a bad "&".
-bool DecodeXmlEntities(const std::u16string& str, std::u16string* pstrOut, size_t* pnBad)
+bool DecodeXmlEntities(TextView str, std::u16string* pstrOut, size_t* pnBad)
 {
     static const struct
     {
-        const char16_t* pszName;
+        TextView strName;
         char16_t ch;
     } kNamed[] = {{u"&amp;", u'&'}, {u"&lt;", u'<'}, {u"&gt;", u'>'}, {u"&quot;", u'"'}, {u"&apos;", u'\''}};
     pstrOut->clear();
+    pstrOut->reserve(str.size());
     for (size_t i = 0; i < str.size();) {
-        if (str[i] != u'&') {
-            *pstrOut += str[i++];
-            continue;
-        }
+        size_t nAmp = str.find(u'&', i);
+        if (nAmp == TextView::npos)
+            nAmp = str.size();
+        pstrOut->append(str.substr(i, nAmp - i));
+        i = nAmp;
+        if (i == str.size())
+            break;
         char16_t ch = 0;
         if (StartsWithNoCase(str, i, u"&#") && DecodeNumericEntity(str, &i, &ch)) {
             *pstrOut += ch;
@@ -119,10 +118,10 @@ bool DecodeXmlEntities(const std::u16string& str, std::u16string* pstrOut, size_
         }
         bool bFound = false;
         for (const auto& named : kNamed) {
-            if (!StartsWithNoCase(str, i, named.pszName))
+            if (!StartsWithNoCase(str, i, named.strName))
                 continue;
             *pstrOut += named.ch;
-            i += std::char_traits<char16_t>::length(named.pszName);
+            i += named.strName.size();
             bFound = true;
             break;
         }
@@ -139,17 +138,31 @@ bool DecodeXmlEntities(const std::u16string& str, std::u16string* pstrOut, size_
 class CXmlParser
 {
 public:
-    explicit CXmlParser(const std::u16string& strText) : m_strText(strText) {}
+    // ParseString's steps on a text that need not end in a zero.
+    static CXmlNode ParseText(TextView strText, const WCHAR* pszRootName, XmlParseResult* pResult);
+
+private:
+    explicit CXmlParser(TextView strText) : m_strText(strText) {}
 
     // Fills pTop with what the text holds; returns the error (0 when none).
     int Parse(XmlNodeData* pTop)
     {
-        ParseContent(pTop, nullptr);
-        return m_nError;
+        m_vecOpen.assign(1, pTop);
+        for (;;) {
+            size_t nTextStart = m_nPos;
+            size_t nLess = m_strText.find(u'<', m_nPos);
+            m_nPos = nLess == TextView::npos ? m_strText.size() : nLess;
+            AddText(m_vecOpen.back(), nTextStart, m_nPos);
+            if (AtEnd()) {
+                FailOnOpenElement();
+                return m_nError;
+            }
+            if (!ParseMarkup())
+                return m_nError;
+        }
     }
     size_t ErrorPos() const { return m_nErrorPos; }
 
-private:
     enum TokenKind
     {
         TOKEN_END,
@@ -163,28 +176,33 @@ private:
     struct Token
     {
         TokenKind kind = TOKEN_END;
-        std::u16string strText;
-        size_t nPos = 0;
-    };
-    enum Status
-    {
-        STATUS_OK,
-        STATUS_CLOSED,
-        STATUS_PASS_UP,
-        STATUS_END_OF_TEXT,
-        STATUS_ERROR
+        size_t nPos = 0;  // where the token starts
+        TextView strText; // a quoted text without its quotes, or a plain text
     };
 
     bool AtEnd() const { return m_nPos >= m_strText.size(); }
 
-    // A fatal error replaces a recorded bad entity; otherwise the first error stands.
-    Status Fail(int nError, size_t nPos)
+    // A fatal error replaces a recorded bad entity; otherwise the first error stands. Returns false,
+    // so that a caller can stop with it.
+    bool Fail(int nError, size_t nPos)
     {
-        if (m_nError == XMLNODE_ERROR_NONE || (m_nError == XMLNODE_ERROR_BAD_ENTITY && nError != XMLNODE_ERROR_BAD_ENTITY)) {
+        if (m_nError == XMLNODE_ERROR_NONE ||
+            (m_nError == XMLNODE_ERROR_BAD_ENTITY && nError != XMLNODE_ERROR_BAD_ENTITY)) {
             m_nError = nError;
             m_nErrorPos = nPos;
         }
-        return STATUS_ERROR;
+        return false;
+    }
+
+    // The end of the text inside an element is an error, inside a declaration it is not: a
+    // declaration's content runs on until an outer end tag or the end of the text.
+    void FailOnOpenElement()
+    {
+        for (size_t i = 1; i < m_vecOpen.size(); ++i)
+            if (!m_vecOpen[i]->m_bDeclaration) {
+                Fail(XMLNODE_ERROR_MISSING_END_TAG, m_nPos);
+                return;
+            }
     }
 
     void SkipSpace()
@@ -201,7 +219,7 @@ private:
         return ch == u'/' && i + 1 < m_strText.size() && m_strText[i + 1] == u'>';
     }
 
-    std::u16string ReadPlain()
+    TextView ReadPlain()
     {
         size_t nStart = m_nPos;
         while (!AtEnd() && !IsPlainStop(m_nPos))
@@ -237,42 +255,53 @@ private:
         return token;
     }
 
-    // A quote without its partner before the next "<" is read as plain text up to that "<".
+    // A quote without its partner before the next "<" is read as plain text up to that "<". One scan
+    // finds whichever comes first, so that a run of unpaired quotes stays linear.
     void ReadQuoted(Token* pToken)
     {
         char16_t chQuote = m_strText[m_nPos];
-        size_t nClose = m_strText.find(chQuote, m_nPos + 1);
-        size_t nLess = m_strText.find(u'<', m_nPos + 1);
-        if (nClose != std::u16string::npos && (nLess == std::u16string::npos || nClose < nLess)) {
+        size_t nEnd = m_nPos + 1;
+        while (nEnd < m_strText.size() && m_strText[nEnd] != chQuote && m_strText[nEnd] != u'<')
+            ++nEnd;
+        if (nEnd < m_strText.size() && m_strText[nEnd] == chQuote) {
             pToken->kind = TOKEN_QUOTED;
-            pToken->strText = m_strText.substr(m_nPos + 1, nClose - m_nPos - 1);
-            m_nPos = nClose + 1;
+            pToken->strText = m_strText.substr(m_nPos + 1, nEnd - m_nPos - 1);
+            m_nPos = nEnd + 1;
             return;
         }
-        size_t nEnd = nLess == std::u16string::npos ? m_strText.size() : nLess;
         pToken->kind = TOKEN_PLAIN;
         pToken->strText = m_strText.substr(m_nPos, nEnd - m_nPos);
         m_nPos = nEnd;
     }
 
-    // At "<": a clear section is taken whole, markers included. 0 none, 1 taken, -1 unclosed.
-    int TakeClearSection(std::u16string* pstrClear)
+    // "<!DOCTYPE" ends at its first ">", or at "]>" when a "<" comes before that ">".
+    TextView DoctypeClose(size_t nFrom) const
     {
+        for (size_t i = nFrom; i < m_strText.size(); ++i) {
+            if (m_strText[i] == u'>')
+                return u">";
+            if (m_strText[i] == u'<')
+                return u"]>";
+        }
+        return u">";
+    }
+
+    // At "<": a clear section is taken whole, markers included. 0 none, 1 taken, -1 unclosed.
+    int TakeClearSection(TextView* pstrClear)
+    {
+        // Every marker opens with "<!", "<P" or "<S": most tags are told apart by that one character.
+        char16_t chSecond = m_nPos + 1 < m_strText.size() ? FoldCase(m_strText[m_nPos + 1]) : u'\0';
+        if (chSecond != u'!' && chSecond != u'p' && chSecond != u's')
+            return 0;
         for (const ClearMarker& marker : kClearMarkers) {
-            if (!StartsWithNoCase(m_strText, m_nPos, marker.pszOpen))
+            if (!StartsWithNoCase(m_strText, m_nPos, marker.strOpen))
                 continue;
-            size_t nOpenLength = std::char_traits<char16_t>::length(marker.pszOpen);
-            const char16_t* pszClose = marker.pszClose;
-            if (pszClose[0] == u'>' && pszClose[1] == 0) {
-                size_t nGreater = m_strText.find(u'>', m_nPos + nOpenLength);
-                size_t nLess = m_strText.find(u'<', m_nPos + nOpenLength);
-                if (nLess != std::u16string::npos && (nGreater == std::u16string::npos || nLess < nGreater))
-                    pszClose = u"]>";
-            }
-            size_t nClose = FindNoCase(m_strText, m_nPos + nOpenLength, pszClose);
-            if (nClose == std::u16string::npos)
+            size_t nBody = m_nPos + marker.strOpen.size();
+            TextView strClose = marker.strClose == u">" ? DoctypeClose(nBody) : marker.strClose;
+            size_t nClose = FindNoCase(m_strText, nBody, strClose);
+            if (nClose == TextView::npos)
                 return -1;
-            size_t nEnd = nClose + std::char_traits<char16_t>::length(pszClose);
+            size_t nEnd = nClose + strClose.size();
             *pstrClear = m_strText.substr(m_nPos, nEnd - m_nPos);
             m_nPos = nEnd;
             return 1;
@@ -280,113 +309,85 @@ private:
         return 0;
     }
 
+    // Texts lose the white space at both ends; one that is only white space is dropped.
     void AddText(XmlNodeData* pNode, size_t nStart, size_t nEnd)
     {
-        std::u16string strRaw = m_strText.substr(nStart, nEnd - nStart);
-        size_t nLead = 0;
-        while (nLead < strRaw.size() && IsXmlSpace(strRaw[nLead]))
-            ++nLead;
-        std::u16string strTrimmed = Trim(strRaw);
-        if (strTrimmed.empty())
+        while (nStart < nEnd && IsXmlSpace(m_strText[nStart]))
+            ++nStart;
+        while (nEnd > nStart && IsXmlSpace(m_strText[nEnd - 1]))
+            --nEnd;
+        if (nStart == nEnd)
             return;
         std::u16string strDecoded;
         size_t nBad = 0;
-        if (!DecodeXmlEntities(strTrimmed, &strDecoded, &nBad)) {
-            Fail(XMLNODE_ERROR_BAD_ENTITY, nStart + nLead + nBad);
+        if (!DecodeXmlEntities(m_strText.substr(nStart, nEnd - nStart), &strDecoded, &nBad)) {
+            Fail(XMLNODE_ERROR_BAD_ENTITY, nStart + nBad);
             return;
         }
-        pNode->m_vecTexts.push_back(strDecoded);
+        pNode->m_vecTexts.push_back(std::move(strDecoded));
         pNode->m_vecOrder.push_back(XML_ITEM_TEXT);
     }
 
-    static bool IsOpenAncestor(const XmlNodeData* pNode, const std::u16string& strName)
+    // At "<": a clear section, an end tag or an element. False when the parse must stop.
+    bool ParseMarkup()
     {
-        for (; pNode != nullptr; pNode = pNode->m_pParent)
-            if (!pNode->m_strName.empty() && NamesMatch(pNode->m_strName, strName))
-                return true;
-        return false;
-    }
-
-    // Reads the content of pNode up to its end tag. A declaration's content runs on until an outer
-    // end tag or the end of the text, without error.
-    Status ParseContent(XmlNodeData* pNode, std::u16string* pstrPassUp)
-    {
-        for (;;) {
-            size_t nTextStart = m_nPos;
-            while (!AtEnd() && m_strText[m_nPos] != u'<')
-                ++m_nPos;
-            AddText(pNode, nTextStart, m_nPos);
-            if (AtEnd())
-                return STATUS_END_OF_TEXT;
-            Status status = ParseMarkup(pNode, pstrPassUp);
-            if (status != STATUS_OK)
-                return status;
-        }
-    }
-
-    Status ParseMarkup(XmlNodeData* pNode, std::u16string* pstrPassUp)
-    {
-        std::u16string strClear;
+        XmlNodeData* pNode = m_vecOpen.back();
+        TextView strClear;
         int nClear = TakeClearSection(&strClear);
         if (nClear < 0)
             return Fail(XMLNODE_ERROR_UNCLOSED_CLEAR_SECTION, m_nPos);
         if (nClear > 0) {
-            pNode->m_vecClears.push_back(strClear);
+            pNode->m_vecClears.emplace_back(strClear);
             pNode->m_vecOrder.push_back(XML_ITEM_CLEAR);
-            return STATUS_OK;
+            return true;
         }
         if (StartsWithNoCase(m_strText, m_nPos, u"</"))
-            return ParseEndTag(pNode, pstrPassUp);
+            return ParseEndTag();
         bool bDeclaration = StartsWithNoCase(m_strText, m_nPos, u"<?");
         m_nPos += bDeclaration ? 2 : 1;
-        std::u16string strUp;
-        Status status = ParseElement(pNode, bDeclaration, &strUp);
-        if (status != STATUS_PASS_UP)
-            return status;
-        if (NamesMatch(pNode->m_strName, strUp))
-            return STATUS_CLOSED;
-        *pstrPassUp = strUp;
-        return STATUS_PASS_UP;
+        return ParseElement(pNode, bDeclaration);
     }
 
-    Status ParseEndTag(XmlNodeData* pNode, std::u16string* pstrPassUp)
+    // An end tag closes the innermost open element of its name and every element inside it.
+    bool ParseEndTag()
     {
         size_t nTagPos = m_nPos;
         m_nPos += 2;
-        std::u16string strName = ReadPlain();
+        TextView strName = ReadPlain();
         if (strName.empty())
             return Fail(XMLNODE_ERROR_MISSING_END_TAG_NAME, nTagPos);
         Token close = NextToken();
         if (close.kind != TOKEN_TAG_CLOSE)
             return Fail(XMLNODE_ERROR_UNEXPECTED_TOKEN, close.nPos);
-        if (!pNode->m_strName.empty() && NamesMatch(pNode->m_strName, strName))
-            return STATUS_CLOSED;
-        if (pNode->m_pParent == nullptr || !IsOpenAncestor(pNode->m_pParent, strName))
-            return Fail(XMLNODE_ERROR_END_TAG_MISMATCH, nTagPos);
-        *pstrPassUp = strName;
-        return STATUS_PASS_UP;
+        // The top node (index 0) has no name and is never closed.
+        for (size_t i = m_vecOpen.size() - 1; i > 0; --i) {
+            if (!NamesMatch(m_vecOpen[i]->m_strName, strName))
+                continue;
+            m_vecOpen.resize(i);
+            return true;
+        }
+        return Fail(XMLNODE_ERROR_END_TAG_MISMATCH, nTagPos);
     }
 
-    // After "<" or "<?": name, attributes, then "/>" or ">" and the content.
-    Status ParseElement(XmlNodeData* pParent, bool bDeclaration, std::u16string* pstrPassUp)
+    // After "<" or "<?": name, attributes, then "/>" or ">", which opens the element's content.
+    bool ParseElement(XmlNodeData* pParent, bool bDeclaration)
     {
         size_t nNamePos = m_nPos;
-        std::u16string strName = ReadPlain();
+        TextView strName = ReadPlain();
         if (strName.empty())
             return Fail(XMLNODE_ERROR_MISSING_TAG_NAME, nNamePos);
-        CXmlNode parent(pParent);
-        CXmlNode child = parent.AddChild(strName.c_str(), bDeclaration);
-        XmlNodeData* pChild = child.m_pData;
+        XmlNodeData* pChild = CXmlNode::AppendChildData(pParent, strName, bDeclaration);
         for (;;) {
             Token token = NextToken();
             switch (token.kind) {
             case TOKEN_EMPTY_CLOSE:
-                return STATUS_OK;
+                return true;
             case TOKEN_TAG_CLOSE:
-                return ParseChildContent(pChild, bDeclaration, pstrPassUp);
+                m_vecOpen.push_back(pChild);
+                return true;
             case TOKEN_PLAIN:
                 if (!TakeAttribute(pChild, bDeclaration, token))
-                    return STATUS_ERROR;
+                    return false;
                 break;
             case TOKEN_END:
                 return Fail(XMLNODE_ERROR_MISSING_END_TAG, token.nPos);
@@ -396,21 +397,11 @@ private:
         }
     }
 
-    Status ParseChildContent(XmlNodeData* pChild, bool bDeclaration, std::u16string* pstrPassUp)
-    {
-        Status status = ParseContent(pChild, pstrPassUp);
-        if (status == STATUS_CLOSED)
-            return STATUS_OK;
-        if (status == STATUS_END_OF_TEXT && !bDeclaration)
-            return Fail(XMLNODE_ERROR_MISSING_END_TAG, m_nPos);
-        return status;
-    }
-
     bool TakeAttribute(XmlNodeData* pNode, bool bDeclaration, const Token& nameToken)
     {
-        std::u16string strName = nameToken.strText;
+        TextView strName = nameToken.strText;
         if (bDeclaration && !strName.empty() && strName.back() == u'?')
-            strName.pop_back();
+            strName.remove_suffix(1);
         if (strName.empty())
             return true;
         std::u16string strValue;
@@ -418,37 +409,37 @@ private:
         Token equals = NextToken();
         if (equals.kind == TOKEN_EQUALS) {
             Token value = NextToken();
-            if (value.kind != TOKEN_QUOTED && value.kind != TOKEN_PLAIN) {
-                Fail(XMLNODE_ERROR_UNEXPECTED_TOKEN, value.nPos);
-                return false;
-            }
-            std::u16string strRaw = value.strText;
+            if (value.kind != TOKEN_QUOTED && value.kind != TOKEN_PLAIN)
+                return Fail(XMLNODE_ERROR_UNEXPECTED_TOKEN, value.nPos);
+            TextView strRaw = value.strText;
             if (bDeclaration && value.kind == TOKEN_PLAIN && !strRaw.empty() && strRaw.back() == u'?')
-                strRaw.pop_back();
+                strRaw.remove_suffix(1);
             size_t nBad = 0;
             if (!DecodeXmlEntities(strRaw, &strValue, &nBad))
                 Fail(XMLNODE_ERROR_BAD_ENTITY, value.nPos + nBad);
         } else {
             m_nPos = nSaved;
         }
-        pNode->m_vecAttributes.emplace_back(strName, strValue);
+        pNode->m_vecAttributes.emplace_back(std::u16string(strName), std::move(strValue));
         pNode->m_vecOrder.push_back(XML_ITEM_ATTRIBUTE);
         return true;
     }
 
-    const std::u16string& m_strText;
+    TextView m_strText;
     size_t m_nPos = 0;
     int m_nError = XMLNODE_ERROR_NONE;
     size_t m_nErrorPos = 0;
+    std::vector<XmlNodeData*> m_vecOpen; // the top node, then every open element, innermost last
 };
 
 namespace {
 
-void SetPosition(const std::u16string& strText, size_t nPos, XmlParseResult* pResult)
+void SetPosition(TextView strText, size_t nPos, XmlParseResult* pResult)
 {
-    int nLine = 1;
+    nPos = std::min(nPos, strText.size());
     size_t nLineStart = 0;
-    for (size_t i = 0; i < nPos && i < strText.size(); ++i) {
+    int nLine = 1;
+    for (size_t i = 0; i < nPos; ++i) {
         if (strText[i] == u'\n') {
             ++nLine;
             nLineStart = i + 1;
@@ -458,17 +449,22 @@ void SetPosition(const std::u16string& strText, size_t nPos, XmlParseResult* pRe
     pResult->m_nColumn = static_cast<int>(nPos - nLineStart) + 1;
 }
 
+// The first element of the name among the children, stepping into declarations depth first, in the
+// order of the text; a stack of positions instead of recursion, since declarations may nest deeply.
 CXmlNode FindRoot(const CXmlNode& node, const WCHAR* pszName)
 {
-    for (int i = 0; i < node.GetChildCount(); ++i) {
-        CXmlNode child = node.GetChildAt(i);
+    std::vector<std::pair<CXmlNode, int>> vecStack{{node, 0}};
+    while (!vecStack.empty()) {
+        auto& [parent, nNext] = vecStack.back();
+        if (nNext >= parent.GetChildCount()) {
+            vecStack.pop_back();
+            continue;
+        }
+        CXmlNode child = parent.GetChildAt(nNext++);
         if (_wcsicmp(child.GetName(), pszName) == 0)
             return child;
-        if (child.IsDeclaration()) {
-            CXmlNode inner = FindRoot(child, pszName);
-            if (!inner.IsEmpty())
-                return inner;
-        }
+        if (child.IsDeclaration())
+            vecStack.emplace_back(child, 0);
     }
     return CXmlNode();
 }
@@ -477,7 +473,9 @@ bool IsUtf16Text(const BYTE* pBytes, size_t cbBytes)
 {
     if (cbBytes < 2 || cbBytes % 2 != 0)
         return false;
-    auto unitAt = [pBytes](size_t i) { return static_cast<uint16_t>(pBytes[2 * i] | pBytes[2 * i + 1] << 8); };
+    auto unitAt = [pBytes](size_t i) {
+        return static_cast<uint16_t>(pBytes[2 * i] | pBytes[2 * i + 1] << 8);
+    };
     if (unitAt(0) == 0xFEFF || unitAt(0) == 0xFFFE)
         return true;
     size_t nUnits = std::min<size_t>(cbBytes / 2, 256);
@@ -497,6 +495,7 @@ std::u16string Utf16BytesToText(const BYTE* pBytes, size_t cbBytes)
     bool bBigEndian = pBytes[0] == 0xFE && pBytes[1] == 0xFF;
     size_t nFirst = (bBigEndian || (pBytes[0] == 0xFF && pBytes[1] == 0xFE)) ? 1 : 0;
     std::u16string strText;
+    strText.reserve(cbBytes / 2);
     for (size_t i = nFirst; i < cbBytes / 2; ++i) {
         char16_t ch = bBigEndian ? static_cast<char16_t>(pBytes[2 * i] << 8 | pBytes[2 * i + 1])
                                  : static_cast<char16_t>(pBytes[2 * i] | pBytes[2 * i + 1] << 8);
@@ -507,28 +506,31 @@ std::u16string Utf16BytesToText(const BYTE* pBytes, size_t cbBytes)
     return strText;
 }
 
+// One conversion into a buffer of the byte count, which no UTF-8 text exceeds in UTF-16 units.
 bool Utf8BytesToText(const BYTE* pBytes, size_t cbBytes, std::u16string* pstrText)
 {
     size_t nFirst = (cbBytes >= 3 && pBytes[0] == 0xEF && pBytes[1] == 0xBB && pBytes[2] == 0xBF) ? 3 : 0;
-    size_t nEnd = nFirst;
-    while (nEnd < cbBytes && pBytes[nEnd] != 0)
-        ++nEnd;
+    const BYTE* pZero = std::find(pBytes + nFirst, pBytes + cbBytes, BYTE(0));
+    size_t cb = static_cast<size_t>(pZero - (pBytes + nFirst));
     pstrText->clear();
-    if (nEnd == nFirst)
+    if (cb == 0)
         return true;
-    const char* pszStart = reinterpret_cast<const char*>(pBytes + nFirst);
-    int cb = static_cast<int>(nEnd - nFirst);
-    int cch = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, pszStart, cb, nullptr, 0);
+    if (cb > 0x7FFFFFFF)
+        return false;
+    pstrText->resize(cb);
+    int cch =
+        MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, reinterpret_cast<const char*>(pBytes + nFirst),
+                            static_cast<int>(cb), pstrText->data(), static_cast<int>(cb));
     if (cch <= 0)
         return false;
     pstrText->resize(static_cast<size_t>(cch));
-    return MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, pszStart, cb, pstrText->data(), cch) == cch;
+    return true;
 }
 
 bool ReadFileBytes(const WCHAR* pszPath, std::vector<BYTE>* pvecBytes)
 {
-    HANDLE hFile =
-        CreateFileW(pszPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE hFile = CreateFileW(pszPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
         return false;
     DWORD cbSize = GetFileSize(hFile, nullptr);
@@ -545,40 +547,44 @@ bool ReadFileBytes(const WCHAR* pszPath, std::vector<BYTE>* pvecBytes)
 
 } // namespace
 
-CXmlNode CXmlNode::ParseString(const WCHAR* pszText, const WCHAR* pszRootName, XmlParseResult* pResult)
+CXmlNode CXmlParser::ParseText(TextView strText, const WCHAR* pszRootName, XmlParseResult* pResult)
 {
     XmlParseResult result;
-    CXmlNode root;
-    if (pszText == nullptr) {
-        result.m_nError = XMLNODE_ERROR_NO_TEXT;
-    } else {
-        std::u16string strText(pszText);
-        CXmlNode top(new XmlNodeData);
-        CXmlParser parser(strText);
-        result.m_nError = parser.Parse(top.m_pData);
-        if (top.GetChildCount() == 0 && result.m_nError == XMLNODE_ERROR_NONE) {
-            result.m_nError = XMLNODE_ERROR_NO_ELEMENT;
-        }
-        root = top;
-        if (top.GetChildCount() == 1 && top.m_pData->m_vecOrder.size() == 1)
-            root = top.GetChildAt(0);
-        top.Release();
-        if (pszRootName != nullptr && !root.IsEmpty() && _wcsicmp(root.GetName(), pszRootName) != 0) {
-            root = FindRoot(root, pszRootName);
-            if (root.IsEmpty() && result.m_nError < XMLNODE_ERROR_EMPTY_FILE)
-                result.m_nError = XMLNODE_ERROR_NO_ROOT;
-        }
-        bool bKeepTree = result.m_nError < XMLNODE_ERROR_EMPTY_FILE || result.m_nError == XMLNODE_ERROR_BAD_ENTITY;
-        if (!bKeepTree)
-            root.Release();
-        if (result.m_nError != XMLNODE_ERROR_NONE && result.m_nError != XMLNODE_ERROR_NO_ROOT)
-            SetPosition(strText, parser.ErrorPos(), &result);
-        if (result.m_nError == XMLNODE_ERROR_NO_ELEMENT)
-            SetPosition(strText, strText.size(), &result);
+    CXmlNode top(new XmlNodeData);
+    CXmlParser parser(strText);
+    result.m_nError = parser.Parse(top.m_pData);
+    if (top.GetChildCount() == 0 && result.m_nError == XMLNODE_ERROR_NONE)
+        result.m_nError = XMLNODE_ERROR_NO_ELEMENT;
+    CXmlNode root = top;
+    if (top.GetChildCount() == 1 && top.m_pData->m_vecOrder.size() == 1)
+        root = top.GetChildAt(0);
+    top.Release();
+    if (pszRootName != nullptr && !root.IsEmpty() && _wcsicmp(root.GetName(), pszRootName) != 0) {
+        root = FindRoot(root, pszRootName);
+        if (root.IsEmpty() && result.m_nError < XMLNODE_ERROR_EMPTY_FILE)
+            result.m_nError = XMLNODE_ERROR_NO_ROOT;
     }
+    bool bKeepTree =
+        result.m_nError < XMLNODE_ERROR_EMPTY_FILE || result.m_nError == XMLNODE_ERROR_BAD_ENTITY;
+    if (!bKeepTree)
+        root.Release();
+    if (result.m_nError != XMLNODE_ERROR_NONE && result.m_nError != XMLNODE_ERROR_NO_ROOT)
+        SetPosition(strText, parser.ErrorPos(), &result);
+    if (result.m_nError == XMLNODE_ERROR_NO_ELEMENT)
+        SetPosition(strText, strText.size(), &result);
     if (pResult != nullptr)
         *pResult = result;
     return root;
+}
+
+CXmlNode CXmlNode::ParseString(const WCHAR* pszText, const WCHAR* pszRootName, XmlParseResult* pResult)
+{
+    if (pszText == nullptr) {
+        if (pResult != nullptr)
+            *pResult = XmlParseResult{XMLNODE_ERROR_NO_TEXT, 0, 0};
+        return CXmlNode();
+    }
+    return CXmlParser::ParseText(TextView(pszText), pszRootName, pResult);
 }
 
 CXmlNode CXmlNode::ParseFile(const WCHAR* pszPath, const WCHAR* pszRootName, XmlParseResult* pResult)
@@ -600,7 +606,7 @@ CXmlNode CXmlNode::ParseFile(const WCHAR* pszPath, const WCHAR* pszRootName, Xml
             *pResult = result;
         return CXmlNode();
     }
-    return ParseString(strText.c_str(), pszRootName, pResult);
+    return CXmlParser::ParseText(strText, pszRootName, pResult);
 }
 
 CXmlNode CXmlNode::OpenFile(const WCHAR* pszPath, const WCHAR* pszRootName, XmlParseResult* pResult)

@@ -47,7 +47,8 @@ TEST(XmlReader, EntitiesTrimmingAndClearSections)
 {
     XmlParseResult result;
     CXmlNode root = CXmlNode::ParseString(
-        u"<R><m><s>  &#65;&#x41;&AMP;&lt;&gt;&quot;&apos; </s><s><!-- note -->after</s></m></R>", u"R", &result);
+        u"<R><m><s>  &#65;&#x41;&AMP;&lt;&gt;&quot;&apos; </s><s><!-- note -->after</s></m></R>", u"R",
+        &result);
     ASSERT_EQ(result.m_nError, XMLNODE_ERROR_NONE);
     CXmlNode m = root.GetChildNode(u"M", 0);
     ASSERT_FALSE(m.IsEmpty());
@@ -122,6 +123,43 @@ TEST(XmlReader, ChildHandlesOutliveTheirRoot)
     EXPECT_TRUE(CXmlNode().GetChildAt(0).IsEmpty());
 }
 
+// Nesting is bounded by memory only: neither parsing, finding the root nor freeing the tree recurses.
+TEST(XmlReader, DeepNestingNeitherOverflowsNorLosesTheTree)
+{
+    const size_t nDepth = 50000; // the recursive reader ran out of stack at 40 000
+    std::u16string strOpen, strClose;
+    for (size_t i = 0; i < nDepth; ++i) {
+        strOpen += u"<a>";
+        strClose += u"</a>";
+    }
+    XmlParseResult result;
+    CXmlNode root = CXmlNode::ParseString((strOpen + u"deep" + strClose).c_str(), nullptr, &result);
+    EXPECT_EQ(result.m_nError, XMLNODE_ERROR_NONE);
+    CXmlNode node = root;
+    size_t nLevels = 1;
+    while (node.GetChildCount() == 1) {
+        node = node.GetChildAt(0);
+        ++nLevels;
+    }
+    EXPECT_EQ(nLevels, nDepth);
+    EXPECT_EQ(Str(node.GetText(0)), u"deep");
+
+    root = CXmlNode::ParseString(strOpen.c_str(), nullptr, &result);
+    EXPECT_EQ(result.m_nError, XMLNODE_ERROR_MISSING_END_TAG);
+    EXPECT_FALSE(root.IsEmpty());
+    // One outer end tag closes every element inside it.
+    root = CXmlNode::ParseString((u"<b>" + strOpen + u"</b>").c_str(), nullptr, &result);
+    EXPECT_EQ(result.m_nError, XMLNODE_ERROR_NONE);
+
+    std::u16string strDeclarations;
+    for (size_t i = 0; i < nDepth; ++i)
+        strDeclarations += u"<?d>";
+    root = CXmlNode::ParseString((strDeclarations + u"<R><m/></R>").c_str(), u"R", &result);
+    EXPECT_EQ(result.m_nError, XMLNODE_ERROR_NONE);
+    EXPECT_EQ(Str(root.GetName()), u"R");
+    EXPECT_EQ(root.GetChildCount(), 1);
+}
+
 TEST(XmlReader, FileErrorsAndEncodings)
 {
     XmlParseResult result;
@@ -138,7 +176,8 @@ TEST(XmlReader, FileErrorsAndEncodings)
     EXPECT_EQ(result.m_nError, XMLNODE_ERROR_CANNOT_CONVERT);
 
     const std::u16string strText = u"<R><m><s>中文 &amp; x</s></m></R>";
-    std::string strLittle("\xFF\xFE", 2), strBig("\xFE\xFF", 2), strUtf8 = "\xEF\xBB\xBF<R><m><s>\xE4\xB8\xAD\xE6\x96\x87 &amp; x</s></m></R>";
+    std::string strLittle("\xFF\xFE", 2), strBig("\xFE\xFF", 2),
+        strUtf8 = "\xEF\xBB\xBF<R><m><s>\xE4\xB8\xAD\xE6\x96\x87 &amp; x</s></m></R>";
     for (char16_t ch : strText) {
         strLittle += static_cast<char>(ch & 0xFF);
         strLittle += static_cast<char>(ch >> 8);
