@@ -16,33 +16,33 @@ using namespace sctest;
 namespace {
 
 constexpr DWORD BIG_UIN = 30001;
-constexpr size_t FRIENDS = 1000;
 constexpr size_t TEAMS = 10;
 constexpr size_t GROUPS = 50;
 constexpr size_t MEMBERS = 200;
 
-std::string BigFixture()
+// An account of nFriends friends in ten categories, a third with remarks, and 50 groups of 200.
+std::string BigFixture(size_t nFriends)
 {
     std::string str = "user 30001\npassword p30001\nnick big\n";
     for (size_t t = 0; t < TEAMS; ++t)
         str += "category " + std::to_string(t) + " team" + std::to_string(t) + "\n";
-    for (size_t i = 0; i < FRIENDS; ++i)
+    for (size_t i = 0; i < nFriends; ++i)
         str += "friend " + std::to_string(40000 + i) + " " + std::to_string(i % TEAMS) + "\n";
-    for (size_t i = 0; i < FRIENDS; i += 3)
+    for (size_t i = 0; i < nFriends; i += 3)
         str += "remark " + std::to_string(40000 + i) + " r" + std::to_string(i) + "\n";
-    for (size_t i = 0; i < FRIENDS; ++i) {
+    for (size_t i = 0; i < nFriends; ++i) {
         std::string strUin = std::to_string(40000 + i);
-        str += "user " + strUin + "\npassword p" + strUin + "\nnick f" + strUin + "\nsignature sig " + strUin +
-               "\nfriend 30001 0\n";
+        str += "user " + strUin + "\npassword p" + strUin + "\nnick f" + strUin + "\nsignature sig " +
+               strUin + "\nfriend 30001 0\n";
     }
     // Two small accounts, friends of each other, for the round trip.
     str += "user 30002\npassword p30002\nnick ping\nfriend 30003 0\n";
     str += "user 30003\npassword p30003\nnick pong\nfriend 30002 0\n";
     for (size_t g = 0; g < GROUPS; ++g) {
-        str += "group " + std::to_string(6000 + g) + " " + std::to_string(700000 + g) + " g" + std::to_string(g) +
-               "\nmemo m\nmember 30001";
+        str += "group " + std::to_string(6000 + g) + " " + std::to_string(700000 + g) + " g" +
+               std::to_string(g) + "\nmemo m\nmember 30001";
         for (size_t m = 1; m < MEMBERS; ++m)
-            str += " " + std::to_string(40000 + (g * 7 + m) % FRIENDS);
+            str += " " + std::to_string(40000 + (g * 7 + m) % nFriends);
         str += "\n";
     }
     return str;
@@ -51,7 +51,8 @@ std::string BigFixture()
 struct CBenchClient
 {
     CBenchClient()
-        : m_pSession(std::make_unique<CClientSession>()), m_pWindow(std::make_unique<CTestWindow>(m_pSession.get()))
+        : m_pSession(std::make_unique<CClientSession>()),
+          m_pWindow(std::make_unique<CTestWindow>(m_pSession.get()))
     {
         CClientSession& session = *m_pSession;
         HWND hWnd = m_pWindow->Handle();
@@ -59,7 +60,8 @@ struct CBenchClient
         session.SetBuddyPageWnd(hWnd);
         session.SetSessionPageWnd(hWnd);
         session.SetChatWnd(hWnd);
-        m_pWindow->OnMessage(WM_SESSION_LOGIN_OK, [&session, hWnd](WPARAM, LPARAM) { session.SetMainWnd(hWnd); });
+        m_pWindow->OnMessage(WM_SESSION_LOGIN_OK,
+                             [&session, hWnd](WPARAM, LPARAM) { session.SetMainWnd(hWnd); });
     }
     ~CBenchClient()
     {
@@ -80,29 +82,28 @@ struct CBenchClient
     std::unique_ptr<CTestWindow> m_pWindow;
 };
 
+// The client talks to the stand-in directly, so the stand-in sees what the client really sends.
 struct CBenchService
 {
-    CBenchService()
+    explicit CBenchService(size_t nFriends)
     {
-        m_service.LoadFixtureText(BigFixture());
+        m_service.LoadFixtureText(BigFixture(nFriends));
         m_service.Start();
-        m_pBridge = std::make_unique<CFrameBridge>(m_service.Port());
-        PointServersAt({m_pBridge->Port()});
+        PointServersAt({m_service.Port()});
     }
 
     kivo::CKivoService m_service;
-    std::unique_ptr<CFrameBridge> m_pBridge;
 };
 
 void BM_LoginWithFullListLoad(benchmark::State& state)
 {
-    CBenchService service;
+    CBenchService service(static_cast<size_t>(state.range(0)));
     uint64_t cbUp = 0, cbDown = 0;
     size_t nFriends = 0, nGroups = 0;
     for (auto _ : state) {
         state.PauseTiming();
         ClearDataFolder(); // every list from the service, none from the cache
-        uint64_t cbUpBefore = service.m_pBridge->BytesFromClient(), cbDownBefore = service.m_pBridge->BytesToClient();
+        uint64_t cbUpBefore = service.m_service.BytesReceived(), cbDownBefore = service.m_service.BytesSent();
         auto pClient = std::make_unique<CBenchClient>();
         state.ResumeTiming();
         if (!pClient->Login(BIG_UIN)) {
@@ -116,8 +117,8 @@ void BM_LoginWithFullListLoad(benchmark::State& state)
             nGroups = pClient->m_pSession->m_vecGroups.size();
         }
         pClient.reset();
-        cbUp += service.m_pBridge->BytesFromClient() - cbUpBefore;
-        cbDown += service.m_pBridge->BytesToClient() - cbDownBefore;
+        cbUp += service.m_service.BytesReceived() - cbUpBefore;
+        cbDown += service.m_service.BytesSent() - cbDownBefore;
         state.ResumeTiming();
     }
     double nIterations = double(state.iterations() ? state.iterations() : 1);
@@ -126,11 +127,17 @@ void BM_LoginWithFullListLoad(benchmark::State& state)
     state.counters["bytes_from_client"] = double(cbUp) / nIterations;
     state.counters["bytes_to_client"] = double(cbDown) / nIterations;
 }
-BENCHMARK(BM_LoginWithFullListLoad)->Unit(benchmark::kMillisecond)->UseRealTime();
+// Linear growth: 10 000 friends within 12 times the time of 1 000.
+BENCHMARK(BM_LoginWithFullListLoad)
+    ->Arg(1000)
+    ->Arg(5000)
+    ->Arg(10000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_BuddyMessageRoundTripThroughTheService(benchmark::State& state)
 {
-    CBenchService service;
+    CBenchService service(1000);
     CBenchClient a, b;
     if (!a.Login(30002) || !b.Login(30003)) {
         state.SkipWithError("login failed");

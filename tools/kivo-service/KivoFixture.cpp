@@ -7,8 +7,21 @@
 
 namespace kivo {
 
+KivoUser& KivoFixture::AddUser(KivoUser user)
+{
+    m_mapUserIndex.emplace(user.m_nUin, m_vecUsers.size());
+    m_vecUsers.push_back(std::move(user));
+    return m_vecUsers.back();
+}
+
 KivoUser* KivoFixture::FindUser(uint32_t nUin)
 {
+    auto it = m_mapUserIndex.find(nUin);
+    if (it != m_mapUserIndex.end() && it->second < m_vecUsers.size() && m_vecUsers[it->second].m_nUin == nUin)
+        return &m_vecUsers[it->second];
+    if (it == m_mapUserIndex.end() && m_mapUserIndex.size() == m_vecUsers.size())
+        return nullptr;
+    // Users pushed past the index are still found.
     for (auto& user : m_vecUsers)
         if (user.m_nUin == nUin)
             return &user;
@@ -188,7 +201,7 @@ private:
         KivoUser user;
         user.m_nUin = nUin;
         user.m_strNick = Utf8ToUtf16(strRest);
-        m_pFixture->m_vecUsers.push_back(user);
+        m_pFixture->AddUser(std::move(user));
         m_nUser = static_cast<int>(m_pFixture->m_vecUsers.size()) - 1;
         m_nGroup = -1;
     }

@@ -542,17 +542,22 @@ void CKivoServiceImpl::OnStatusList(RequestContext& ctx, const Bytes& body)
     if (!ParseStatusListRequest(body, &nPosition))
         return Note("malformed: ignored");
     const KivoUser& user = *m_fixture.FindUser(ctx.m_pConn->m_nUin);
-    // Pages run in account order and the next page starts behind the last account of this one.
-    std::vector<StatusEntry> all;
+    // Pages run in account order and the next page starts behind the last account of this one. Only
+    // the page's accounts are picked out and sorted, so a long list costs linear time per page.
+    std::vector<uint32_t> uins;
     for (const auto& f : user.m_vecFriends)
         if (f.m_nUin > nPosition)
-            all.push_back({f.m_nUin, StatusWordOf(UserOrStandIn(f.m_nUin).m_presence)});
-    std::sort(all.begin(), all.end(),
-              [](const StatusEntry& a, const StatusEntry& b) { return a.m_nUin < b.m_nUin; });
+            uins.push_back(f.m_nUin);
     size_t nPage = PageOr(m_nPageSize, STATUS_PAGE);
-    bool bLast = all.size() <= nPage;
-    if (!bLast)
-        all.resize(nPage);
+    bool bLast = uins.size() <= nPage;
+    if (!bLast) {
+        std::nth_element(uins.begin(), uins.begin() + static_cast<std::ptrdiff_t>(nPage), uins.end());
+        uins.resize(nPage);
+    }
+    std::sort(uins.begin(), uins.end());
+    std::vector<StatusEntry> all;
+    for (uint32_t nUin : uins)
+        all.push_back({nUin, StatusWordOf(UserOrStandIn(nUin).m_presence)});
     Reply(ctx, KIVO_CMD_GET_STATUS_LIST, 0, StatusListBody(bLast, all));
     Note(std::to_string(all.size()) + " entries" + (bLast ? ", last page" : ""));
 }
@@ -744,11 +749,13 @@ void CKivoServiceImpl::OnMemo(RequestContext& ctx, const Bytes& body)
         Reply(ctx, KIVO_CMD_FRIEND_MEMO, 0, MemoSetBody(bOk));
         return Note(bOk ? "remark set" : "not a friend: refused");
     }
-    std::vector<std::pair<uint32_t, std::u16string>> all(user.m_mapRemarks.begin(), user.m_mapRemarks.end());
-    size_t nStart = std::min(all.size(), size_t(req.m_nPage) * MEMO_PAGE);
-    size_t nEnd = std::min(all.size(), nStart + MEMO_PAGE);
-    std::vector<std::pair<uint32_t, std::u16string>> page(all.begin() + nStart, all.begin() + nEnd);
-    bool bLast = nEnd >= all.size();
+    size_t nCount = user.m_mapRemarks.size();
+    size_t nStart = std::min(nCount, size_t(req.m_nPage) * MEMO_PAGE);
+    size_t nEnd = std::min(nCount, nStart + MEMO_PAGE);
+    auto itFirst = std::next(user.m_mapRemarks.begin(), static_cast<std::ptrdiff_t>(nStart));
+    std::vector<std::pair<uint32_t, std::u16string>> page(
+        itFirst, std::next(itFirst, static_cast<std::ptrdiff_t>(nEnd - nStart)));
+    bool bLast = nEnd >= nCount;
     Reply(ctx, KIVO_CMD_FRIEND_MEMO, 0, MemoPageBody(bLast, page));
     Note(std::to_string(page.size()) + " remarks" + (bLast ? ", last page" : ""));
 }

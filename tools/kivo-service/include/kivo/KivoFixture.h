@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace kivo {
@@ -76,9 +77,12 @@ struct KivoGroup
 
 struct KivoFixture
 {
-    std::vector<KivoUser> m_vecUsers;
+    std::vector<KivoUser> m_vecUsers; // add through AddUser, which keeps the index by account
     std::vector<KivoGroup> m_vecGroups;
+    std::unordered_map<uint32_t, size_t> m_mapUserIndex;
 
+    KivoUser& AddUser(KivoUser user);
+    // Constant time for users added through AddUser: a login looks up every friend of a list.
     KivoUser* FindUser(uint32_t nUin);
     const KivoUser* FindUser(uint32_t nUin) const;
     KivoGroup* FindGroupById(uint32_t nId);
