@@ -6,7 +6,8 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 export CC=clang CXX=clang++
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DJX_BENCH=OFF >/dev/null
-cmake --build build/release -j"$(nproc)"
+# Only what runs here: the client, the service stand-in and the device template it copies.
+cmake --build build/release -j"$(nproc)" --target JxKivo kivo-service jx_device_template
 
 export JXKIVO_DEVICE="${JXKIVO_DEVICE:-${XDG_DATA_HOME:-$HOME/.local/share}/jxkivo/device}"
 mkdir -p "$JXKIVO_DEVICE"
