@@ -1,8 +1,11 @@
 // One 10 ms kinetic step of a full-screen list on the fast path (blit plus the new strip) against a
-// full repaint of the same list, and the frame rate of a slide transition.
+// full repaint of the same list and against the bare memory moves of such a step, and the frame rate
+// of a slide transition.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "window/JxManagerWnd.h"
 #include "motion/Transition.h"
@@ -43,7 +46,8 @@ public:
     void DrawItem(HDC hdc, int nRow, const RECT* prcRow, const RECT*, const RECT*) override
     {
         BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-        AlphaBlend(hdc, prcRow->left + 12, prcRow->top + 11, kFace, kFace, m_hdcFace, 0, 0, kFace, kFace, blend);
+        AlphaBlend(hdc, prcRow->left + 12, prcRow->top + 11, kFace, kFace, m_hdcFace, 0, 0, kFace, kFace,
+                   blend);
         RECT rcName{prcRow->left + 90, prcRow->top + 8, prcRow->right - 20, prcRow->top + 44};
         DrawTextW(hdc, u"联系人的昵称 Nickname", -1, &rcName, DT_LEFT | DT_VCENTER | DT_SINGLELINE);
         RECT rcSign{prcRow->left + 90, prcRow->top + 44, prcRow->right - 20, prcRow->bottom - 6};
@@ -97,6 +101,42 @@ void BM_KineticStepFullRepaint(benchmark::State& state)
     KineticSteps(state, false);
 }
 BENCHMARK(BM_KineticStepFullRepaint)->Unit(benchmark::kMicrosecond);
+
+constexpr int kListW = 480, kListH = 650, kStep = 12;
+
+// A memmove of the list area within one buffer by one step, as a scroll of the back buffer alone.
+void BM_MemmoveListArea(benchmark::State& state)
+{
+    std::vector<uint32_t> back(size_t(kListW) * kListH, 0x5A5A5A5Au);
+    const size_t cbKept = size_t(kListW) * (kListH - kStep) * 4;
+    bool bUp = true;
+    for (auto _ : state) {
+        uint8_t* p = reinterpret_cast<uint8_t*>(back.data());
+        const size_t cbStep = size_t(kListW) * kStep * 4;
+        std::memmove(bUp ? p : p + cbStep, bUp ? p + cbStep : p, cbKept);
+        bUp = !bUp;
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MemmoveListArea)->Unit(benchmark::kMicrosecond);
+
+// The memory moves no fast step can do without: the kept rows shift within the back buffer, and the
+// list area goes from the back buffer to the screen.
+void BM_MemmoveListAreaAndPresent(benchmark::State& state)
+{
+    std::vector<uint32_t> back(size_t(kListW) * kListH, 0x5A5A5A5Au), screen(back.size());
+    const size_t cbKept = size_t(kListW) * (kListH - kStep) * 4;
+    bool bUp = true;
+    for (auto _ : state) {
+        uint8_t* p = reinterpret_cast<uint8_t*>(back.data());
+        const size_t cbStep = size_t(kListW) * kStep * 4;
+        std::memmove(bUp ? p : p + cbStep, bUp ? p + cbStep : p, cbKept);
+        std::memcpy(screen.data(), back.data(), back.size() * 4);
+        bUp = !bUp;
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_MemmoveListAreaAndPresent)->Unit(benchmark::kMicrosecond);
 
 HBITMAP Picture(COLORREF cr)
 {

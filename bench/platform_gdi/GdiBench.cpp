@@ -76,13 +76,16 @@ void BM_MemcpyFullScreen(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyFullScreen);
 
+// AlphaBlend with per-pixel straight alpha against pixman's OVER of the same picture premultiplied.
 void BM_AlphaBlendFullScreen(benchmark::State& state)
 {
     CDib src(kW, kH), dst(kW, kH);
     FillPicture(src.m_pBits, false);
     BLENDFUNCTION bf{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    std::fill_n(dst.m_pBits, kW * kH, 0x00336699u);
+    // The destination is blended over again each time rather than refilled: both sides of the pair
+    // measure the blend alone, and its cost does not depend on the destination's values.
     for (auto _ : state) {
-        std::fill_n(dst.m_pBits, kW * kH, 0x00336699u);
         AlphaBlend(dst.m_hdc, 0, 0, kW, kH, src.m_hdc, 0, 0, kW, kH, bf);
         benchmark::DoNotOptimize(dst.m_pBits[kW * kH - 1]);
     }
@@ -95,8 +98,8 @@ void BM_PixmanOverFullScreen(benchmark::State& state)
     FillPicture(src.data(), true);
     pixman_image_t* ps = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, src.data(), kW * 4);
     pixman_image_t* pd = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, dst.data(), kW * 4);
+    std::fill(dst.begin(), dst.end(), 0x00336699u);
     for (auto _ : state) {
-        std::fill(dst.begin(), dst.end(), 0x00336699u);
         pixman_image_composite32(PIXMAN_OP_OVER, ps, nullptr, pd, 0, 0, 0, 0, 0, 0, kW, kH);
         benchmark::DoNotOptimize(dst.back());
     }
