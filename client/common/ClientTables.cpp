@@ -1,5 +1,7 @@
 #include "common/ClientTables.h"
 
+#include "lines/Smileys.h"
+
 // Faces 0 to 135 are pictures 126 to 261; the last two faces came later and took the free 124 and 125.
 const UINT FaceImageTable[FACE_COUNT] = {
     126, 127, 128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140, 141, 142, 143, 144, 145,
@@ -61,3 +63,9 @@ const WCHAR* const QuickPhraseList[QUICK_PHRASE_COUNT] = {u"我在用CorvaneZ2�
                                                           u"节日快乐！",
                                                           u"天气多变，注意身体！",
                                                           u"我现在很忙，待会再聊。"};
+
+void RegisterEmoticonSmileys()
+{
+    for (int i = 0; i < EMOTICON_COUNT; ++i)
+        SetCustomSmiley(CWideString(EmoticonCodeTable[i]), static_cast<int>(EmoticonImageTable[i]));
+}

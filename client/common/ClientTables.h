@@ -32,3 +32,7 @@ inline UINT FaceImageId(int nFace)
 {
     return FaceImageTable[NormalizeFaceIndex(nFace)];
 }
+
+// Registers the 105 emoticon codes with the process-wide smiley table, each with its own picture, so
+// displayed texts show them as pictures. Window thread.
+void RegisterEmoticonSmileys();
