@@ -1606,7 +1606,17 @@ EXPRESSIONS = ['smile', 'grin', 'small', 'wink', 'happy']
 ANIMALS = ['cat', 'dog', 'bear', 'panda', 'rabbit', 'fox', 'pig', 'owl', 'penguin', 'frog', 'monkey', 'tiger',
            'koala', 'mouse', 'lion', 'chick', 'raccoon', 'sheep']
 
+# Pale animals on darker tiles, so that they keep their contrast in grey.
+ANIMAL_TILES = {'chick': TILES[10], 'mouse': TILES[8], 'koala': TILES[11]}
+
 HX, HY, HRX, HRY = 30.0, 28.0, 11.5, 13.0
+
+
+def edged(cr, colour):
+    """Fills the path with a slightly darker edge, so that shapes keep their outline in the grey copy."""
+    cr.set_source_rgb(*colour)
+    cr.fill_preserve()
+    stroke(cr, darken(colour, 0.3), 0.9)
 
 
 def head_top(cr, extra=0.0, low=0.0):
@@ -1622,45 +1632,45 @@ def head_top(cr, extra=0.0, low=0.0):
 def hair_back(cr, style, colour):
     if style == 'long':
         round_rect(cr, HX - 15, HY - 12, 30, 34, 12)
-        fill(cr, colour)
+        edged(cr, colour)
     elif style == 'bob':
         round_rect(cr, HX - 14.5, HY - 12, 29, 25, 11)
-        fill(cr, colour)
+        edged(cr, colour)
     elif style == 'ponytail':
         ellipse(cr, HX + 14, HY - 2, 5, 9, 0.5)
-        fill(cr, colour)
+        edged(cr, colour)
     elif style == 'twintails':
         for s in (-1, 1):
             ellipse(cr, HX + s * 16, HY + 6, 4.5, 10, -s * 0.3)
-            fill(cr, colour)
+            edged(cr, colour)
     elif style == 'afro':
         circle(cr, HX, HY - 4, 19)
-        fill(cr, colour)
+        edged(cr, colour)
     elif style == 'bun':
         circle(cr, HX, HY - HRY - 3.5, 6)
-        fill(cr, colour)
+        edged(cr, colour)
     elif style == 'curly':
         for k in range(9):
             a = math.radians(180 + k * 22.5)
             circle(cr, HX + 12.5 * math.cos(a), HY - 2 + 13.5 * math.sin(a), 4.6)
-            fill(cr, colour)
+            edged(cr, colour)
 
 
 def hair_front(cr, style, colour):
     dark = darken(colour, 0.22)
     if style in ('short', 'ponytail', 'bun', 'long', 'twintails'):
         head_top(cr)
-        fill(cr, colour)
+        edged(cr, colour)
         if style in ('long', 'twintails'):
             # A parting.
             ink_line(cr, [(HX + 1, HY - HRY - 1.5), (HX - 1, HY - 9)], 1.0, dark)
     elif style == 'sidepart':
         head_top(cr)
-        fill(cr, colour)
+        edged(cr, colour)
         cr.move_to(HX - HRX - 1, HY - 3)
         cr.curve_to(HX - 6, HY - 14, HX + 8, HY - 12, HX + HRX + 1.5, HY - 2)
         cr.curve_to(HX + 6, HY - 7, HX - 2, HY - 8, HX - HRX - 1, HY - 3)
-        fill(cr, colour)
+        edged(cr, colour)
         ink_line(cr, [(HX - 5, HY - HRY - 1), (HX - 3, HY - 8)], 1.0, dark)
     elif style == 'spiky':
         pts = [(HX - HRX - 1.5, HY - 1)]
@@ -1671,8 +1681,9 @@ def hair_front(cr, style, colour):
             pts.append((x + 0.5, HY - HRY - 7 + abs(t - 0.5) * 8))
         pts += [(HX + HRX + 1.5, HY - 1), (HX + 6, HY - 9), (HX - 6, HY - 9)]
         poly(cr, pts)
-        fill(cr, colour)
+        edged(cr, colour)
     elif style == 'bob':
+        # Over the back piece of the same colour: no edge, or it would read as a band.
         head_top(cr, 0.8)
         fill(cr, colour)
         cr.rectangle(HX - HRX + 1, HY - 11, 2 * HRX - 2, 3.5)
@@ -1681,10 +1692,10 @@ def hair_front(cr, style, colour):
         for k in range(7):
             a = math.radians(200 + k * 23.3)
             circle(cr, HX + 9.5 * math.cos(a), HY - 4 + 9 * math.sin(a), 4.2)
-            fill(cr, colour)
+            edged(cr, colour)
     elif style == 'mohawk':
         round_rect(cr, HX - 3.5, HY - HRY - 7, 7, 14, 3.5)
-        fill(cr, colour)
+        edged(cr, colour)
     elif style == 'afro':
         head_top(cr, 1.5, -4)
         fill(cr, colour)
@@ -1693,7 +1704,7 @@ def hair_front(cr, style, colour):
         fill(cr, WHITE, 0.35)
     elif style == 'cap':
         head_top(cr, 0.6, -4)
-        fill(cr, colour)
+        edged(cr, colour)
     elif style == 'beanie':
         pass
 
@@ -1703,7 +1714,7 @@ def headwear(cr, style, colour, tint):
         cr.move_to(HX - HRX - 1.5, HY - 5)
         cr.curve_to(HX - HRX - 1, HY - HRY - 7, HX + HRX + 1, HY - HRY - 7, HX + HRX + 1.5, HY - 5)
         cr.close_path()
-        fill(cr, tint)
+        edged(cr, tint)
         round_rect(cr, HX - 2, HY - 7, 20, 3.6, 1.8)
         fill(cr, darken(tint, 0.25))
         circle(cr, HX, HY - HRY - 3, 1.4)
@@ -1712,7 +1723,7 @@ def headwear(cr, style, colour, tint):
         cr.move_to(HX - HRX - 1.5, HY - 4)
         cr.curve_to(HX - HRX - 1, HY - HRY - 9, HX + HRX + 1, HY - HRY - 9, HX + HRX + 1.5, HY - 4)
         cr.close_path()
-        fill(cr, tint)
+        edged(cr, tint)
         round_rect(cr, HX - HRX - 2, HY - 7, 2 * HRX + 4, 5, 2)
         fill(cr, darken(tint, 0.2))
         circle(cr, HX, HY - HRY - 6.5, 3)
@@ -1724,7 +1735,7 @@ def bust(cr, skin, clothes):
     cr.curve_to(6, 50, 14, 46, 30, 46)
     cr.curve_to(46, 46, 54, 50, 54, 62)
     cr.close_path()
-    fill(cr, clothes)
+    edged(cr, clothes)
     round_rect(cr, HX - 4, HY + 8, 8, 10, 3)
     fill(cr, darken(skin, 0.12))
     poly(cr, [(HX - 6, 46.2), (HX, 53), (HX + 6, 46.2)])
@@ -1736,7 +1747,7 @@ def bust(cr, skin, clothes):
         circle(cr, HX + s * (HRX + 0.3), HY + 1.5, 2.8)
         fill(cr, darken(skin, 0.06))
     ellipse(cr, HX, HY, HRX, HRY)
-    fill(cr, skin)
+    edged(cr, skin)
 
 
 def person_face(cr, expression, extra, skin):
@@ -1857,7 +1868,7 @@ def animal_face(cr, kind):
 
     def head(colour, rx=15.0, ry=14.0):
         ellipse(cr, cx, cy, rx, ry)
-        fill(cr, colour)
+        edged(cr, colour)
 
     def dots(y=-2.0, dx=5.5, r=1.9, colour=rgb(40, 30, 30)):
         for s in (-1, 1):
@@ -2121,7 +2132,8 @@ def face_specs():
     animals = list(ANIMALS)
     for i in range(138):
         if i in animal_at:
-            specs.append(dict(animal=animals.pop(0), tile=TILES[(i * 5) % len(TILES)]))
+            animal = animals.pop(0)
+            specs.append(dict(animal=animal, tile=ANIMAL_TILES.get(animal, TILES[(i * 5) % len(TILES)])))
             prev = None
             continue
         for k, (s, h, t) in enumerate(combos):
@@ -2323,13 +2335,14 @@ def gallery(images, backdrops, width=960, scale=1, grey=False):
 
 
 def greyed(im):
-    """The offline look: the picture over 0xECECEC, in greys."""
+    """The offline look: the picture over 0xECECEC, each pixel the nearest grey (the mean of its channels),
+    as the contact list's grey-palette copy shows it."""
     back = Image.new('RGB', im.size, (236, 236, 236))
     if im.mode == 'RGBA':
         back.paste(im, (0, 0), im)
     else:
         back.paste(im, (0, 0))
-    return back.convert('L').convert('RGB')
+    return back.convert('L', (1 / 3.0, 1 / 3.0, 1 / 3.0, 0)).convert('RGB')
 
 
 def write_readme(table):
