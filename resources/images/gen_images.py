@@ -372,11 +372,12 @@ def copy_popup():
     round_rect(cr, 5, 57, w - 10, h - 1 - 57 - 6, 16)
     stroke(cr, ACCENT, 3)
     # The tab the label "复制" sits on; the label spans the whole width, so the tab is centred.
-    round_rect(cr, w / 2 - 70, 2, 140, 44, 12)
-    poly(cr, [(w / 2 - 11, 45), (w / 2 + 11, 45), (w / 2, 56)])
+    # Centred on the label's 55 rows.
+    round_rect(cr, w / 2 - 70, 5, 140, 45, 12)
+    poly(cr, [(w / 2 - 11, 49), (w / 2 + 11, 49), (w / 2, 58)])
     cr.set_source_rgba(0.1, 0.1, 0.1, 0.92)
     cr.fill()
-    round_rect(cr, w / 2 - 69, 3, 138, 20, 11)
+    round_rect(cr, w / 2 - 69, 6, 138, 20, 11)
     fill(cr, WHITE, 0.08)
     return p
 
@@ -2219,7 +2220,10 @@ def pictures():
     specs = face_specs()
     for k, pid in enumerate(sorted(FACE_PICTURES)):
         s = specs[k]
-        what = s['animal'] if 'animal' in s else '%s hair, %s' % (s['style'], s['extra'])
+        if 'animal' in s:
+            what = s['animal']
+        else:
+            what = '%s hair' % s['style'] + (', %s' % s['extra'] if s['extra'] != 'none' else '')
         index = FACE_PICTURES.index(pid)
         p[pid] = (avatar(s), 'face %d: %s' % (index, what), 'rows 60 x 60, grey when offline')
     for i, (meaning, drawing) in enumerate(EMOTICONS):
