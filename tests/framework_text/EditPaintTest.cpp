@@ -1,5 +1,5 @@
 // Pictures of the edit box: empty with its hint, a long text with the caret at its scrolled end, and
-// a password.
+// a password, and a selection with its handles and bubble.
 #include <gtest/gtest.h>
 
 #include "EditTestWindow.h"
@@ -39,6 +39,26 @@ TEST(EditPaint, PasswordShowsStarsAndTheLastCharacterTyped)
     h.Focus();
     h.Harness().Text(u"7");
     EXPECT_TRUE(h.Harness().ScreenMatches("framework_text", "edit_password", &kShot));
+}
+
+TEST(EditPaint, SelectionWithItsHandlesAndTheBubble)
+{
+    CEditHarness h;
+    h.RunOnWindow([](UiEdit& edit) {
+        edit.SetPos(20, 200, 440, 60, 0);
+        edit.SetText(u"选中这几个字 and more");
+        InvalidateRect(edit.GetHostWnd(), nullptr, FALSE);
+    });
+    h.Harness().Tap(400, 230);
+    h.Harness().AdvanceClock(600);
+    h.Harness().Tap(400, 230);
+    h.RunOnWindow([](UiEdit& edit) { edit.OnBubbleItem(0); }); // select from the start to the caret
+    h.RunOnWindow([](UiEdit& edit) {
+        ASSERT_TRUE(edit.IsSelecting());
+        ASSERT_TRUE(edit.IsBubbleShown());
+    });
+    const RECT rc{0, 60, 480, 320};
+    EXPECT_TRUE(h.Harness().ScreenMatches("framework_text", "edit_selection", &rc));
 }
 
 } // namespace

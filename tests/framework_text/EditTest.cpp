@@ -8,6 +8,7 @@
 #include "EditTestWindow.h"
 #include "jxplat/clipboard.h"
 #include "jxplat/input.h"
+#include "touch/SelectionHandle.h"
 
 namespace {
 
@@ -20,7 +21,8 @@ struct Step
         Compose, // the input method's composition (empty: cancelled)
         Result,  // the input method's result string
         CtrlV,
-        Paste, // the window's paste message
+        Paste,  // the window's paste message
+        Bubble, // the bubble's item nKey chosen
     };
     Kind kind;
     std::u16string text;
@@ -43,6 +45,16 @@ Step ResultText(std::u16string text)
 {
     return {Step::Result, std::move(text)};
 }
+Step BubbleItem(UINT nItem)
+{
+    return {Step::Bubble, u"", nItem};
+}
+// The bubble's items before and after "select" (select, select all, paste; cut, copy, paste).
+const Step kSelectToCaret = BubbleItem(0);
+const Step kSelectAll = BubbleItem(1);
+const Step kCut = BubbleItem(0);
+const Step kCopy = BubbleItem(1);
+const Step kBubblePaste = BubbleItem(2);
 const Step kCtrlV{Step::CtrlV, u""};
 const Step kPaste{Step::Paste, u""};
 
@@ -58,6 +70,8 @@ struct SequenceCase
     int nCaret;
     std::vector<std::string> notes;
     std::u16string strDisplay = u"="; // "=" : the display is the text
+    bool bSelecting = false;
+    const char16_t* pszClipboardAfter = nullptr; // nullptr: as it was
 };
 
 const SequenceCase kSequences[] = {
@@ -196,6 +210,88 @@ const SequenceCase kSequences[] = {
     {"PasteDropsLineBreaksBeforeCutting", u"a", 4, u"x\r\ny\nz", false, {kCtrlV}, u"axyz", -1, {}},
     {"PasteFromAnEmptyClipboardChangesNothing", u"ab", 128, nullptr, false, {kPaste}, u"ab", -1, {}},
     {"PasteWhenTheClipboardCannotBeOpenedChangesNothing", u"ab", 128, u"xy", true, {kCtrlV}, u"ab", -1, {}},
+    {"SelectAllSelectsEverything", u"abcd", 128, nullptr, false, {kSelectAll}, u"abcd", -1, {}, u"=", true},
+    {"BackspaceOverASelectionFromTheStartDeletesOnlyIt",
+     u"abcd",
+     128,
+     nullptr,
+     false,
+     {PressKey(VK_LEFT), PressKey(VK_LEFT), kSelectToCaret, PressKey(VK_BACK)},
+     u"cd",
+     0,
+     {"delete"}},
+    {"TypingOverASelectionEndsItAndInsertsAtTheCaret",
+     u"abcd",
+     128,
+     nullptr,
+     false,
+     {kSelectAll, TypeText(u"x")},
+     u"abcdx",
+     -1,
+     {"insert x"}},
+    {"PasteOverASelectionFromTheStartReplacesIt",
+     u"abcd",
+     128,
+     u"xy",
+     false,
+     {PressKey(VK_LEFT), PressKey(VK_LEFT), kSelectToCaret, kBubblePaste},
+     u"xycd",
+     2,
+     {}},
+    {"PasteOverASelectionAtTheLimitTakesItsRoom",
+     u"abcd",
+     4,
+     u"wxyz",
+     false,
+     {PressKey(VK_LEFT), PressKey(VK_LEFT), kSelectToCaret, kBubblePaste},
+     u"wxcd",
+     2,
+     {}},
+    {"PasteFromAnEmptyClipboardKeepsTheSelectedText",
+     u"abcd",
+     128,
+     nullptr,
+     false,
+     {kSelectAll, kBubblePaste},
+     u"abcd",
+     -1,
+     {}},
+    {"CutTakesTheSelectionToTheClipboard",
+     u"abcd",
+     128,
+     u"old",
+     false,
+     {PressKey(VK_LEFT), PressKey(VK_LEFT), kSelectToCaret, kCut},
+     u"cd",
+     0,
+     {},
+     u"=",
+     false,
+     u"ab"},
+    {"CutWithAFailingClipboardKeepsTheText",
+     u"abcd",
+     128,
+     u"old",
+     true,
+     {PressKey(VK_LEFT), PressKey(VK_LEFT), kSelectToCaret, kCut},
+     u"abcd",
+     2,
+     {},
+     u"=",
+     false,
+     u"old"},
+    {"CopyKeepsTheText",
+     u"abcd",
+     128,
+     u"old",
+     false,
+     {kSelectAll, kCopy},
+     u"abcd",
+     -1,
+     {},
+     u"=",
+     false,
+     u"abcd"},
 };
 
 class EditSequences : public ::testing::TestWithParam<SequenceCase>
@@ -224,6 +320,9 @@ void RunStep(CEditHarness& h, const Step& step)
         break;
     case Step::Paste:
         h.RunOnWindow([](UiEdit& edit) { SendMessageW(edit.GetHostWnd(), WM_PASTE, 0, 0); });
+        break;
+    case Step::Bubble:
+        h.RunOnWindow([&](UiEdit& edit) { edit.OnBubbleItem(static_cast<int>(step.nKey)); });
         break;
     }
 }
@@ -255,9 +354,11 @@ TEST_P(EditSequences, EndsWithTextCaretAndNotifications)
     EXPECT_EQ(strText, c.strText);
     EXPECT_EQ(strDisplay, c.strDisplay == u"=" ? c.strText : c.strDisplay);
     EXPECT_EQ(nCaret, c.nCaret);
-    EXPECT_FALSE(bSelecting);
+    EXPECT_EQ(bSelecting != FALSE, c.bSelecting);
     EXPECT_EQ(h.TakeNotes(), c.notes);
-    EXPECT_NE(ClipboardText(), u"<not open>") << "the box closed the clipboard";
+    const char16_t* pszClipboard = c.pszClipboardAfter != nullptr ? c.pszClipboardAfter : c.pszClipboard;
+    EXPECT_EQ(ClipboardText(), pszClipboard != nullptr ? pszClipboard : u"")
+        << "and the box closed the clipboard";
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, EditSequences, ::testing::ValuesIn(kSequences),
@@ -393,6 +494,117 @@ TEST(EditFocus, CaretComesAfterItsDelayAndIsGivenBackOnce)
     h.RunOnWindow([](UiEdit& edit) { edit.SetFocus(FALSE); }); // before the caret came: nothing to give
     EXPECT_EQ(GetWindowCaretCount(hWnd), 0);
     EXPECT_EQ(h.TakeNotes(), (std::vector<std::string>{"focus 1", "focus 0", "focus 1", "focus 0"}));
+}
+
+// Two taps at the same place: the first gives the focus and the caret, the second opens the bubble.
+struct BubbleState
+{
+    BOOL bShown = FALSE;
+    int nItems = 0;
+    RECT rc{};
+    BOOL bBelow = FALSE;
+    std::vector<std::u16string> items;
+};
+
+BubbleState ReadBubble(CEditHarness& h)
+{
+    BubbleState state;
+    h.RunOnWindow([&](UiEdit& edit) {
+        UiActionBubble* pBubble = edit.GetBubble();
+        state.bShown = edit.IsBubbleShown() && pBubble->IsVisible();
+        state.nItems = pBubble->GetItemCount();
+        state.rc = pBubble->GetRect();
+        state.bBelow = pBubble->IsBelow();
+        for (int i = 0; i < state.nItems; ++i)
+            state.items.push_back(pBubble->GetItemText(i).GetBuffer());
+    });
+    return state;
+}
+
+void TapTwice(CEditHarness& h, int x, int y)
+{
+    h.Harness().Tap(x, y);
+    h.Harness().AdvanceClock(600); // apart enough not to be a double tap
+    h.Harness().Tap(x, y);
+}
+
+TEST(EditBubble, SecondTapOnTheCaretOpensTheBubbleAndAThirdClosesIt)
+{
+    CEditHarness h;
+    h.RunOnWindow([](UiEdit& edit) { edit.SetText(u"abc"); });
+    h.Harness().Tap(400, 130);
+    EXPECT_FALSE(ReadBubble(h).bShown) << "the first tap only focuses";
+    h.Harness().AdvanceClock(600);
+    h.Harness().Tap(400, 130);
+    BubbleState bubble = ReadBubble(h);
+    EXPECT_TRUE(bubble.bShown);
+    EXPECT_EQ(bubble.items, (std::vector<std::u16string>{u"选择", u"全选", u"粘贴"}));
+    EXPECT_EQ(bubble.rc.right - bubble.rc.left, 270);
+    EXPECT_FALSE(bubble.bBelow);
+    h.Harness().AdvanceClock(600);
+    h.Harness().Tap(400, 130);
+    EXPECT_FALSE(ReadBubble(h).bShown);
+}
+
+TEST(EditBubble, EmptyBoxOffersOnlyPasteAndNearTheTopOpensBelow)
+{
+    CEditHarness h;
+    h.RunOnWindow([](UiEdit& edit) { edit.SetPos(20, 10, 440, 60, 0); });
+    TapTwice(h, 200, 40);
+    BubbleState bubble = ReadBubble(h);
+    EXPECT_TRUE(bubble.bShown);
+    EXPECT_EQ(bubble.items, std::vector<std::u16string>{u"粘贴"});
+    EXPECT_EQ(bubble.rc.right - bubble.rc.left, 90);
+    EXPECT_TRUE(bubble.bBelow);
+    EXPECT_GE(bubble.rc.top, 10 + (60 - 24) / 2 + 24) << "below the caret";
+    EXPECT_EQ(bubble.rc.left, 20) << "kept inside the box's left edge";
+}
+
+TEST(EditBubble, ChoosingSelectAllShowsBothHandlesAndTheSelectionActions)
+{
+    CEditHarness h;
+    h.RunOnWindow([](UiEdit& edit) { edit.SetText(u"abcdefghijklmnop"); });
+    TapTwice(h, 400, 130);
+    BubbleState bubble = ReadBubble(h);
+    ASSERT_TRUE(bubble.bShown);
+    int nItemWidth = (bubble.rc.right - bubble.rc.left) / 3;
+    h.Harness().Tap(bubble.rc.left + nItemWidth + nItemWidth / 2, (bubble.rc.top + bubble.rc.bottom) / 2);
+    h.RunOnWindow([](UiEdit& edit) {
+        EXPECT_TRUE(edit.IsSelecting());
+        ASSERT_NE(edit.GetStartHandle(), nullptr);
+        EXPECT_EQ(edit.GetStartHandle()->GetBoundaryX(), 10);
+        EXPECT_EQ(edit.GetEndHandle()->GetBoundaryX(), 10 + edit.GetTextWidth());
+    });
+    EXPECT_EQ(ReadBubble(h).items, (std::vector<std::u16string>{u"剪切", u"复制", u"粘贴"}));
+}
+
+TEST(EditBubble, EndHandleStaysEightyPixelsRightOfTheStartHandle)
+{
+    CEditHarness h;
+    h.RunOnWindow([](UiEdit& edit) {
+        edit.SetText(u"abcdefghijklmnopqrstuvwxyz");
+        edit.SetFocus(TRUE);
+        edit.OnBubbleItem(1); // select all
+    });
+    POINT ptAnchor{};
+    int nEndBefore = 0;
+    h.RunOnWindow([&](UiEdit& edit) {
+        CSelectionHandle* pEnd = edit.GetEndHandle();
+        nEndBefore = pEnd->GetBoundaryX();
+        ptAnchor = POINT{edit.GetX() + pEnd->GetAnchorX(), edit.GetY() + pEnd->GetAnchorY() + 10};
+    });
+    h.Harness().Drag({{ptAnchor.x, ptAnchor.y, 0}, {ptAnchor.x - 60, ptAnchor.y, 50}, {30, ptAnchor.y, 100}});
+    h.RunOnWindow([&](UiEdit& edit) {
+        CSelectionHandle* pStart = edit.GetStartHandle();
+        CSelectionHandle* pEnd = edit.GetEndHandle();
+        EXPECT_LT(pEnd->GetBoundaryX(), nEndBefore) << "the handle followed the finger";
+        EXPECT_GE(pEnd->GetLeft() + SELECTION_HANDLE_ANCHOR_DX, pStart->GetLeft() + SELECTION_END_GAP);
+        EXPECT_TRUE(edit.IsSelecting());
+        EXPECT_FALSE(pEnd->IsDragging());
+        EXPECT_EQ(edit.CharIndexFromX(pStart->GetBoundaryX()), 0);
+        EXPECT_GT(edit.CharIndexFromX(pEnd->GetBoundaryX()), 0) << "the selection is not empty";
+    });
+    EXPECT_TRUE(ReadBubble(h).bShown) << "back after the handle was let go";
 }
 
 } // namespace

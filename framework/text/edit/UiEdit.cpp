@@ -13,6 +13,7 @@
 #include "draw/Skin.h"
 #include "draw/Theme.h"
 #include "input/InputPanel.h"
+#include "touch/SelectionHandle.h"
 #include "window/JxWnd.h"
 
 namespace {
@@ -39,8 +40,9 @@ UiEdit::UiEdit()
     : m_nHeadLength(0), m_nTailLength(0), m_nMarginLeft(10), m_nMarginRight(10), m_nMaxLength(128),
       m_nCaretIndex(-1), m_nScrollX(0), m_ptLastPress{0, 0}, m_bCaretDragging(0), m_ptCaret{0, 0},
       m_nInputMode(0), m_pKeypad(nullptr), m_nFlags(EDIT_FLAG_FRAMED), m_pMagnifier(nullptr),
-      m_nSipHeight(-1), m_bLabelRight(0), m_bSelectionAllowed(1), m_bBubbleShown(0), m_bSelecting(0),
-      m_bCaretHeld(0)
+      m_nSipHeight(-1), m_bLabelRight(0), m_bSelectionAllowed(1), m_bBubbleShown(0), m_pBubble(nullptr),
+      m_bSelecting(0), m_pHandleStart(nullptr),
+      m_pHandleEnd(nullptr), m_ptGrabOffset{0, 0}, m_nBubbleActions{}, m_bCaretHeld(0)
 {
     m_memDC.Create(1, 1, nullptr);
     m_nTextFormat = DT_SINGLELINE | DT_VCENTER;
@@ -48,6 +50,7 @@ UiEdit::UiEdit()
     m_bLongPressEnabled = 1;
     m_nLongPressTime = 400;
     m_crText = GetThemeColor(SYSCLR_EDIT_TEXT);
+    CreateBubble();
 }
 
 UiEdit::~UiEdit()
@@ -59,6 +62,9 @@ UiEdit::~UiEdit()
         if (m_bCaretHeld)
             ReleaseWindowCaret(hWnd);
     }
+    delete m_pBubble;
+    delete m_pHandleStart;
+    delete m_pHandleEnd;
 }
 
 void UiEdit::SetInputMode(int nMode, int nSipHeight)
@@ -282,10 +288,15 @@ void UiEdit::OnPaint(HDC hdc, const RECT* prcWin, const RECT* prcClip)
             nTop -= m_nOuterTop;
             nBottom += m_nOuterBottom;
         }
+        int nTextSaved = SaveDC(hdc);
         IntersectClipRect(hdc, std::max<LONG>(prcClip->left, prcWin->left + m_nMarginLeft), nTop,
                           std::min<LONG>(prcClip->right, prcWin->right - m_nMarginRight), nBottom);
         PaintText(hdc, prcWin, rcText, TextFormat());
+        RestoreDC(hdc, nTextSaved);
     }
+    // The handles hang below the text area, in what the box may paint outside its rect.
+    if (m_bSelecting && HasHandles() && !IsPasswordMode())
+        DrawHandles(hdc, prcWin);
     if (m_bCaretDragging) {
         RECT rcBar{m_ptCaret.x, m_ptCaret.y, m_ptCaret.x + 4, m_ptCaret.y + m_nFontSize};
         FillRectangle(hdc, &rcBar, kCaretDragBar, kCaretDragBar);
@@ -307,7 +318,7 @@ void UiEdit::PaintText(HDC hdc, const RECT* prcWin, RECT rcText, UINT nFormat)
         return;
     }
     if (m_bSelecting && HasHandles()) {
-        PaintSelection(hdc, prcWin, rcText, nFormat);
+        PaintSelection(hdc, prcWin, rcText);
         return;
     }
     CWideCharArray text(m_strText.GetBuffer());

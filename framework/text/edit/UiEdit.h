@@ -5,20 +5,26 @@
 
 #include <windows.h>
 
+#include <initializer_list>
+
 #include "controls/UiWin.h"
 #include "draw/MemDC.h"
-#include "window/JxMessages.h"
+#include "edit/EditActions.h"
 #include "edit/RectArray.h"
 #include "edit/WideCharArray.h"
+#include "touch/ActionBubble.h"
+#include "window/JxMessages.h"
 
 class CJxWnd;
 class CMagnifier;
+class CSelectionHandle;
 
 // m_nFlags
 constexpr UINT EDIT_FLAG_PASSWORD = 0x4;
 constexpr UINT EDIT_FLAG_FRAMED = 0x20;
+constexpr int EDIT_BUBBLE_ITEMS = 3;
 
-class UiEdit : public UiWin
+class UiEdit : public UiWin, public CActionBubbleListener
 {
 public:
     UiEdit();
@@ -46,6 +52,9 @@ public:
     void OnParentScrollStop() override;
     void Copy() override;
     void Cut() override;
+
+    // The bubble's item nItem was chosen.
+    void OnBubbleItem(int nItem) override;
 
     virtual void DrawBackground(HDC hdc, const RECT* prcWin);
     // x in control coordinates of the boundary before character index; index = length gives the end
@@ -103,6 +112,10 @@ public:
     BOOL IsSelecting() const { return m_bSelecting; }
     BOOL IsBubbleShown() const { return m_bBubbleShown; }
     BOOL IsCaretDragging() const { return m_bCaretDragging; }
+    UiActionBubble* GetBubble() const { return m_pBubble; }
+    CSelectionHandle* GetStartHandle() const { return m_pHandleStart; }
+    CSelectionHandle* GetEndHandle() const { return m_pHandleEnd; }
+    POINT GetCaretPoint() const { return m_ptCaret; }
 
     UINT CaretTimerId() const { return TIMER_EDIT_CARET + static_cast<UINT>(m_nId); }
     UINT RevealTimerId() const { return TIMER_PASSWORD_REVEAL + static_cast<UINT>(m_nId); }
@@ -144,9 +157,16 @@ private:
     void GrabHandle(int x, int y);
     BOOL DragHandle(int x, int y);
     BOOL ReleaseHandle();
-    void PaintSelection(HDC hdc, const RECT* prcWin, RECT rcText, UINT nFormat);
+    void PositionHandles();
+    // How far the handles hang below the box; 0 or less when they stay inside it.
+    int HandlesReachBelow() const;
+    void PaintSelection(HDC hdc, const RECT* prcWin, RECT rcText);
+    void DrawHandles(HDC hdc, const RECT* prcWin);
+    void CreateBubble();
+    void SetBubbleItems(std::initializer_list<UINT> actions);
     void OpenBubbleAtCaret();
     void ShowBubble();
+    void ShowSelectionBubble();
     // Hides the bubble; the View form keeps it counted as shown until the finger lifts.
     void HideBubble();
     void HideBubbleView();
@@ -178,7 +198,13 @@ private:
     CMemDC m_memDC;
     BYTE m_bSelectionAllowed;
     BYTE m_bBubbleShown;
+    UiActionBubble* m_pBubble;
     BYTE m_bSelecting;
+    CSelectionHandle* m_pHandleStart;
+    CSelectionHandle* m_pHandleEnd;
+    POINT m_ptGrabOffset;
+    // What each bubble item does: the string id that names it.
+    UINT m_nBubbleActions[EDIT_BUBBLE_ITEMS];
     // The window caret is ours from its timer until the focus goes: given back exactly once.
     BYTE m_bCaretHeld;
 };

@@ -86,7 +86,7 @@ void UiEdit::ReleaseWithSelection(bool bMoved, int nCaretBefore)
 {
     if (m_bSelecting && HasHandles()) {
         if (ReleaseHandle() || (bMoved && !m_bScrolling)) {
-            ShowBubble();
+            ShowSelectionBubble();
         } else if (bMoved) {
             HideBubble();
         } else {
