@@ -223,55 +223,6 @@ void CFrameWriter::Text(const WCHAR* text, size_t cb)
         m_pPos = WriteTextBE(m_pPos, m_pEnd, text, cb);
 }
 
-namespace {
-
-int DispatchBody(ProtocolContext* pContext, WORD nCommand, WORD nSequence, const BYTE* pBody, size_t cbBody,
-                 BYTE nStatus, ParsedEvent* pEvent)
-{
-    switch (nCommand) {
-    case CMD_PRELOGIN:
-        return ParsePreloginReply(pBody, cbBody, nStatus, pEvent, pContext);
-    case CMD_LOGIN:
-        return ParseLoginReply(pBody, cbBody, nStatus, pEvent, pContext);
-    case CMD_GET_FRIEND_LIST:
-        return ParseFriendListReply(pBody, cbBody, nStatus, pEvent);
-    case CMD_RECV_MESSAGE:
-        return ParseRecvMessage(pBody, cbBody, nStatus, pEvent, pContext);
-    case CMD_FRIEND_STATUS:
-        return ParseFriendStatus(pBody, cbBody, nStatus, pEvent);
-    case CMD_GET_USER_INFO:
-        return ParseUserInfoReply(pBody, cbBody, nStatus, pEvent, pContext);
-    case CMD_SEARCH_USERS:
-        return ParseSearchReply(pBody, cbBody, nStatus, pEvent);
-    case CMD_ADD_FRIEND:
-        return ParseAddFriendReply(pBody, cbBody, nStatus, pEvent, pContext, nSequence);
-    case CMD_DELETE_FRIEND:
-        return ParseDeleteFriendReply(pBody, cbBody, nStatus, pEvent, pContext, nSequence);
-    case CMD_PUSH_TEXT:
-        return ParsePushText(pBody, cbBody, nStatus, pEvent);
-    case CMD_GET_FRIEND_INFO:
-        return ParseFriendInfoReply(pBody, cbBody, nStatus, pEvent);
-    case CMD_GET_SIGNATURES:
-        return ParseSignatureReply(pBody, cbBody, nStatus, pEvent);
-    case CMD_FRIEND_MEMO:
-        return ParseMemoReply(pBody, cbBody, nStatus, pEvent);
-    case CMD_GET_TEAM_LIST:
-        return ParseTeamListReply(pBody, cbBody, nStatus, pEvent);
-    case CMD_GROUP:
-        return ParseGroupReply(pBody, cbBody, nStatus, pEvent);
-    case CMD_USER_LIST:
-        return ParseUserList(pBody, cbBody, nStatus, pEvent);
-    case CMD_GET_STATUS_LIST:
-        return ParseStatusListReply(pBody, cbBody, nStatus, pEvent);
-    case CMD_VERIFY_CODE:
-        return ParseVerifyRequest(pBody, cbBody, nStatus, pEvent, pContext, nSequence);
-    default:
-        return 0;
-    }
-}
-
-} // namespace
-
 int ParseFrame(ProtocolContext* pContext, const BYTE* pBytes, size_t cbAvailable, ParsedEvent* pEvent,
                size_t cbCapacity)
 {
@@ -322,7 +273,7 @@ int ParseFrame(ProtocolContext* pContext, const BYTE* pBytes, size_t cbAvailable
         cbBody = cbPlain;
     }
 
-    if (!DispatchBody(pContext, nCommand, nSequence, pBody, cbBody, nStatus, pEvent)) {
+    if (!ParseReplyBody(pContext, nCommand, nSequence, pBody, cbBody, nStatus, pEvent)) {
         FreeParsedEvent(pEvent);
     }
     return nLength;

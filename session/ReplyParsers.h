@@ -12,15 +12,23 @@ struct ProtocolContext;
 // Accounts at or below this number belong to the service itself.
 constexpr DWORD SERVICE_ACCOUNT = 10000;
 
+// The parser of nCommand's body, as ParseFrame runs it; 0 for a command without a parser.
+int ParseReplyBody(ProtocolContext* pContext, WORD nCommand, WORD nSequence, const BYTE* pBody, size_t cbBody,
+                   BYTE nStatus, ParsedEvent* pEvent);
+
+// Login family (replies/LoginReplies.cpp).
 int ParsePreloginReply(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent* pEvent,
                        ProtocolContext* pContext);
 int ParseLoginReply(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent* pEvent,
                     ProtocolContext* pContext);
+// Contact lists (replies/ListReplies.cpp).
 int ParseFriendListReply(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent* pEvent);
 int ParseTeamListReply(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent* pEvent);
 int ParseStatusListReply(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent* pEvent);
 int ParseFriendInfoReply(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent* pEvent);
 int ParseFriendStatus(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent* pEvent);
+int ParseUserList(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent* pEvent);
+// Single accounts (replies/UserReplies.cpp).
 int ParseUserInfoReply(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent* pEvent,
                        ProtocolContext* pContext);
 int ParseSearchReply(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent* pEvent);
@@ -28,12 +36,13 @@ int ParseAddFriendReply(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEv
                         ProtocolContext* pContext, WORD nSequence);
 int ParseDeleteFriendReply(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent* pEvent,
                            ProtocolContext* pContext, WORD nSequence);
-int ParseUserList(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent* pEvent);
 int ParseSignatureReply(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent* pEvent);
 int ParseVerifyRequest(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent* pEvent,
                        ProtocolContext* pContext, WORD nSequence);
 int ParseMemoReply(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent* pEvent);
+// Groups (replies/GroupReplies.cpp).
 int ParseGroupReply(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent* pEvent);
+// Messages (replies/MessageReplies.cpp).
 int ParseRecvMessage(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent* pEvent,
                      ProtocolContext* pContext);
 int ParsePushText(const BYTE* pBody, size_t cbBody, BYTE nStatus, ParsedEvent* pEvent);
