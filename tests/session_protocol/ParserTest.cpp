@@ -142,15 +142,56 @@ Bytes MenuMessage(const std::u16string& text)
     return b;
 }
 
+Bytes StatusListBody()
+{
+    BodyBuilder b;
+    b.U8(0).U16(10).Raw(StatusEntry(20001, 10)).Raw(StatusEntry(20002, 30));
+    return b;
+}
+
+Bytes TeamsBody()
+{
+    BodyBuilder b;
+    b.U8(0).U8(0).U32(9).U8(3).Text(u"\u597d\u53cb").Fill(28).U8(7).Text(Repeat(u'W', 16));
+    return b;
+}
+
+Bytes UserListBody()
+{
+    BodyBuilder b;
+    b.U16(2).U32(30001).Fill(2).U16(3).Counted(u"Al").U8(0).U32(30002).Fill(2).U16(6).Counted(u"Bo").U8(0);
+    return b;
+}
+
+Bytes SignaturesBody()
+{
+    BodyBuilder b;
+    b.U8(3).U8(0).U32(0).U32(20001).U32(1).Counted(u"sig one").U32(20002).U32(2).Counted(Repeat(u'S', 110));
+    return b;
+}
+
+Bytes GroupMembersBody()
+{
+    BodyBuilder b;
+    b.U8(12).U8(0).U32(0x0A).U32(40001).U16(9).Fill(2).Counted(u"M1").Fill(4);
+    b.U32(40002).U16(0).Fill(2).Counted(u"").Fill(4);
+    return b;
+}
+
+Bytes PushTextBody()
+{
+    BodyBuilder b;
+    b.U32(42).Fill(4).U32(1).Fill(20).U16(11).Fill(17).Text(u"news").Fill(2);
+    return b;
+}
+
 std::vector<ReplyCase> Cases()
 {
     BodyBuilder prelogin;
     for (int i = 0; i < 16; ++i)
         prelogin.U8(0x10 + i);
-    BodyBuilder statusList;
-    statusList.U8(0).U16(10).Raw(StatusEntry(20001, 10)).Raw(StatusEntry(20002, 30));
-    BodyBuilder teams;
-    teams.U8(0).U8(0).U32(9).U8(3).Text(u"\u597d\u53cb").Fill(28).U8(7).Text(Repeat(u'W', 16));
+    Bytes statusList = StatusListBody();
+    Bytes teams = TeamsBody();
     Bytes sixChars = BodyBuilder().Text(u"abcdef").U8(0x20).U8(0x00).Text(u"tail");
 
     auto pendingAdd = [](ProtocolContext* c) { AddPendingRequest(c, CMD_ADD_FRIEND, 100, 55555); };
@@ -550,7 +591,8 @@ TEST(ReplyParsers, EachBodyGivesItsEventAndFields)
     }
 }
 
-// The count a partial result reports, for the replies that may stop early.
+// What a partial result kept (entries, or text bytes), for the replies that may stop early; null for
+// replies that are refused unless whole.
 using CountOf = std::function<size_t(const ParsedEvent&)>;
 
 struct TruncationCase
@@ -560,24 +602,68 @@ struct TruncationCase
     Bytes body;
     WORD kind;
     CountOf count;
+    BYTE status = 0;
 };
+
+template <class T> CountOf EntriesOf()
+{
+    return [](const ParsedEvent& e) { return size_t(PayloadOf<T>(e).m_nCount); };
+}
+
+template <class T> CountOf TextBytesOf()
+{
+    return [](const ParsedEvent& e) { return e.m_pPayload ? size_t(PayloadOf<T>(e).m_cbText) : 0; };
+}
+
+size_t EventTextBytes(const ParsedEvent& e)
+{
+    return e.m_cbText;
+}
 
 TEST(ReplyParsers, EveryCutOfAVariableLengthReplyIsRefusedOrPartial)
 {
     const TruncationCase cases[] = {
+        {"login refusal text", CMD_LOGIN, BodyBuilder().Text(u"\u5bc6\u7801\u9519\u8bef"), EVENT_LOGIN_ERROR,
+         EventTextBytes, 1},
+        {"login status 3 text", CMD_LOGIN, BodyBuilder().Counted(u"locked"), EVENT_LOGIN_ERROR_3,
+         EventTextBytes, 3},
+        {"friend list", CMD_GET_FRIEND_LIST,
+         BodyBuilder().U8(0).U32(7).U32(0).U32(20001).U8(1).U8(0x0C).U32(20002).U8(0).U8(0x04),
+         EVENT_FRIEND_LIST, EntriesOf<FriendListPage>()},
+        {"team list", CMD_GET_TEAM_LIST, TeamsBody(), EVENT_TEAM_LIST, EntriesOf<TeamListPage>()},
+        {"status list", CMD_GET_STATUS_LIST, StatusListBody(), EVENT_STATUS_LIST,
+         EntriesOf<StatusListPage>()},
         {"friend information", CMD_GET_FRIEND_INFO, FriendInfoBody(), EVENT_FRIEND_INFO,
-         [](const ParsedEvent& e) { return size_t(PayloadOf<FriendInfoPage>(e).m_nCount); }},
-        {"search", CMD_SEARCH_USERS, SearchBody(), EVENT_SEARCH_RESULT,
-         [](const ParsedEvent& e) { return size_t(PayloadOf<SearchResultPage>(e).m_nCount); }},
+         EntriesOf<FriendInfoPage>()},
+        {"user list", CMD_USER_LIST, UserListBody(), EVENT_USER_LIST, EntriesOf<SearchResultPage>()},
+        {"brief information", CMD_GET_USER_INFO,
+         BodyBuilder().U16(2).U32(20001).U16(6).U16(1).U16(2).Counted(u"Nick"), EVENT_USER_INFO,
+         [](const ParsedEvent& e) { return TextLength16(PayloadOf<UserInfoPayload>(e).m_info.m_szNick); }},
         {"profile", CMD_GET_USER_INFO, ProfileBody(), EVENT_USER_PROFILE, nullptr},
+        {"search", CMD_SEARCH_USERS, SearchBody(), EVENT_SEARCH_RESULT, EntriesOf<SearchResultPage>()},
+        {"signatures", CMD_GET_SIGNATURES, SignaturesBody(), EVENT_SIGNATURES, EntriesOf<SignaturePage>()},
+        {"verification picture", CMD_VERIFY_CODE, BodyBuilder().U8(1).Counted(u"why").U16(2).U8(1).U8(2),
+         EVENT_VERIFY_PICTURE, nullptr},
+        {"remarks", CMD_FRIEND_MEMO, RemarkPageBody(), EVENT_MEMO_LIST, EntriesOf<RemarkList>()},
+        {"one remark", CMD_FRIEND_MEMO, BodyBuilder().U8(3).U32(50001).U8(0).Counted(u"Mum"), EVENT_MEMO,
+         nullptr},
         {"group information", CMD_GROUP, GroupInfoBody(), EVENT_GROUP_INFO,
          [](const ParsedEvent& e) { return size_t(PayloadOf<GroupRecord>(e).m_nMemberCount); }},
-        {"remarks", CMD_FRIEND_MEMO, RemarkPageBody(), EVENT_MEMO_LIST,
-         [](const ParsedEvent& e) { return size_t(PayloadOf<RemarkList>(e).m_nCount); }},
+        {"group list", CMD_GROUP, BodyBuilder().U8(11).U8(0).U32(5).U8(0).U32(900001).U32(900002),
+         EVENT_GROUP_LIST, EntriesOf<GroupListPayload>()},
+        {"group members", CMD_GROUP, GroupMembersBody(), EVENT_GROUP_MEMBERS, EntriesOf<MemberPageRecord>()},
+        {"friend request text", CMD_RECV_MESSAGE, BodyBuilder().U16(2).U32(55555).Counted(u"hello"),
+         EVENT_FRIEND_REQUEST, TextBytesOf<MessagePayload>()},
+        {"buddy message", CMD_RECV_MESSAGE, BodyBuilder().U16(9).U32(55555).Counted(u"\u4f60\u597d"),
+         EVENT_BUDDY_MESSAGE, TextBytesOf<MessagePayload>()},
+        {"group message", CMD_RECV_MESSAGE, GroupMessageBody(55555, BodyBuilder().Text(u"abcdef"), 22),
+         EVENT_GROUP_MESSAGE, TextBytesOf<GroupMessagePayload>()},
+        {"service menu", CMD_RECV_MESSAGE, MenuMessage(MENU), EVENT_SERVICE_MENU, nullptr},
+        {"push text", CMD_PUSH_TEXT, PushTextBody(), EVENT_PUSH_TEXT, TextBytesOf<PushTextPayload>(), 3},
     };
     for (const TruncationCase& c : cases) {
         ContextPtr context = NewTestContext();
-        ParsedEvent whole = Parse(context.get(), c.command, 1, 0, c.body);
+        ParsedEvent whole = Parse(context.get(), c.command, 1, c.status, c.body);
         ASSERT_EQ(whole.m_nKind, c.kind) << c.name;
         size_t full = c.count ? c.count(whole) : 0;
         FreeParsedEvent(&whole);
@@ -585,7 +671,7 @@ TEST(ReplyParsers, EveryCutOfAVariableLengthReplyIsRefusedOrPartial)
         for (size_t cut = 0; cut < c.body.size(); ++cut) {
             // Each cut body in a heap block of its own size, so a read behind it is caught.
             Bytes body(c.body.begin(), c.body.begin() + cut);
-            ParsedEvent event = Parse(context.get(), c.command, 1, 0, body);
+            ParsedEvent event = Parse(context.get(), c.command, 1, c.status, body);
             ASSERT_TRUE(event.m_nKind == EVENT_NONE || event.m_nKind == c.kind)
                 << c.name << " cut at " << cut;
             if (event.m_nKind == c.kind && c.count) {
@@ -603,23 +689,7 @@ TEST(ReplyParsers, EveryCutOfAVariableLengthReplyIsRefusedOrPartial)
             std::unique_ptr<BYTE[]> exact(new BYTE[cut ? cut : 1]);
             std::copy(body.begin(), body.end(), exact.get());
             ParsedEvent direct{};
-            switch (c.command) {
-            case CMD_GET_FRIEND_INFO:
-                ParseFriendInfoReply(exact.get(), cut, 0, &direct);
-                break;
-            case CMD_SEARCH_USERS:
-                ParseSearchReply(exact.get(), cut, 0, &direct);
-                break;
-            case CMD_GET_USER_INFO:
-                ParseUserInfoReply(exact.get(), cut, 0, &direct, context.get());
-                break;
-            case CMD_GROUP:
-                ParseGroupReply(exact.get(), cut, 0, &direct);
-                break;
-            case CMD_FRIEND_MEMO:
-                ParseMemoReply(exact.get(), cut, 0, &direct);
-                break;
-            }
+            ParseReplyBody(context.get(), c.command, 1, exact.get(), cut, c.status, &direct);
             FreeParsedEvent(&direct);
         }
     }
