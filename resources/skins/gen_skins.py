@@ -344,17 +344,19 @@ def dot(rgb):
 
 
 def bubble(own):
-    w, h = 80, 60
+    # As wide as a message row less the scroll-bar strip (the list draws it at its natural width from the
+    # row's left + 9); the tail lies inside the 25-row top cap that the vertical 3-slice keeps.
+    w, h = 462, 60
     c = Canvas(w, h)
     face = (214, 238, 252) if own else WHITE
     edge = (120, 180, 220) if own else LIGHT_GREY
     body = round_box(12, 1, w - 12, h - 1, 12)
-    tail = polygon([(w - 13, 14), (w - 1, 20), (w - 13, 28)]) if own else polygon([(13, 28), (1, 20), (13, 14)])
+    tail = polygon([(w - 13, 8), (w - 1, 14), (w - 13, 21)]) if own else polygon([(13, 21), (1, 14), (13, 8)])
     shape = union(body, tail)
     c.shape(shape, edge)
     inner_body = round_box(13, 2, w - 13, h - 2, 11)
-    inner_tail = polygon([(w - 14, 15.5), (w - 3.5, 20), (w - 14, 26.5)]) if own else \
-        polygon([(14, 26.5), (3.5, 20), (14, 15.5)])
+    inner_tail = polygon([(w - 14, 9.5), (w - 3.5, 14), (w - 14, 19.5)]) if own else \
+        polygon([(14, 19.5), (3.5, 14), (14, 9.5)])
     c.shape(union(inner_body, inner_tail), face)
     return c
 
