@@ -1,5 +1,6 @@
 #include "SdlDisplay.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <future>
@@ -24,6 +25,13 @@ public:
     void OnPointer(PointerAction action, int x, int y) override { InjectPointer(action, x, y); }
     void OnKey(UINT virtualKey, bool down) override { InjectKey(virtualKey, down); }
     void OnChar(WCHAR ch) override { InjectChar(ch); }
+    void OnImeText(const std::u16string& text, bool bResult) override
+    {
+        if (!bResult && text.empty())
+            InjectImeCancel();
+        else
+            InjectImeComposition(text.c_str(), bResult);
+    }
 };
 
 bool EnvSet(const char* name)
@@ -206,12 +214,17 @@ void CSdlDisplay::HandleEvent(const SDL_Event& ev)
     case SDL_KEYUP:
         HandleKey(ev.key, ev.type == SDL_KEYDOWN);
         break;
-    case SDL_TEXTINPUT: {
-        std::u16string text = Utf8ToUtf16(ev.text.text, strnlen(ev.text.text, sizeof(ev.text.text)));
-        for (char16_t ch : text)
-            Deliver([&](CDisplayInputSink& sink) { sink.OnChar(ch); });
+    case SDL_TEXTEDITING: {
+        std::u16string text = Utf8ToUtf16(ev.edit.text, strnlen(ev.edit.text, sizeof(ev.edit.text)));
+        if (text.empty() && !m_bComposing)
+            break;
+        m_bComposing = !text.empty();
+        Deliver([&](CDisplayInputSink& sink) { sink.OnImeText(text, false); });
         break;
     }
+    case SDL_TEXTINPUT:
+        HandleTextInput(Utf8ToUtf16(ev.text.text, strnlen(ev.text.text, sizeof(ev.text.text))));
+        break;
     case SDL_WINDOWEVENT:
         if (ev.window.event == SDL_WINDOWEVENT_CLOSE)
             Close();
@@ -262,6 +275,21 @@ void CSdlDisplay::HandleKey(const SDL_KeyboardEvent& ev, bool down)
     // Text input carries printable characters; the keys that type control characters do it here.
     WCHAR ch = ControlCharForVirtualKey(virtualKey);
     if (down && ch != 0)
+        Deliver([&](CDisplayInputSink& sink) { sink.OnChar(ch); });
+}
+
+// What the desktop's input method composed arrives as the result string, as on the handset; plain
+// typing stays characters, so controls that only read WM_CHAR still get them.
+void CSdlDisplay::HandleTextInput(const std::u16string& text)
+{
+    bool bComposed =
+        m_bComposing || std::any_of(text.begin(), text.end(), [](char16_t ch) { return ch >= 0x80; });
+    m_bComposing = false;
+    if (bComposed) {
+        Deliver([&](CDisplayInputSink& sink) { sink.OnImeText(text, true); });
+        return;
+    }
+    for (char16_t ch : text)
         Deliver([&](CDisplayInputSink& sink) { sink.OnChar(ch); });
 }
 

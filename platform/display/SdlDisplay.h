@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <mutex>
 #include <vector>
 
@@ -50,6 +51,7 @@ private:
     void HandleMouseButton(const SDL_MouseButtonEvent& ev, bool down);
     void ReleasePointer();
     void HandleKey(const SDL_KeyboardEvent& ev, bool down);
+    void HandleTextInput(const std::u16string& text);
     void Present();
     void Close();
     void Wake();
@@ -68,6 +70,7 @@ private:
     std::atomic<bool> m_bWakePending{false};
     Uint64 m_nLastPresentMs = 0;
     bool m_bPointerDown = false;
+    bool m_bComposing = false; // the desktop's input method shows a composition
     int m_nPointerX = 0;
     int m_nPointerY = 0;
 

@@ -316,6 +316,24 @@ void CHarness::Text(std::u16string_view text)
     WaitIdle();
 }
 
+void CHarness::Compose(std::u16string_view text)
+{
+    jxplat::InjectImeComposition(std::u16string(text).c_str(), false);
+    WaitIdle();
+}
+
+void CHarness::ComposeResult(std::u16string_view text)
+{
+    jxplat::InjectImeComposition(std::u16string(text).c_str(), true);
+    WaitIdle();
+}
+
+void CHarness::CancelComposition()
+{
+    jxplat::InjectImeCancel();
+    WaitIdle();
+}
+
 ::testing::AssertionResult CHarness::ScreenMatches(const std::string& area, const std::string& name,
                                                    const RECT* rc, CompareOptions options)
 {

@@ -1,6 +1,7 @@
 // The input method manager: each window has one input context holding the composition being typed and
 // the last result string; the harness (or a real input method) feeds it through InjectImeComposition.
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 
 #include "UserState.h"
@@ -11,10 +12,19 @@ namespace jxuser {
 
 namespace {
 
+// A composition or result injected while the window had not yet read the messages before it: each
+// WM_IME_COMPOSITION brings its own string, so a fast input method loses nothing.
+struct CPendingText
+{
+    bool bResult;
+    std::u16string text;
+};
+
 struct CInputContext
 {
     std::u16string m_strComposition;
     std::u16string m_strResult;
+    std::deque<CPendingText> m_pending; // one per queued WM_IME_COMPOSITION, oldest first
     bool m_bComposing = false;
     bool m_bOpen = true;
 };
@@ -38,6 +48,24 @@ CInputContext* ContextOf(HIMC hIMC)
 }
 
 } // namespace
+
+// The window's thread took a WM_IME_COMPOSITION from its queue: the context now holds that message's
+// string. Called with the lock held.
+void NoteRetrievedImeComposition(const MSG& msg)
+{
+    auto it = Contexts().find(reinterpret_cast<uintptr_t>(msg.hwnd));
+    if (it == Contexts().end() || it->second.m_pending.empty())
+        return;
+    CInputContext& ctx = it->second;
+    CPendingText pending = std::move(ctx.m_pending.front());
+    ctx.m_pending.pop_front();
+    if (pending.bResult) {
+        ctx.m_strComposition.clear();
+        ctx.m_strResult = std::move(pending.text);
+    } else {
+        ctx.m_strComposition = std::move(pending.text);
+    }
+}
 
 } // namespace jxuser
 
@@ -119,14 +147,30 @@ void jxplat::InjectImeComposition(const WCHAR* text, bool result)
         ctx.m_bComposing = true;
         QueueInputLocked(target, WM_IME_STARTCOMPOSITION, 0, 0, pt);
     }
+    ctx.m_pending.push_back({result, text ? text : u""});
     if (result) {
-        ctx.m_strComposition.clear();
-        ctx.m_strResult = text ? text : u"";
         ctx.m_bComposing = false;
         QueueInputLocked(target, WM_IME_COMPOSITION, 0, GCS_RESULTSTR, pt);
         QueueInputLocked(target, WM_IME_ENDCOMPOSITION, 0, 0, pt);
     } else {
-        ctx.m_strComposition = text ? text : u"";
         QueueInputLocked(target, WM_IME_COMPOSITION, 0, GCS_COMPSTR | GCS_COMPATTR, pt);
     }
+}
+
+void jxplat::InjectImeCancel()
+{
+    Lock lock(State().m_lock);
+    CWindow* target = FindWindowObject(State().m_hWndFocus);
+    if (!target)
+        target = FindWindowObject(State().m_hWndActive);
+    if (!target)
+        return;
+    auto it = Contexts().find(reinterpret_cast<uintptr_t>(target->m_hWnd));
+    if (it == Contexts().end() || !it->second.m_bComposing)
+        return;
+    it->second.m_pending.push_back({false, u""});
+    it->second.m_bComposing = false;
+    POINT pt = State().m_ptCursor;
+    QueueInputLocked(target, WM_IME_COMPOSITION, 0, GCS_COMPSTR, pt);
+    QueueInputLocked(target, WM_IME_ENDCOMPOSITION, 0, 0, pt);
 }

@@ -111,10 +111,14 @@ thread_local MSG t_injectedKey{};
 
 } // namespace
 
+void NoteRetrievedImeComposition(const MSG& msg);
+
 void NoteRetrievedInput(const MSG& msg)
 {
     if (msg.message == WM_KEYDOWN)
         t_injectedKey = msg;
+    else if (msg.message == WM_IME_COMPOSITION)
+        NoteRetrievedImeComposition(msg);
 }
 
 bool TranslateKey(UINT vk, WCHAR* out, const MSG& msg)

@@ -1,6 +1,6 @@
 // Runs under Xvfb (see CMakeLists.txt): the screen opens in an SDL window, shows what was drawn,
-// turns SDL's mouse, key and text events into touches, keys and characters, quits the program when
-// closed, and plays a sound.
+// turns SDL's mouse, key and text events into touches, keys, characters and input-method strings,
+// quits the program when closed, and plays a sound.
 #include <SDL.h>
 #include <gtest/gtest.h>
 
@@ -19,6 +19,7 @@
 #include "jxplat/screen.h"
 #include "jxplat/sound.h"
 #include "jxtest/harness.h"
+#include "imm.h"
 #include "mmsystem.h"
 #include "winuser.h"
 
@@ -28,17 +29,22 @@ using jxplat::PointerAction;
 
 struct InputEvent
 {
-    char kind; // 'P' pointer, 'K' key, 'C' character
+    char kind; // 'P' pointer, 'K' key, 'C' character, 'S' composition start, 'M' composition, 'R' result, 'E'
+               // end
     int a;     // action / virtual key / character
     int x;     // x / down
     int y;
+    std::u16string text = {}; // of a composition or result
 
     bool operator==(const InputEvent&) const = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const InputEvent& e)
 {
-    return os << e.kind << "(" << e.a << "," << e.x << "," << e.y << ")";
+    os << e.kind << "(" << e.a << "," << e.x << "," << e.y;
+    for (char16_t ch : e.text)
+        os << "," << static_cast<int>(ch);
+    return os << ")";
 }
 
 class CRecordingSink : public jxplat::CDisplayInputSink
@@ -53,6 +59,21 @@ public:
         Add({'K', static_cast<int>(virtualKey), down ? 1 : 0, 0});
     }
     void OnChar(WCHAR ch) override { Add({'C', static_cast<int>(ch), 0, 0}); }
+    void OnImeText(const std::u16string& text, bool bResult) override
+    {
+        Add({bResult ? 'R' : 'M', 0, 0, 0, text});
+    }
+    void Add(const InputEvent& e)
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_events.push_back(e);
+    }
+
+    void Clear()
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_events.clear();
+    }
 
     // Waits (real time) until n events arrived, and returns them.
     std::vector<InputEvent> Wait(size_t n)
@@ -69,11 +90,6 @@ public:
     }
 
 private:
-    void Add(const InputEvent& e)
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_events.push_back(e);
-    }
     std::mutex m_lock;
     std::vector<InputEvent> m_events;
 };
@@ -142,6 +158,7 @@ public:
     }
 
     static std::vector<InputEvent> Wait(size_t n) { return s_messages.Wait(n); }
+    static void Clear() { s_messages.Clear(); }
 
 private:
     static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
@@ -153,7 +170,26 @@ private:
             s_messages.OnKey(static_cast<UINT>(wParam), msg == WM_KEYDOWN);
         else if (msg == WM_CHAR)
             s_messages.OnChar(static_cast<WCHAR>(wParam));
+        else if (msg == WM_IME_STARTCOMPOSITION)
+            s_messages.Add({'S', 0, 0, 0});
+        else if (msg == WM_IME_ENDCOMPOSITION)
+            s_messages.Add({'E', 0, 0, 0});
+        else if (msg == WM_IME_COMPOSITION)
+            s_messages.Add(
+                {(lParam & GCS_RESULTSTR) != 0 ? 'R' : 'M', 0, 0, 0,
+                 ReadComposition(hwnd, (lParam & GCS_RESULTSTR) != 0 ? GCS_RESULTSTR : GCS_COMPSTR)});
         return DefWindowProcW(hwnd, msg, wParam, lParam);
+    }
+
+    static std::u16string ReadComposition(HWND hwnd, DWORD dwIndex)
+    {
+        HIMC hImc = ImmGetContext(hwnd);
+        LONG cb = ImmGetCompositionStringW(hImc, dwIndex, nullptr, 0);
+        std::u16string text(cb > 0 ? static_cast<size_t>(cb) / 2 : 0, u'\0');
+        if (cb > 0)
+            ImmGetCompositionStringW(hImc, dwIndex, text.data(), static_cast<DWORD>(cb));
+        ImmReleaseContext(hwnd, hImc);
+        return text;
     }
 
     static inline CRecordingSink s_messages;
@@ -252,11 +288,58 @@ TEST_F(DisplaySmoke, MouseBecomesTouchesAndKeyboardBecomesKeysAndCharacters)
         {'K', VK_RETURN, 1, 0},
         {'C', u'\r', 0, 0},
         {'K', VK_RETURN, 0, 0},
-        {'C', 0x4F60, 0, 0},
-        {'C', u'a', 0, 0},
+        {'R', 0, 0, 0, u"\u4F60a"},
     };
     EXPECT_EQ(sink.Wait(expected.size()), expected);
     jxplat::SetDisplayInputSink(nullptr);
+}
+
+void PushText(Uint32 type, const char* pszUtf8)
+{
+    SDL_Event ev = {};
+    ev.type = type;
+    if (type == SDL_TEXTEDITING)
+        std::strcpy(ev.edit.text, pszUtf8);
+    else
+        std::strcpy(ev.text.text, pszUtf8);
+    ASSERT_EQ(SDL_PushEvent(&ev), 1);
+}
+
+// The desktop's input method types Chinese: its composition and its result reach the focused window
+// through the input context, and a dropped composition ends it.
+TEST_F(DisplaySmoke, DesktopInputMethodTypesChineseAsCompositionAndResult)
+{
+    ASSERT_TRUE(jxplat::DisplayIsInteractive());
+    CSmokeProgram::Wait(0);
+    CSmokeProgram::Clear();
+    PushMouse(SDL_MOUSEBUTTONDOWN, 30, 30);
+    PushMouse(SDL_MOUSEBUTTONUP, 30, 30);
+    PushText(SDL_TEXTEDITING, "ni");
+    PushText(SDL_TEXTEDITING, "\xE4\xBD\xA0");
+    PushText(SDL_TEXTINPUT, "\xE4\xBD\xA0\xE5\xA5\xBD");
+    PushText(SDL_TEXTINPUT, "\xE5\x90\x97");
+    PushText(SDL_TEXTEDITING, "x");
+    PushText(SDL_TEXTEDITING, "");
+    PushText(SDL_TEXTEDITING, "");
+    PushText(SDL_TEXTINPUT, "b");
+    std::vector<InputEvent> expected = {
+        {'P', static_cast<int>(PointerAction::Down), 30, 30},
+        {'P', static_cast<int>(PointerAction::Up), 30, 30},
+        {'S', 0, 0, 0},
+        {'M', 0, 0, 0, u"ni"},
+        {'M', 0, 0, 0, u"\u4F60"},
+        {'R', 0, 0, 0, u"\u4F60\u597D"},
+        {'E', 0, 0, 0},
+        {'S', 0, 0, 0},
+        {'R', 0, 0, 0, u"\u5417"},
+        {'E', 0, 0, 0},
+        {'S', 0, 0, 0},
+        {'M', 0, 0, 0, u"x"},
+        {'M', 0, 0, 0, u""},
+        {'E', 0, 0, 0},
+        {'C', u'b', 0, 0},
+    };
+    EXPECT_EQ(CSmokeProgram::Wait(expected.size()), expected);
 }
 
 void PushQuit()

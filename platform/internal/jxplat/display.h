@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 
 #include "jxplat/input.h"
 #include "windef.h"
@@ -30,6 +31,9 @@ public:
     virtual void OnPointer(PointerAction action, int x, int y) = 0;
     virtual void OnKey(UINT virtualKey, bool down) = 0;
     virtual void OnChar(WCHAR ch) = 0;
+    // The desktop's input method: the text being composed (empty: the composition was dropped), or
+    // with bResult the text it produced.
+    virtual void OnImeText(const std::u16string& text, bool bResult) = 0;
 };
 // nullptr restores the default. Called on the presenter thread; once SetDisplayInputSink returns, the
 // sink it replaced is no longer called.

@@ -21,6 +21,9 @@ void InjectChar(WCHAR ch);
 // GCS_COMPATTR); with result it is the result string instead (WM_IME_COMPOSITION with GCS_RESULTSTR,
 // then WM_IME_ENDCOMPOSITION). ImmGetCompositionStringW reads both.
 void InjectImeComposition(const WCHAR* text, bool result);
+// Drops an open composition: WM_IME_COMPOSITION with an empty composition, then WM_IME_ENDCOMPOSITION.
+// Nothing when none is open.
+void InjectImeCancel();
 
 // True when the thread waits in GetMessage (or a nested loop) with nothing to do: no posted, sent or
 // input message, no due timer and no pending paint. Lets tests and the harness wait for quiet.

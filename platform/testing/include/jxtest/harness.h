@@ -190,6 +190,11 @@ public:
     void KeyDown(UINT virtualKey);
     void KeyUp(UINT virtualKey);
     void Text(std::u16string_view text);
+    // The input method, for the focus window: the text being composed, the text it produced, or the
+    // composition dropped (see jxplat::InjectImeComposition).
+    void Compose(std::u16string_view text);
+    void ComposeResult(std::u16string_view text);
+    void CancelComposition();
 
     // Screenshots of the screen or of rc (see MatchesReference).
     ::testing::AssertionResult ScreenMatches(const std::string& area, const std::string& name,
