@@ -7,6 +7,7 @@
 
 #include "EditTestWindow.h"
 #include "jxplat/clipboard.h"
+#include "input/Keypads.h"
 #include "jxplat/input.h"
 #include "touch/SelectionHandle.h"
 
@@ -605,6 +606,29 @@ TEST(EditBubble, EndHandleStaysEightyPixelsRightOfTheStartHandle)
         EXPECT_GT(edit.CharIndexFromX(pEnd->GetBoundaryX()), 0) << "the selection is not empty";
     });
     EXPECT_TRUE(ReadBubble(h).bShown) << "back after the handle was let go";
+}
+
+TEST(EditKeypad, DigitKeypadStandsAboveTheBottomBarTypesIntoTheBoxAndGoesWithTheFocus)
+{
+    CEditHarness h;
+    h.RunOnWindow([](UiEdit& edit) { edit.SetInputMode(INPUT_MODE_NUMPAD, -1); });
+    h.Focus();
+    HWND hKeypad = nullptr;
+    RECT rcKeypad{};
+    h.RunOnWindow([&](UiEdit& edit) {
+        ASSERT_NE(edit.GetKeypad(), nullptr);
+        hKeypad = edit.GetKeypad()->GetHwnd();
+        GetWindowRect(hKeypad, &rcKeypad);
+    });
+    EXPECT_TRUE(IsWindowVisible(hKeypad));
+    EXPECT_FALSE(IsSipVisible()) << "the keypad takes the input panel's place";
+    EXPECT_EQ(rcKeypad.top, 720 - 65 - NUMPAD_HEIGHT);
+    EXPECT_EQ(rcKeypad.right - rcKeypad.left, NUMPAD_WIDTH);
+    h.Harness().Tap(rcKeypad.left + 240, rcKeypad.top + 113); // the middle key of the second row
+    h.RunOnWindow([](UiEdit& edit) { EXPECT_EQ(std::u16string(edit.GetText()->GetBuffer()), u"5"); });
+    h.RunOnWindow([](UiEdit& edit) { edit.SetFocus(FALSE); });
+    EXPECT_FALSE(IsWindowVisible(hKeypad));
+    EXPECT_EQ(h.TakeNotes(), (std::vector<std::string>{"focus 1", "insert 5", "focus 0"}));
 }
 
 } // namespace

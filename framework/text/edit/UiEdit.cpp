@@ -13,6 +13,7 @@
 #include "draw/Skin.h"
 #include "draw/Theme.h"
 #include "input/InputPanel.h"
+#include "input/Keypads.h"
 #include "touch/SelectionHandle.h"
 #include "window/JxWnd.h"
 
@@ -55,7 +56,13 @@ UiEdit::UiEdit()
 
 UiEdit::~UiEdit()
 {
-    HideSip();
+    if (UsesKeypad()) {
+        if (m_pKeypad != nullptr)
+            m_pKeypad->Show(FALSE, FALSE);
+    } else {
+        HideSip();
+    }
+    delete m_pKeypad;
     if (HWND hWnd = GetHostWnd()) {
         KillTimer(hWnd, CaretTimerId());
         KillTimer(hWnd, RevealTimerId());
@@ -71,6 +78,31 @@ void UiEdit::SetInputMode(int nMode, int nSipHeight)
 {
     m_nInputMode = nMode;
     m_nSipHeight = nSipHeight;
+    if (UsesKeypad() && GetHostWnd() != nullptr) {
+        RECT rcWork;
+        CreateKeypad(*GetWorkArea(&rcWork));
+    }
+}
+
+// The keypad stands at the bottom of rcArea (top and bottom count), above the bottom bar, hidden
+// until the box has the focus; it types into the box's window.
+void UiEdit::CreateKeypad(const RECT& rcArea)
+{
+    delete m_pKeypad;
+    m_pKeypad = nullptr;
+    HWND hWnd = GetHostWnd();
+    if (hWnd == nullptr)
+        return;
+    bool bDigits = m_nInputMode == INPUT_MODE_NUMPAD;
+    CJxKeypadWnd* pKeypad = bDigits ? static_cast<CJxKeypadWnd*>(new CJxNumPadWnd) : new CJxPhonePadWnd;
+    int nHeight = bDigits ? NUMPAD_HEIGHT : PHONEPAD_HEIGHT;
+    pKeypad->SetTargetWnd(hWnd);
+    int y = rcArea.bottom - rcArea.top - GetBottomBarHeight() - nHeight;
+    if (!pKeypad->CreateChild(0, y, bDigits ? NUMPAD_WIDTH : PHONEPAD_WIDTH, nHeight, hWnd, 0, 0)) {
+        delete pKeypad;
+        return;
+    }
+    m_pKeypad = pKeypad;
 }
 
 void UiEdit::SetLabel(const WCHAR* pszText, BOOL bRight)

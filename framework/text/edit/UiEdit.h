@@ -12,10 +12,11 @@
 #include "edit/EditActions.h"
 #include "edit/RectArray.h"
 #include "edit/WideCharArray.h"
+#include "input/InputPanel.h"
 #include "touch/ActionBubble.h"
 #include "window/JxMessages.h"
 
-class CJxWnd;
+class CJxKeypadWnd;
 class CMagnifier;
 class CSelectionHandle;
 
@@ -116,6 +117,7 @@ public:
     CSelectionHandle* GetStartHandle() const { return m_pHandleStart; }
     CSelectionHandle* GetEndHandle() const { return m_pHandleEnd; }
     POINT GetCaretPoint() const { return m_ptCaret; }
+    CJxKeypadWnd* GetKeypad() const { return m_pKeypad; }
 
     UINT CaretTimerId() const { return TIMER_EDIT_CARET + static_cast<UINT>(m_nId); }
     UINT RevealTimerId() const { return TIMER_PASSWORD_REVEAL + static_cast<UINT>(m_nId); }
@@ -125,6 +127,12 @@ private:
     int TextLength() { return m_strText.GetLength(); }
     bool IsBoxIndex(int nIndex) const { return nIndex >= 0 && nIndex < m_charBoxes.GetCount(); }
     bool IsComposing() const { return !m_composition.IsEmpty(); }
+    bool UsesKeypad() const
+    {
+        return m_nInputMode == INPUT_MODE_NUMPAD || m_nInputMode == INPUT_MODE_PHONEPAD;
+    }
+    void CreateKeypad(const RECT& rcArea);
+    void ShowKeypad();
     void Repaint();
     void Notify(UINT nCode);
     // The display text for the text as it is: masked in password mode, else with the composition.
@@ -185,7 +193,7 @@ private:
     BYTE m_bCaretDragging;
     POINT m_ptCaret;
     int m_nInputMode;
-    CJxWnd* m_pKeypad;
+    CJxKeypadWnd* m_pKeypad;
     UINT m_nFlags;
     CMagnifier* m_pMagnifier;
     int m_nSipHeight;

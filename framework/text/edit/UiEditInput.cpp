@@ -7,7 +7,9 @@
 
 #include "edit/UiEdit.h"
 
+#include "JxSettings.h"
 #include "input/InputPanel.h"
+#include "input/Keypads.h"
 #include "window/JxWnd.h"
 
 namespace {
@@ -73,14 +75,32 @@ void UiEdit::OnSetFocus(UiWin* pPrevious)
     if (!m_display.IsEmpty())
         ScrollToCaret(1);
     PostToHost(JX_WM_EDIT_NOTIFY, static_cast<WPARAM>(m_nId), MAKELONG(JX_MN_EDIT_FOCUS, 1));
-    bool bRefocus = pPrevious != nullptr && pPrevious->GetId() == m_nId;
-    if (!bRefocus || !IsSipVisible()) {
+    if (UsesKeypad()) {
+        ShowKeypad();
+    } else if (pPrevious == nullptr || pPrevious->GetId() != m_nId || !IsSipVisible()) {
+        // A box tapped again while it has the focus only brings back a panel that was closed.
         RECT rcSip;
         ShowSip(&rcSip, static_cast<UINT>(m_nInputMode), m_nSipHeight);
     }
     ::SetTimer(hWnd, CaretTimerId(), kCaretDelayMs, nullptr);
     if (IsFramed())
         Repaint();
+}
+
+void UiEdit::ShowKeypad()
+{
+    if (m_pKeypad == nullptr) {
+        HWND hWnd = GetHostWnd();
+        RECT rcArea;
+        if (WindowMap::Instance().Lookup(hWnd) != nullptr)
+            ::GetClientRect(hWnd, &rcArea);
+        else
+            GetWorkArea(&rcArea);
+        CreateKeypad(rcArea);
+    }
+    HideSip();
+    if (m_pKeypad != nullptr)
+        m_pKeypad->Show(TRUE, TRUE);
 }
 
 void UiEdit::OnKillFocus(UiWin* pNext)
@@ -95,8 +115,12 @@ void UiEdit::OnKillFocus(UiWin* pNext)
     }
     KillTimer(hWnd, CaretTimerId());
     PostToHost(JX_WM_EDIT_NOTIFY, static_cast<WPARAM>(m_nId), MAKELONG(JX_MN_EDIT_FOCUS, 0));
-    if (pNext == nullptr)
+    if (UsesKeypad()) {
+        if (m_pKeypad != nullptr)
+            m_pKeypad->Show(FALSE, FALSE);
+    } else if (pNext == nullptr) {
         HideSip();
+    }
     if (IsPasswordMode()) {
         KillTimer(hWnd, RevealTimerId());
         MaskDisplay();
@@ -410,6 +434,8 @@ BOOL UiEdit::WriteClipboardText(const CWideString& strText)
         LocalFree(hMem);
     }
     CloseClipboard();
+    if (bTaken)
+        NotifySipClipboard();
     return bTaken;
 }
 
