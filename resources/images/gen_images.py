@@ -647,8 +647,6 @@ def eyes(cr, kind):
     elif kind == 'cry':
         for x in (l, r):
             ink_line(cr, [(x - 3.4, y - 1.2), (x, y + 1.2), (x + 3.4, y - 1.2)], 2.0)
-    elif kind == 'none':
-        pass
 
 
 def brows(cr, kind):
@@ -768,8 +766,6 @@ def mouth(cr, kind):
         fill(cr, WHITE)
         cr.rectangle(cx - 2.6, y + 1.6, 5.3, 3)
         stroke(cr, FACE_INK, 0.8)
-    elif kind == 'cat':
-        ink_line(cr, [(cx - 6, y - 1), (cx - 3, y + 1.5), (cx, y - 0.5), (cx + 3, y + 1.5), (cx + 6, y - 1)], 1.9)
     elif kind == 'chatter':
         round_rect(cr, cx - 7, y - 3, 14, 6, 2.5)
         fill(cr, WHITE)
@@ -975,9 +971,6 @@ def extras(cr, names):
             stroke(cr, rgb(220, 160, 0), 1.0)
             cr.rectangle(32, 9.5, 3, 2.5)
             fill(cr, GREY)
-        elif n == 'snot':
-            drop_path(cr, 21.5, 27, 1.6)
-            fill(cr, rgb(160, 220, 160))
 
 
 def face_emoticon(spec):
@@ -2297,7 +2290,6 @@ def label(text, size=11, colour=(90, 90, 90)):
 
 def gallery(images, backdrops, width=960, scale=1, grey=False):
     """Every picture at its real size (times scale) on the background it is drawn over, with its number."""
-    rows = []
     y = 8
     placed = []
     for title, member in SECTIONS:
@@ -2357,6 +2349,9 @@ def write_readme(table):
              '`docs/gallery/pictures.png`. Pictures drawn over something keep straight alpha; transparent pixels',
              'are stored as 0x00FFFFFF. Only the identifiers the screens use exist; the others of 101..388',
              '(101, 107-109, 119, 120, 368-373, 388) are named by no screen and are left out.',
+             '',
+             'While drawing, `JX_PICTURE_PREVIEW=<folder>` also writes the sheet three times enlarged and the',
+             'sheet in the grey that offline faces get, for looking at the details.',
              '',
              '| id | size | alpha | shows | drawn |',
              '|---|---|---|---|---|']
