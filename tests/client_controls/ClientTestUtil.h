@@ -15,6 +15,9 @@ class CSkinsEnvironment : public ::testing::Environment
 public:
     void SetUp() override { ASSERT_TRUE(jxtest::CHarness::InstallDeviceTemplate()); }
 };
+// Once for the whole test program.
+inline const ::testing::Environment* const g_pSkinsEnvironment =
+    ::testing::AddGlobalTestEnvironment(new CSkinsEnvironment);
 
 // A white 480 x nHeight surface.
 class CSurface

@@ -14,8 +14,6 @@
 
 namespace {
 
-const ::testing::Environment* const g_pSkins = ::testing::AddGlobalTestEnvironment(new CSkinsEnvironment);
-
 using jxtest::CTextLog;
 
 // A header's face drawn alone at its natural size.

@@ -15,8 +15,6 @@
 
 namespace {
 
-const ::testing::Environment* const g_pSkins = ::testing::AddGlobalTestEnvironment(new CSkinsEnvironment);
-
 using jxtest::CTextLog;
 
 ContactEntry* Person(const WCHAR* pszNumber, int nStatus, WORD nFace = 0)
