@@ -631,4 +631,75 @@ TEST(EditKeypad, DigitKeypadStandsAboveTheBottomBarTypesIntoTheBoxAndGoesWithThe
     EXPECT_EQ(h.TakeNotes(), (std::vector<std::string>{"focus 1", "insert 5", "focus 0"}));
 }
 
+TEST(EditText, SetTextEndsTheCompositionTheSelectionAndTheBubble)
+{
+    CEditHarness h;
+    h.RunOnWindow([](UiEdit& edit) { edit.SetText(u"abcd"); });
+    h.Focus();
+    h.Harness().Key(VK_LEFT);
+    jxplat::InjectImeComposition(u"ni", false);
+    h.Harness().WaitIdle();
+    h.RunOnWindow([](UiEdit& edit) {
+        edit.OnBubbleItem(1); // select all
+        ASSERT_TRUE(edit.IsSelecting());
+        edit.SetText(u"xyz");
+        EXPECT_FALSE(edit.IsSelecting());
+        EXPECT_FALSE(edit.IsBubbleShown());
+        EXPECT_TRUE(edit.GetComposition().IsEmpty());
+        EXPECT_EQ(std::u16string(edit.GetDisplayText().GetData()), u"xyz");
+        EXPECT_EQ(edit.GetCaretIndex(), -1);
+    });
+    h.Harness().Text(u"!");
+    h.RunOnWindow([](UiEdit& edit) { EXPECT_EQ(std::u16string(edit.GetText()->GetBuffer()), u"xyz!"); });
+}
+
+TEST(EditFocus, ABoxDeletedWithTheFocusGivesBackTheCaretAndItsTimers)
+{
+    CEditHarness h;
+    HWND hWnd = nullptr;
+    UiEdit* pOther = nullptr;
+    h.RunOnWindow([&](UiEdit& edit) {
+        hWnd = edit.GetHostWnd();
+        pOther = new UiEdit;
+        pOther->SetId(8);
+        pOther->SetPos(20, 300, 440, 60, 0);
+        pOther->SetPasswordMode();
+        edit.GetManager()->AddChild(pOther);
+        pOther->SetFocus(TRUE);
+    });
+    h.Harness().AdvanceClock(300);
+    h.Harness().Text(u"a"); // arms the reveal timer
+    EXPECT_EQ(GetWindowCaretCount(hWnd), 1);
+    h.RunOnWindow([&](UiEdit&) { delete pOther; });
+    EXPECT_EQ(GetWindowCaretCount(hWnd), 0);
+    h.Harness().AdvanceClock(2000); // nothing left to fire
+    h.RunOnWindow([](UiEdit& edit) { edit.SetFocus(TRUE); });
+    h.Harness().AdvanceClock(300);
+    EXPECT_EQ(GetWindowCaretCount(hWnd), 1) << "the next box gets a caret of its own";
+}
+
+TEST(EditPointer, LongPressDragsTheCaretAndTheReleaseOpensTheBubble)
+{
+    CEditHarness h;
+    h.RunOnWindow([](UiEdit& edit) { edit.SetText(u"abcdefghij"); });
+    h.Harness().Tap(400, 130);
+    h.Harness().AdvanceClock(600);
+    int nBoxC = 0;
+    h.RunOnWindow([&](UiEdit& edit) { nBoxC = 20 + 10 + edit.GetCharBoxes()[2].left + 1; });
+    h.Harness().Down(nBoxC, 130);
+    h.Harness().AdvanceClock(450);
+    h.RunOnWindow([](UiEdit& edit) {
+        EXPECT_TRUE(edit.IsCaretDragging());
+        EXPECT_EQ(edit.GetCaretIndex(), 2);
+    });
+    h.Harness().Move(20 + 10 + 1, 130);
+    h.RunOnWindow([](UiEdit& edit) { EXPECT_EQ(edit.GetCaretIndex(), 0) << "the caret follows the finger"; });
+    h.Harness().Up();
+    h.RunOnWindow([](UiEdit& edit) {
+        EXPECT_FALSE(edit.IsCaretDragging());
+        EXPECT_TRUE(edit.IsBubbleShown());
+        EXPECT_EQ(edit.GetCaretIndex(), 0);
+    });
+}
+
 } // namespace
