@@ -2148,6 +2148,8 @@ def face_specs():
             extra = 'none'
         if extra == 'headphones' and STYLES[s] in ('cap', 'beanie', 'bun', 'afro'):
             extra = 'none'
+        if extra in ('beard', 'moustache') and STYLES[s] in ('long', 'bob', 'ponytail', 'bun', 'twintails'):
+            extra = 'none'
         specs.append(dict(style=STYLES[s], hair=HAIRS[h], tile=TILES[t], skin=SKINS[rnd.randrange(len(SKINS))],
                           clothes=CLOTHES[rnd.randrange(len(CLOTHES))], extra=extra,
                           expression=EXPRESSIONS[rnd.randrange(len(EXPRESSIONS))],
