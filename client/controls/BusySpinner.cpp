@@ -24,6 +24,8 @@ CBusySpinner::~CBusySpinner()
 
 void CBusySpinner::Start(HWND hHost)
 {
+    // A start on another host must not leave the old host's timer running.
+    Stop();
     m_hHost = hHost;
     SetTimer(hHost, TIMER_SPINNER, SPINNER_FRAME_MS, nullptr);
 }
