@@ -1,6 +1,8 @@
 #include "ListFile.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 
 #include "JxSettings.h"
 #include "TextConvert.h"
@@ -11,8 +13,8 @@ const DWORD LIST_FILE_ATTRIBUTES = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM
 
 bool WriteWholeFile(const WCHAR* pszPath, const std::string& strBytes)
 {
-    HANDLE hFile = CreateFileW(pszPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                               CREATE_ALWAYS, LIST_FILE_ATTRIBUTES, nullptr);
+    HANDLE hFile = CreateFileW(pszPath, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                               nullptr, CREATE_ALWAYS, LIST_FILE_ATTRIBUTES, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
         return false;
     DWORD cbWritten = 0;
@@ -24,8 +26,9 @@ bool WriteWholeFile(const WCHAR* pszPath, const std::string& strBytes)
 
 bool ReadWholeFile(const WCHAR* pszPath, std::string* pstrBytes)
 {
-    HANDLE hFile = CreateFileW(pszPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
+    // A load on one thread must not make a save on another fail: the save renames over the file.
+    HANDLE hFile = CreateFileW(pszPath, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (hFile == INVALID_HANDLE_VALUE)
         return false;
     DWORD cbSize = GetFileSize(hFile, nullptr);
@@ -40,6 +43,24 @@ bool ReadWholeFile(const WCHAR* pszPath, std::string* pstrBytes)
     return bOk;
 }
 
+// Saves of one file from two threads would interleave their replace steps; list saves are rare and
+// small, so one lock for all of them is enough.
+std::mutex& WriteLock()
+{
+    static std::mutex* s_pLock = new std::mutex;
+    return *s_pLock;
+}
+
+// A temporary name of this process and save alone, so no other save (of this or another process)
+// writes into it or renames it away.
+std::u16string TemporaryName(const WCHAR* pszPath)
+{
+    static std::atomic<unsigned> s_nSave{0};
+    WCHAR szSuffix[40];
+    swprintf(szSuffix, 40, u".new-%u-%u", GetCurrentProcessId(), ++s_nSave);
+    return std::u16string(pszPath) + szSuffix;
+}
+
 } // namespace
 
 int WriteListFileRecords(const WCHAR* pszPath, const std::vector<std::u16string>& vecRecords)
@@ -51,12 +72,15 @@ int WriteListFileRecords(const WCHAR* pszPath, const std::vector<std::u16string>
         strText += strRecord;
         strText += LIST_RECORD_END;
     }
-    std::u16string strTemp = std::u16string(pszPath) + u".new";
-    if (!WriteWholeFile(strTemp.c_str(), WideToNarrow(strText, GetDefaultCodePage()))) {
+    const std::string strBytes = WideToNarrow(strText, GetDefaultCodePage());
+    std::lock_guard<std::mutex> guard(WriteLock());
+    std::u16string strTemp = TemporaryName(pszPath);
+    if (!WriteWholeFile(strTemp.c_str(), strBytes)) {
         DeleteFileW(strTemp.c_str());
         return -1;
     }
-    if (!MoveFileExW(strTemp.c_str(), pszPath, MOVEFILE_REPLACE_EXISTING)) {
+    // Write-through: the folder is synced too, so a power cut keeps the new file and not neither.
+    if (!MoveFileExW(strTemp.c_str(), pszPath, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DeleteFileW(strTemp.c_str());
         return -1;
     }

@@ -11,6 +11,7 @@
 #include "StoragePaths.h"
 #include "StorageText.h"
 #include "fileapi.h"
+#include "jxplat/foldersync.h"
 #include "winbase.h"
 
 using namespace jxplat;
@@ -173,8 +174,12 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
         }
         return FailFromErrno(to, errno);
     }
-    if (dwFlags & MOVEFILE_WRITE_THROUGH)
-        sync();
+    // Write-through: the rename itself is made durable, in both folders when it moved between them.
+    if (dwFlags & MOVEFILE_WRITE_THROUGH) {
+        SyncFolderOf(to);
+        if (from.substr(0, from.rfind('/')) != to.substr(0, to.rfind('/')))
+            SyncFolderOf(from);
+    }
     return TRUE;
 }
 

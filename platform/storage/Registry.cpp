@@ -6,6 +6,7 @@
 // generation raised. Readers compare the generation and re-read when it moved.
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <functional>
 #include <map>
@@ -18,6 +19,7 @@
 #include "RegistryTree.h"
 #include "StorageText.h"
 #include "jxplat/device.h"
+#include "jxplat/foldersync.h"
 #include "winbase.h"
 #include "jxplat/registry.h"
 #include "winreg.h"
@@ -219,12 +221,27 @@ bool WriteTree(RegistryState& state, int lockFd, uint64_t generation)
         unlink(temporary.c_str());
         return false;
     }
+    if (!SyncFolderOf(file))
+        Report("cannot sync the registry's folder");
     // The file is written; a generation that cannot be raised is still noticed through the file's stamp.
     if (!WriteGeneration(lockFd, generation + 1))
         Report("cannot raise the registry generation");
     state.generation = generation + 1;
     state.stamp = FileStamp(file);
     return true;
+}
+
+// A temporary copy lives only while its writer holds the lock; one found by the lock's holder was left
+// by a process that died while writing (lock held).
+void RemoveDeadTemporaries()
+{
+    DIR* dir = opendir(DeviceRoot().c_str());
+    if (!dir)
+        return;
+    while (const dirent* entry = readdir(dir))
+        if (std::strncmp(entry->d_name, ".registry.tmp-", 14) == 0)
+            unlinkat(dirfd(dir), entry->d_name, 0);
+    closedir(dir);
 }
 
 // Applies change under the machine-wide lock and writes the tree back when it reports a change.
@@ -234,6 +251,11 @@ LONG Mutate(RegistryState& state, const std::function<LONG(bool* changed)>& chan
     if (fd < 0)
         return ERROR_CANTWRITE;
     while (flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    static bool s_bSwept = false;
+    if (!s_bSwept) {
+        RemoveDeadTemporaries();
+        s_bSwept = true;
     }
     const uint64_t generation = ReadGeneration(fd);
     if (!state.loaded || generation != state.generation || FileStamp(RootFile(".registry")) != state.stamp)

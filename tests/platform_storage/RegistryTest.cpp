@@ -11,6 +11,7 @@
 #include "RegistryTree.h"
 #include "StorageTestSupport.h"
 #include "jxplat/debug.h"
+#include "jxplat/foldersync.h"
 #include "jxplat/registry.h"
 #include "windows.h"
 
@@ -294,6 +295,29 @@ TEST(RegistryTest, AMalformedFileIsReportedKeptAndTakenAsEmpty)
 TEST(RegistryTest, ADamagedLineCostsOnlyItselfAlsoAtTheNextWrite)
 {
     ASSERT_EQ(RunChild("FindsDamagedLine", "damaged"), 0);
+}
+
+TEST(RegistryTest, AWriteSyncsTheRootAndClearsTemporariesOfDeadWriters)
+{
+    const fs::path stale = HostPath(".registry.tmp-999999999");
+    std::ofstream(stale) << "JXKIVO-REGISTRY 1\n";
+    ASSERT_EQ(RunChild("WritesOnce", "once"), 0);
+    EXPECT_FALSE(fs::exists(stale)) << "left by a writer that died";
+
+    std::vector<std::string> synced;
+    jxplat::SetFolderSyncObserver([&](const std::string& folder) { synced.push_back(folder); });
+    ASSERT_EQ(WriteDword(HKEY_LOCAL_MACHINE, u"Synced", u"v", 1), ERROR_SUCCESS);
+    jxplat::SetFolderSyncObserver({});
+    ASSERT_FALSE(synced.empty());
+    for (const std::string& folder : synced)
+        EXPECT_EQ(fs::path(folder), HostPath(".registry").parent_path());
+}
+
+TEST(RegistryChild, WritesOnce)
+{
+    if (!ChildRole())
+        GTEST_SKIP() << "run by AWriteSyncsTheRootAndClearsTemporariesOfDeadWriters";
+    EXPECT_EQ(WriteDword(HKEY_LOCAL_MACHINE, u"Once", u"v", 1), ERROR_SUCCESS);
 }
 
 TEST(RegistryTest, VolatileKeysAreForgottenAtARestart)

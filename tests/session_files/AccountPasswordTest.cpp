@@ -33,9 +33,9 @@ TEST(AccountPassword, PlainAndEmptyAndDamagedTexts)
         const WCHAR* pszPassword;
     } cases[] = {
         {u"secret", u"secret"},
-        {u"P1:ABCD", u"P1:ABCD"},  // looks like the marker's letters, but is a plain password
+        {u"P1:ABCD", u"P1:ABCD"}, // looks like the marker's letters, but is a plain password
         {u"", u""},
-        {u"\x0001P1:00FF", u""},  // protected form that does not open
+        {u"\x0001P1:00FF", u""}, // protected form that does not open
         {u"\x0001P1:zz", u""},
     };
     for (const Case& c : cases)

@@ -61,7 +61,9 @@ TEST(ContactListFile, RecordEndInsideANameCannotSplitTheRecord)
 {
     const WCHAR* pszPath = u"\\Disk\\JxKivo\\Stranger";
     CContactListFile file;
-    file.AddUnique(Contact(200, 10003, 1, u"a\x000C" u"5/6/7/x"));
+    file.AddUnique(Contact(200, 10003, 1,
+                           u"a\x000C"
+                           u"5/6/7/x"));
     file.AddUnique(Contact(200, 10004, 2, u"b"));
     ASSERT_EQ(file.Save(pszPath), 1);
     ASSERT_EQ(file.Load(pszPath), 1);
@@ -85,7 +87,10 @@ TEST(ContactListFile, MalformedRecordsAreSkippedAndTheRestLoads)
     const WCHAR* pszPath = u"\\Disk\\JxKivo\\Mixed";
     EnsureDeviceFolder(kFolder);
     // "?" stands for the converted byte-order mark; then: good, no second "/", leading "/", short form.
-    ASSERT_TRUE(WriteDeviceFile(pszPath, "?10001/1/2/ok\x0C" "10002/1\x0C" "/3/4/5\x0C" "10006/4/abc\x0C\x0C"));
+    ASSERT_TRUE(WriteDeviceFile(pszPath, "?10001/1/2/ok\x0C"
+                                         "10002/1\x0C"
+                                         "/3/4/5\x0C"
+                                         "10006/4/abc\x0C\x0C"));
     CContactListFile file;
     ASSERT_EQ(file.Load(pszPath), 1);
     ASSERT_EQ(file.GetCount(), 2);
@@ -137,7 +142,8 @@ TEST(KeyTextListFile, RecordWithoutSeparatorIsItsOwnIdAndText)
 {
     const WCHAR* pszPath = u"\\Disk\\JxKivo\\Bare";
     EnsureDeviceFolder(kFolder);
-    ASSERT_TRUE(WriteDeviceFile(pszPath, "?12\x0C/skipped\x0C" "5/five"));
+    ASSERT_TRUE(WriteDeviceFile(pszPath, "?12\x0C/skipped\x0C"
+                                         "5/five"));
     CKeyTextListFile file;
     ASSERT_EQ(file.Load(pszPath), 1);
     ASSERT_EQ(file.GetCount(), 2);
@@ -191,13 +197,14 @@ TEST(ListFile, FailedSaveLeavesTheOldFileAndTheList)
     file.AddUnique(KeyText(10001, u"1"));
     ASSERT_EQ(file.Save(pszPath), 1);
     std::string strOld = ReadDeviceFile(pszPath);
-    // The temporary file cannot be made: a folder stands where it would go.
-    ASSERT_TRUE(CreateDirectoryW(u"\\Disk\\JxKivo\\Status.new", nullptr));
+    // The file cannot be replaced: it is open without leave to rename it away.
+    HANDLE hHeld = CreateFileW(pszPath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(hHeld, INVALID_HANDLE_VALUE);
     file.AddUnique(KeyText(10001, u"3"));
     EXPECT_EQ(file.Save(pszPath), -1);
     EXPECT_EQ(file.GetCount(), 1);
+    CloseHandle(hHeld);
     EXPECT_EQ(ReadDeviceFile(pszPath), strOld);
-    RemoveDirectoryW(u"\\Disk\\JxKivo\\Status.new");
     EXPECT_EQ(file.Save(pszPath), 1);
     ASSERT_EQ(file.Load(pszPath), 1);
     EXPECT_EQ(Text(file.GetEntry(0)->m_strText), u"3");
