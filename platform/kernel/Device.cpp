@@ -43,7 +43,8 @@ const std::string& DeviceRoot()
         std::string path = ChooseRoot();
         while (path.size() > 1 && path.back() == '/')
             path.pop_back();
-        MakeFolders(path, 0755);
+        // Chat records and the registry are the user's own: no other user of the host reads them.
+        MakeFolders(path, 0700);
         // An absolute, resolved root: later changes of the working folder or links cannot move it.
         if (char* resolved = realpath(path.c_str(), nullptr)) {
             path = resolved;

@@ -90,7 +90,8 @@ std::string FindNoCase(const std::string& folder, const std::string& name)
 
 bool IsLayerFileName(std::string_view rootEntry)
 {
-    return rootEntry == ".objects" || rootEntry == ".registry" || rootEntry.starts_with(".registry.");
+    return rootEntry == ".objects" || rootEntry == ".registry" || rootEntry.starts_with(".registry.") ||
+           rootEntry == ".devicekey" || rootEntry.starts_with(".devicekey.");
 }
 
 DWORD MapDevicePathEx(std::u16string_view devicePath, std::string* hostPath)

@@ -46,7 +46,7 @@ int OpenForDisposition(const std::string& host, int flags, DWORD disposition, bo
                 return fd;
             }
         }
-        const int fd = open(host.c_str(), flags | O_CREAT | O_EXCL, 0666);
+        const int fd = open(host.c_str(), flags | O_CREAT | O_EXCL, 0600);
         if (fd >= 0 || errno != EEXIST || disposition == CREATE_NEW) {
             *existed = false;
             return fd;

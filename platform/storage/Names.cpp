@@ -206,7 +206,7 @@ DWORD CopyTargetError(const std::string& to, const struct stat& source, BOOL fai
 // Writes the content, times and attributes of the open source into a new file; 0 or an errno.
 int CopyIntoNewFile(int in, const struct stat& source, DWORD attributes, const std::string& path)
 {
-    const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int out = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (out < 0)
         return errno;
     int err = CopyContent(in, out) ? 0 : errno;
@@ -261,7 +261,7 @@ BOOL CreateDirectoryW(LPCWSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttrib
     std::string host;
     if (!MapOrFail(lpPathName, &host))
         return FALSE;
-    if (mkdir(host.c_str(), 0777) != 0) {
+    if (mkdir(host.c_str(), 0700) != 0) {
         if (errno == EEXIST) {
             SetLastError(ERROR_ALREADY_EXISTS);
             return FALSE;

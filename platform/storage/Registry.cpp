@@ -87,7 +87,7 @@ void Report(const std::string& text)
 
 int OpenLockFile()
 {
-    return open(RootFile(".registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    return open(RootFile(".registry.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
 }
 
 uint64_t ReadGeneration(int fd)
@@ -133,7 +133,7 @@ bool ReadWholeFile(const std::string& path, std::string* content, bool* missing)
 
 bool WriteWholeFile(const std::string& path, const std::string& content)
 {
-    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666);
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0)
         return false;
     size_t done = 0;

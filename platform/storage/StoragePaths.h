@@ -13,7 +13,8 @@ namespace jxplat {
 // the layer's own files in the root),
 // ERROR_INVALID_NAME (a character no device name may hold) or ERROR_FILENAME_EXCED_RANGE.
 DWORD MapDevicePathEx(std::u16string_view devicePath, std::string* hostPath);
-// The layer's own files in the root folder (the registry, the machine-wide objects): not part of the device.
+// The layer's own files in the root folder (the registry, the machine-wide objects, the data-protection
+// key): not part of the device.
 bool IsLayerFileName(std::string_view rootEntry);
 // The device path of a host path at or below the root ("\" for the root itself).
 bool HostToDevicePath(const std::string& hostPath, std::u16string* devicePath);

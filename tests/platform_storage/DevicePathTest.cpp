@@ -82,18 +82,24 @@ TEST_F(DevicePathTest, RefusesASymbolicLinkAnywhereOnTheWay)
 TEST_F(DevicePathTest, TheLayersOwnFilesInTheRootAreNotPartOfTheDevice)
 {
     std::ofstream(HostPath(".registry.lock")) << "";
+    std::ofstream(HostPath(".devicekey")) << "0123456789abcdef0123456789abcdef";
     std::string host;
-    for (const char16_t* path : {u"\\.registry", u"\\.REGISTRY.lock", u"\\.Registry.bad",
-                                 u"\\.objects\\mutex", u"\\Paths\\..\\.registry"})
+    for (const char16_t* path :
+         {u"\\.registry", u"\\.REGISTRY.lock", u"\\.Registry.bad", u"\\.objects\\mutex",
+          u"\\Paths\\..\\.registry", u"\\.devicekey", u"\\.DeviceKey", u"\\.devicekey.new.12"})
         EXPECT_EQ(jxplat::MapDevicePathEx(path, &host), DWORD(ERROR_ACCESS_DENIED));
     EXPECT_EQ(jxplat::MapDevicePathEx(u"\\Paths\\.registry", &host), DWORD(ERROR_SUCCESS));
+    // The key of every saved password: no program may read, list or delete it.
+    EXPECT_FALSE(DeleteFileW(u"\\.devicekey"));
+    EXPECT_TRUE(fs::exists(HostPath(".devicekey")));
 
     WIN32_FIND_DATAW data;
     HANDLE find = FindFirstFileW(u"\\*", &data);
     ASSERT_NE(find, INVALID_HANDLE_VALUE);
-    do
+    do {
         EXPECT_NE(std::u16string(data.cFileName).rfind(u".registry", 0), 0u);
-    while (FindNextFileW(find, &data));
+        EXPECT_NE(std::u16string(data.cFileName).rfind(u".devicekey", 0), 0u);
+    } while (FindNextFileW(find, &data));
     FindClose(find);
 }
 

@@ -1,8 +1,12 @@
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <vector>
 
 #include "StorageTestSupport.h"
@@ -11,6 +15,8 @@
 
 using namespace storagetest;
 namespace fs = std::filesystem;
+
+extern char** environ;
 
 namespace {
 
@@ -368,6 +374,63 @@ TEST(StreamDeviceTest, CreateFileOpensARegisteredDeviceByItsName)
     EXPECT_EQ(CreateFileW(u"TST1:", GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr),
               INVALID_HANDLE_VALUE);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_INVALID_NAME));
+}
+
+unsigned ModeOf(const fs::path& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 ? unsigned(st.st_mode & 0777) : 01000;
+}
+
+// A process that makes a device root of its own: the root, its folders, files and registry are the
+// user's alone.
+TEST(DevicePermissions, EverythingTheDeviceMakesIsTheUsersAlone)
+{
+    const fs::path root = HostPath("Perms") / "nested" / "device";
+    fs::remove_all(HostPath("Perms"));
+    fs::create_directories(HostPath("Perms"));
+    std::vector<std::string> env{"JXKIVO_DEVICE=" + root.string(), "JX_PERMISSIONS_CHILD=1"};
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char program[] = "/proc/self/exe";
+    char filter[] = "--gtest_filter=DevicePermissions.ChildMakesADevice";
+    char* argv[] = {program, filter, nullptr};
+    pid_t pid = 0;
+    ASSERT_EQ(posix_spawn(&pid, program, nullptr, nullptr, argv, envp.data()), 0);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+    const std::pair<fs::path, unsigned> expected[] = {
+        {HostPath("Perms") / "nested", 0700u},
+        {root, 0700u},
+        {root / "Disk", 0700u},
+        {root / "Disk" / "file", 0600u},
+        {root / "Disk" / "copy", 0600u},
+        {root / ".registry", 0600u},
+        {root / ".registry.lock", 0600u},
+    };
+    for (const auto& [path, mode] : expected)
+        EXPECT_EQ(ModeOf(path), mode) << path;
+}
+
+TEST(DevicePermissions, ChildMakesADevice)
+{
+    if (!std::getenv("JX_PERMISSIONS_CHILD"))
+        GTEST_SKIP() << "run by EverythingTheDeviceMakesIsTheUsersAlone";
+    ASSERT_TRUE(CreateDirectoryW(u"\\Disk", nullptr));
+    HANDLE h =
+        CreateFileW(u"\\Disk\\file", GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    CloseHandle(h);
+    ASSERT_TRUE(CopyFileW(u"\\Disk\\file", u"\\Disk\\copy", TRUE));
+    HKEY key = nullptr;
+    ASSERT_EQ(
+        RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Perms", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+        ERROR_SUCCESS);
+    RegCloseKey(key);
 }
 
 } // namespace
