@@ -108,7 +108,10 @@ void UiEdit::OnKillFocus(UiWin* pNext)
     HWND hWnd = GetHostWnd();
     if (hWnd == nullptr)
         return;
-    m_bCaretDragging = 0;
+    if (m_bCaretDragging) {
+        m_bCaretDragging = 0;
+        EndMagnifier();
+    }
     if (m_bCaretHeld) {
         ReleaseWindowCaret(hWnd);
         m_bCaretHeld = 0;
