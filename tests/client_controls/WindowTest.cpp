@@ -11,8 +11,11 @@
 #include "ClientTestUtil.h"
 #include "ClientTestWindow.h"
 #include "common/ClientTables.h"
+#include "controls/AutoSizeButton.h"
 #include "controls/BusySpinner.h"
 #include "controls/CategoryHeader.h"
+#include "controls/CheckButton.h"
+#include "controls/ContactHeader.h"
 #include "controls/FacePickerWnd.h"
 #include "lists/ContactList.h"
 #include "lists/MessageList.h"
@@ -259,6 +262,65 @@ TEST(ClientScreens, MessageListWithBubblesOnBothSides)
         return TRUE;
     });
     EXPECT_TRUE(program.h().ScreenMatches("client_controls", "message_list"));
+}
+
+TEST(ClientScreens, SmallControls)
+{
+    struct CScreen
+    {
+        CHostWnd host;
+        CContactHeader person;
+        CContactHeader offline;
+        CContactHeader group;
+        CCategoryHeader closed;
+        CCheckButton row;
+        CCheckButton radio;
+        CAutoSizeButton profile;
+        CBusySpinner spinner;
+    };
+    auto pScreen = std::make_unique<CScreen>();
+    CProgram program([&] {
+        CScreen& s = *pScreen;
+        if (!s.host.CreatePopup(0, 0, 480, 720, nullptr, 0, 0))
+            return FALSE;
+        s.person.SetPos(0, 0, 480, 84, 0);
+        s.person.SetText(u"张三");
+        s.person.m_strNumber = u"(10001)";
+        s.person.m_strDetail = u"今天心情不错，出去走走";
+        s.person.m_nStatus = 0;
+        SetFaceImage(&s.person, 0);
+        s.offline.SetPos(0, 84, 480, 84, 0);
+        s.offline.SetText(u"王五");
+        s.offline.m_strNumber = u"(4000000000)";
+        s.offline.m_nStatus = HEADER_STATUS_OFFLINE;
+        s.offline.m_bArrow = 0;
+        SetFaceImage(&s.offline, 40);
+        s.group.SetPos(0, 168, 480, 84, 0);
+        s.group.SetText(u"大学同学群");
+        s.group.m_strNumber = u"20002";
+        s.group.m_nPictureKind = 1;
+        s.closed.SetPos(0, 252, 480, 72, 0);
+        s.closed.SetText(u"陌生人");
+        s.closed.SetCountText(CWideString(u"[0/3]"));
+        s.row.SetPos(0, 324, 480, 80, 0);
+        s.row.SetText(u"声音提示");
+        s.row.SetCheck(TRUE);
+        s.radio.SetPos(0, 404, 480, 80, 0);
+        s.radio.SetStyle(CHECK_STYLE_RADIO);
+        s.radio.SetText(u"隐身");
+        s.profile.SetPos(0, 484, 480, 80, 0);
+        s.profile.SetText(u"个人主页");
+        s.profile.SetLink(TRUE);
+        s.profile.SetCaptionOffset(20);
+        s.profile.SetTextAutoHeight(u"http://kivo.example/home/10001 点此打开个人主页查看更多资料");
+        s.spinner.SetPos(200, 484 + s.profile.GetHeight() + 10, 80, 80, 0);
+        for (UiWin* p : std::initializer_list<UiWin*>{&s.person, &s.offline, &s.group, &s.closed, &s.row,
+                                                      &s.radio, &s.profile, &s.spinner})
+            s.host.AddControl(p);
+        s.host.Show(TRUE, TRUE);
+        return TRUE;
+    });
+    EXPECT_TRUE(program.h().ScreenMatches("client_controls", "small_controls"));
 }
 
 } // namespace
