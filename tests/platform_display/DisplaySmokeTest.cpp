@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "jxplat/clipboard.h"
 #include "jxplat/device.h"
 #include "jxplat/display.h"
 #include "jxplat/screen.h"
@@ -21,6 +22,7 @@
 #include "jxtest/harness.h"
 #include "imm.h"
 #include "mmsystem.h"
+#include "winbase.h"
 #include "winuser.h"
 
 namespace {
@@ -347,6 +349,32 @@ void PushQuit()
     SDL_Event quit = {};
     quit.type = SDL_QUIT;
     ASSERT_EQ(SDL_PushEvent(&quit), 1);
+}
+
+TEST_F(DisplaySmoke, TheClipboardIsTheDesktopsWhileTheWindowIsOpen)
+{
+    ASSERT_TRUE(jxplat::DisplayIsInteractive());
+    const std::u16string here = u"从这里复制";
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    EmptyClipboard();
+    HLOCAL mem = LocalAlloc(LMEM_MOVEABLE, (here.size() + 1) * sizeof(char16_t));
+    std::memcpy(LocalLock(mem), here.c_str(), (here.size() + 1) * sizeof(char16_t));
+    LocalUnlock(mem);
+    SetClipboardData(CF_UNICODETEXT, mem);
+    CloseClipboard();
+    std::u16string desktop;
+    ASSERT_TRUE(jxplat::DesktopClipboardRead(&desktop));
+    EXPECT_EQ(desktop, here) << "closing the clipboard hands the text to the desktop";
+
+    jxplat::DesktopClipboardWrite(u"外面的字");
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_UNICODETEXT));
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::u16string(static_cast<const char16_t*>(LocalLock(data))), u"外面的字")
+        << "a text copied outside is what the program pastes";
+    LocalUnlock(data);
+    CloseClipboard();
 }
 
 TEST_F(DisplaySmoke, ClosingTheWindowQuitsTheThreadThatOpenedItUnlessAHandlerTakesIt)
