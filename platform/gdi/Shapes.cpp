@@ -103,6 +103,18 @@ void DrawLine(CPainter& p, const CGdiPen& pen, int ax, int ay, int bx, int by)
     if (RectEmpty(box) || !ClipSegment(box, &x0, &y0, &x1, &y1, &skipped))
         return;
     int64_t dx = std::llabs(x1 - x0), dy = -std::llabs(y1 - y0);
+    if (pen.m_nStyle != PS_DASH && (dx == 0 || dy == 0)) {
+        // A solid straight line (the separators of every list) is one block: the points from the first
+        // up to, not including, the last, each a w x w square.
+        int64_t nLeft = std::min(x0, x1 + (x1 > x0 ? -1 : 1)), nTop = std::min(y0, y1 + (y1 > y0 ? -1 : 1));
+        if (dx == 0 && dy == 0)
+            return;
+        if (dy == 0)
+            p.Block(int(nLeft) - half, int(y0) - half, int(dx) + w - 1, w, px);
+        else
+            p.Block(int(x0) - half, int(nTop) - half, w, int(-dy) + w - 1, px);
+        return;
+    }
     int sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
     int64_t err = dx + dy, x = x0, y = y0;
     for (int64_t step = skipped; x != x1 || y != y1; ++step) {
