@@ -9,6 +9,9 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace jxgdi {
 
@@ -101,6 +104,54 @@ void RopSpan(uint8_t code, uint32_t p, const uint32_t* s, uint32_t* d, int n)
         d[i] = Rop3(code, p, s ? s[i] : 0, d[i]);
 }
 
+#if defined(__x86_64__)
+// s over d with the alpha of raw, on 16-bit channels: ((s a + d (255 - a) + 128) * 257) >> 16.
+__attribute__((target("avx2"))) inline __m256i BlendChannels16(__m256i s16, __m256i d16, __m256i raw16)
+{
+    const __m256i full = _mm256_set1_epi16(255), half = _mm256_set1_epi16(128), k257 = _mm256_set1_epi16(257);
+    __m256i al = _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(raw16, _MM_SHUFFLE(3, 3, 3, 3)),
+                                        _MM_SHUFFLE(3, 3, 3, 3));
+    __m256i x = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mullo_epi16(s16, al), _mm256_mullo_epi16(d16, _mm256_sub_epi16(full, al))),
+        half);
+    return _mm256_mulhi_epu16(x, k257);
+}
+
+// Per-pixel alpha, eight pixels at a time where the processor has AVX2, with the same rounding as
+// BlendPixel; returns how many pixels it did (a multiple of eight).
+__attribute__((target("avx2"))) int PixelAlphaSpanAvx2(const uint32_t* s, uint32_t* d, int n)
+{
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i alphaBits = _mm256_set1_epi32(int(0xFF000000u));
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        __m256i sv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + i));
+        __m256i a = _mm256_and_si256(sv, alphaBits);
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, alphaBits)) == -1) {
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), sv);
+            continue;
+        }
+        if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, zero)) == -1)
+            continue;
+        __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
+        __m256i so = _mm256_or_si256(sv, alphaBits);
+        // Unpacking and packing both work within each 128-bit lane, so the pixels keep their order.
+        __m256i lo = BlendChannels16(_mm256_unpacklo_epi8(so, zero), _mm256_unpacklo_epi8(dv, zero),
+                                     _mm256_unpacklo_epi8(sv, zero));
+        __m256i hi = BlendChannels16(_mm256_unpackhi_epi8(so, zero), _mm256_unpackhi_epi8(dv, zero),
+                                     _mm256_unpackhi_epi8(sv, zero));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
+    }
+    return i;
+}
+
+bool HasAvx2()
+{
+    static const bool s_bAvx2 = __builtin_cpu_supports("avx2");
+    return s_bAvx2;
+}
+#endif
+
 void AlphaSpan(const BLENDFUNCTION& bf, const uint32_t* s, uint32_t* d, int n)
 {
     uint32_t sca = bf.SourceConstantAlpha;
@@ -135,6 +186,10 @@ void AlphaSpan(const BLENDFUNCTION& bf, const uint32_t* s, uint32_t* d, int n)
     }
     if (sca == 255) {
         int i = 0;
+#if defined(__x86_64__)
+        if (HasAvx2())
+            i = PixelAlphaSpanAvx2(s, d, n);
+#endif
 #if defined(__SSE2__)
         // Four pixels at a time, with the same rounding as BlendPixel.
         const __m128i zero = _mm_setzero_si128(), full = _mm_set1_epi16(255), half = _mm_set1_epi16(128);
