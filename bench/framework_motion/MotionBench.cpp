@@ -115,6 +115,7 @@ void BM_MemmoveListArea(benchmark::State& state)
         const size_t cbStep = size_t(kListW) * kStep * 4;
         std::memmove(bUp ? p : p + cbStep, bUp ? p + cbStep : p, cbKept);
         bUp = !bUp;
+        benchmark::DoNotOptimize(p);
         benchmark::ClobberMemory();
     }
 }
@@ -133,6 +134,7 @@ void BM_MemmoveListAreaAndPresent(benchmark::State& state)
         std::memmove(bUp ? p : p + cbStep, bUp ? p + cbStep : p, cbKept);
         std::memcpy(screen.data(), back.data(), back.size() * 4);
         bUp = !bUp;
+        benchmark::DoNotOptimize(screen.data());
         benchmark::ClobberMemory();
     }
 }
