@@ -80,7 +80,47 @@ void BM_GifDecodeFramework(benchmark::State& state)
 }
 BENCHMARK(BM_GifDecodeFramework)->Unit(benchmark::kMillisecond);
 
-// giflib decodes the frames only; composing them is work it does not do.
+// Every frame of a decoded animation composed as our decoder delivers it: a full-screen picture of
+// colour indices per frame, bottom row first, rows padded to four bytes, after the previous frame's
+// disposal and with the frame's transparent index left out.
+void ComposeFrames(const GifFileType* gif, std::vector<uint8_t>* pOut)
+{
+    const size_t w = size_t(gif->SWidth), h = size_t(gif->SHeight), row = (w + 3) & ~size_t(3);
+    pOut->assign(row * h * size_t(gif->ImageCount), 0);
+    std::vector<uint8_t> canvas(w * h, uint8_t(gif->SBackGroundColor)), saved;
+    int nDisposal = DISPOSAL_UNSPECIFIED;
+    GifImageDesc last{};
+    for (int f = 0; f < gif->ImageCount; ++f) {
+        if (nDisposal == DISPOSE_BACKGROUND)
+            for (int y = last.Top; y < last.Top + last.Height && y < int(h); ++y)
+                std::memset(&canvas[size_t(y) * w + size_t(last.Left)], gif->SBackGroundColor,
+                            size_t(std::min(last.Width, int(w) - last.Left)));
+        else if (nDisposal == DISPOSE_PREVIOUS && !saved.empty())
+            canvas = saved;
+        const SavedImage& image = gif->SavedImages[f];
+        GraphicsControlBlock gcb{};
+        gcb.TransparentColor = NO_TRANSPARENT_COLOR;
+        DGifSavedExtensionToGCB(const_cast<GifFileType*>(gif), f, &gcb);
+        if (gcb.DisposalMode == DISPOSE_PREVIOUS)
+            saved = canvas;
+        const GifImageDesc& d = image.ImageDesc;
+        for (int y = 0; y < d.Height && d.Top + y < int(h); ++y) {
+            const GifByteType* src = image.RasterBits + size_t(y) * size_t(d.Width);
+            uint8_t* dst = &canvas[size_t(d.Top + y) * w + size_t(d.Left)];
+            int n = std::min(d.Width, int(w) - d.Left);
+            for (int x = 0; x < n; ++x)
+                if (src[x] != gcb.TransparentColor)
+                    dst[x] = src[x];
+        }
+        uint8_t* frame = pOut->data() + size_t(f) * row * h;
+        for (size_t y = 0; y < h; ++y)
+            std::memcpy(frame + (h - 1 - y) * row, &canvas[y * w], w);
+        nDisposal = gcb.DisposalMode;
+        last = d;
+    }
+}
+
+// giflib decodes the frames only; composing them is work it does not do (see the next pair).
 void BM_GifDecodeGiflib(benchmark::State& state)
 {
     const std::vector<uint8_t>& data = Animation();
@@ -101,6 +141,31 @@ void BM_GifDecodeGiflib(benchmark::State& state)
     }
 }
 BENCHMARK(BM_GifDecodeGiflib)->Unit(benchmark::kMillisecond);
+
+// The fair reference for our decoder, which composes every frame: giflib's decoding plus the same
+// composition.
+void BM_GifDecodeAndComposeGiflib(benchmark::State& state)
+{
+    const std::vector<uint8_t>& data = Animation();
+    if (data.empty()) {
+        state.SkipWithError("convert made no animation");
+        return;
+    }
+    std::vector<uint8_t> frames;
+    for (auto _ : state) {
+        MemoryReader reader{&data, 0};
+        int nError = 0;
+        GifFileType* gif = DGifOpen(&reader, ReadFromMemory, &nError);
+        if (!gif || DGifSlurp(gif) != GIF_OK || gif->ImageCount != 20) {
+            state.SkipWithError("giflib did not decode the animation");
+            return;
+        }
+        ComposeFrames(gif, &frames);
+        benchmark::DoNotOptimize(frames.data());
+        DGifCloseFile(gif, &nError);
+    }
+}
+BENCHMARK(BM_GifDecodeAndComposeGiflib)->Unit(benchmark::kMillisecond);
 
 std::vector<UINT> ManifestIds(const std::string& name)
 {
