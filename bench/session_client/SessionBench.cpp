@@ -1,13 +1,16 @@
 // Login with the full list load of a large account, and a buddy message's round trip between two
-// clients through the service stand-in, beside a plain TCP echo round trip in the same run.
+// clients through the service stand-in, beside a reference of the same shape and a plain TCP echo
+// round trip in the same run.
 #include <benchmark/benchmark.h>
 
 #include <kivo/KivoService.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "../../tests/session_client/SessionTestSupport.h"
+#include "SameShapeRoundTrip.h"
 #include "ClientSession.h"
 #include "SessionMessages.h"
 
@@ -161,6 +164,26 @@ void BM_BuddyMessageRoundTripThroughTheService(benchmark::State& state)
     }
 }
 BENCHMARK(BM_BuddyMessageRoundTripThroughTheService)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The reference of the same shape, without (0) and with (1) the record append of each received message.
+void BM_SameShapeRoundTrip(benchmark::State& state)
+{
+    CSameShapeRoundTrip::Options options;
+    const char* pszDevice = std::getenv("JXKIVO_DEVICE");
+    if (state.range(0) != 0)
+        options.strRecordFolder = pszDevice ? pszDevice : "/tmp";
+    CSameShapeRoundTrip peers(options);
+    if (!peers.Ready()) {
+        state.SkipWithError("the reference did not start");
+        return;
+    }
+    for (auto _ : state)
+        if (!peers.RoundTrip()) {
+            state.SkipWithError("no reply");
+            break;
+        }
+}
+BENCHMARK(BM_SameShapeRoundTrip)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_PlainTcpEchoRoundTrip(benchmark::State& state)
 {
