@@ -224,10 +224,16 @@ int AppendChatRecord(DWORD nOwnUin, DWORD nPeerUin, const WCHAR* pszEntry)
     CWideString strPath = ChatRecordPath(nOwnUin, nPeerUin);
     std::string strEntry = WideToNarrow(pszEntry, CP_UTF8);
     std::lock_guard<std::mutex> guard(AppendLock());
-    if (!EnsureParentFolders(strPath.GetBuffer()))
-        return -1;
+    // Every message of a conversation but its first finds the file there, and the receive thread
+    // appends before it tells the windows: the folders are looked at only when the file is missing.
     HANDLE hFile = CreateFileW(strPath.GetBuffer(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
-                               OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, nullptr);
+                               OPEN_EXISTING, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, nullptr);
+    if (hFile == INVALID_HANDLE_VALUE) {
+        if (!EnsureParentFolders(strPath.GetBuffer()))
+            return -1;
+        hFile = CreateFileW(strPath.GetBuffer(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, nullptr);
+    }
     if (hFile == INVALID_HANDLE_VALUE)
         return -1;
     bool bOk = AppendEntry(hFile, strEntry);
