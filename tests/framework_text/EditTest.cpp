@@ -702,4 +702,30 @@ TEST(EditPointer, LongPressDragsTheCaretAndTheReleaseOpensTheBubble)
     });
 }
 
+TEST(EditKeypad, KeypadIsMadeHiddenAtOnceAboveTheGivenBottomBar)
+{
+    struct Case
+    {
+        int nMode, nSipHeight, nTop, nHeight;
+    } cases[] = {
+        {INPUT_MODE_NUMPAD, -1, 720 - 65 - NUMPAD_HEIGHT, NUMPAD_HEIGHT},
+        {INPUT_MODE_PHONEPAD, 30, 720 - 30 - PHONEPAD_HEIGHT, PHONEPAD_HEIGHT},
+        {INPUT_MODE_PHONEPAD, 0, 720 - PHONEPAD_HEIGHT, PHONEPAD_HEIGHT},
+    };
+    CEditHarness h;
+    for (const Case& c : cases) {
+        h.RunOnWindow([&](UiEdit& edit) {
+            edit.SetInputMode(c.nMode, c.nSipHeight);
+            ASSERT_NE(edit.GetKeypad(), nullptr);
+            HWND hKeypad = edit.GetKeypad()->GetHwnd();
+            RECT rc{};
+            GetWindowRect(hKeypad, &rc);
+            EXPECT_FALSE(IsWindowVisible(hKeypad));
+            EXPECT_EQ(GetParent(hKeypad), edit.GetHostWnd());
+            EXPECT_EQ(rc.top, c.nTop) << c.nMode << " " << c.nSipHeight;
+            EXPECT_EQ(rc.bottom - rc.top, c.nHeight);
+        });
+    }
+}
+
 } // namespace
