@@ -8,6 +8,7 @@
 
 #include "Screen.h"
 #include "SdlInput.h"
+#include "jxplat/overlay.h"
 #include "jxplat/thread.h"
 #include "winuser.h"
 
@@ -166,11 +167,21 @@ void CSdlDisplay::Present()
     }
     RECT rc;
     if (CScreen::Get().TakeDamage(&rc)) {
-        std::lock_guard<std::mutex> guard(CScreen::Get().Lock());
-        const ScreenSurface& surface = CScreen::Get().Surface();
-        SDL_Rect area = {rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top};
-        const uint32_t* first = surface.pixels + static_cast<size_t>(rc.top) * surface.stride + rc.left;
-        SDL_UpdateTexture(m_pTexture, &area, first, surface.stride * static_cast<int>(sizeof(uint32_t)));
+        int w = rc.right - rc.left;
+        int h = rc.bottom - rc.top;
+        // The overlay is composed over a copy: the screen itself never holds it.
+        m_composed.resize(static_cast<size_t>(w) * h);
+        {
+            std::lock_guard<std::mutex> guard(CScreen::Get().Lock());
+            const ScreenSurface& surface = CScreen::Get().Surface();
+            for (int y = 0; y < h; ++y)
+                std::memcpy(m_composed.data() + static_cast<size_t>(y) * w,
+                            surface.pixels + static_cast<size_t>(rc.top + y) * surface.stride + rc.left,
+                            static_cast<size_t>(w) * sizeof(uint32_t));
+        }
+        ComposeOverlay(m_composed.data(), w, rc);
+        SDL_Rect area = {rc.left, rc.top, w, h};
+        SDL_UpdateTexture(m_pTexture, &area, m_composed.data(), w * static_cast<int>(sizeof(uint32_t)));
     }
     SDL_RenderCopy(m_pRenderer, m_pTexture, nullptr, nullptr);
     std::unique_lock<std::mutex> read(m_readLock);

@@ -70,7 +70,9 @@ private:
     std::atomic<bool> m_bWakePending{false};
     Uint64 m_nLastPresentMs = 0;
     bool m_bPointerDown = false;
-    bool m_bComposing = false; // the desktop's input method shows a composition
+    bool m_bComposing = false;
+    std::vector<uint32_t> m_composed; // presenter thread: the damaged part with the overlay over it // the
+                                      // desktop's input method shows a composition
     int m_nPointerX = 0;
     int m_nPointerY = 0;
 

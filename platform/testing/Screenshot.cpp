@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "jxplat/overlay.h"
 #include "jxplat/screen.h"
 #include "jxtest/harness.h"
 
@@ -117,6 +118,21 @@ ScreenImage CaptureScreen(const RECT* rc)
         for (int x = 0; x < image.nWidth; ++x)
             image.pixels[static_cast<size_t>(y) * image.nWidth + x] = row[x] & 0x00FFFFFFu;
     }
+    return image;
+}
+
+ScreenImage CaptureComposedScreen(const RECT* rc)
+{
+    ScreenImage image = CaptureScreen(rc);
+    if (image.nWidth == 0)
+        return image;
+    RECT area = {0, 0, image.nWidth, image.nHeight};
+    if (rc != nullptr) {
+        LONG dx = std::max<LONG>(rc->left, 0);
+        LONG dy = std::max<LONG>(rc->top, 0);
+        area = RECT{dx, dy, dx + image.nWidth, dy + image.nHeight};
+    }
+    jxplat::ComposeOverlay(image.pixels.data(), image.nWidth, area);
     return image;
 }
 

@@ -31,6 +31,9 @@ struct ScreenImage
 void ClearScreen(uint32_t rgb = 0);
 // Copies the screen, or the part of rc inside it (all of it when rc is null).
 ScreenImage CaptureScreen(const RECT* rc = nullptr);
+// The screen as the display shows it: CaptureScreen with the DirectDraw overlay composed over it. The
+// overlay itself is jxplat::GetOverlayLayer.
+ScreenImage CaptureComposedScreen(const RECT* rc = nullptr);
 // 8-bit RGB PNG; false when the file cannot be written.
 bool SavePng(const ScreenImage& image, const std::string& path);
 // Any PNG libpng reads, as RGB; false (with *image untouched) for a missing or malformed file.
