@@ -73,7 +73,7 @@ void UiSimpleList::UpdateHeight()
     int nHeight = 0;
     for (int i = 0; i < GetItemCount(); ++i)
         nHeight += GetItemHeight(i);
-    SetPos(m_nX, m_nY, m_nWidth, nHeight, 2);
+    SetPos(m_nX, m_nY, m_nWidth, nHeight, SETPOS_KEEP_POSITION);
 }
 
 BOOL UiSimpleList::GetItemRect(int nRow, const RECT* prcClient, RECT* prcOut)

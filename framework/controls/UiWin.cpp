@@ -262,11 +262,11 @@ void UiWin::MoveBy(int dx, int dy)
 
 void UiWin::SetPos(int x, int y, int nWidth, int nHeight, UINT nFlags)
 {
-    if (!(nFlags & 1)) {
+    if (!(nFlags & SETPOS_KEEP_SIZE)) {
         m_nWidth = nWidth;
         m_nHeight = nHeight;
     }
-    if (!(nFlags & 2)) {
+    if (!(nFlags & SETPOS_KEEP_POSITION)) {
         m_nX = x;
         m_nY = y;
     }
@@ -596,9 +596,9 @@ void UiWin::BlitScrollBy(int nDelta)
 int UiWin::ScrollTarget(int nWhere, int nPosition)
 {
     int nContent = GetContentHeight();
-    if (nWhere == 1)
+    if (nWhere == SCROLL_TO_END)
         return nContent >= m_nHeight ? m_nHeight - nContent : 0;
-    if (nWhere == 2 && nPosition < 0 && nContent > m_nHeight)
+    if (nWhere == SCROLL_TO_POSITION && nPosition < 0 && nContent > m_nHeight)
         return std::max(nPosition, m_nHeight - nContent);
     return 0;
 }

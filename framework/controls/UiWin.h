@@ -19,6 +19,18 @@ int CalcHScrollThumb(float fView, float fContent, float fPosition);
 void PackPointNotify(int x, int y, UINT* pnMessage, LPARAM* plParam);
 void PackHDragStart(int x, int y, UINT* pnMessage, LPARAM* plParam);
 
+// SetPos flags.
+constexpr UINT SETPOS_KEEP_SIZE = 1;     // move only
+constexpr UINT SETPOS_KEEP_POSITION = 2; // resize only
+
+// ScrollTo's where.
+enum ScrollToWhere
+{
+    SCROLL_TO_START = 0,
+    SCROLL_TO_END = 1,
+    SCROLL_TO_POSITION = 2,
+};
+
 // m_nDragScrollMode: when a finger drag scrolls a control.
 enum DragScrollMode
 {
@@ -66,7 +78,7 @@ public:
     virtual int GetScrollPosY() { return 0; }
     virtual int GetContentWidth() { return m_nWidth; }
     virtual int GetScrollPosX() { return 0; }
-    // where 0 the start, 1 the end, 2 the given position; animated steps repaint as they go.
+    // nWhere one of ScrollToWhere; animated steps repaint as they go.
     virtual void ScrollTo(int nWhere, int nPosition, BOOL bAnimate) {}
     virtual void SetTopPos(int nTopPos) { m_nTopPos = nTopPos; }
     virtual void ScrollBy(int nDelta) { m_nTopPos += nDelta; }

@@ -4,6 +4,11 @@
 #include <windows.h>
 
 constexpr UINT JX_WM_CLICKMKEY_REPLY = 0xFFF00001;
+// JX_WM_CLICKMKEY_REPLY's lParam: the program stays in front, or leaves it (ending or in the background).
+constexpr LPARAM CLICKMKEY_REPLY_STAY = 1;
+constexpr LPARAM CLICKMKEY_REPLY_LEAVE = 2;
+// How long the answer that leaves the front may wait for the shell.
+constexpr UINT CLICKMKEY_REPLY_TIMEOUT_MS = 200;
 constexpr UINT JX_WM_COMMAND = 0xFFF10001;
 constexpr UINT JX_WM_MOUSE_NOTIFY = 0xFFF10002;
 constexpr UINT JX_WM_ACTIVATE = 0xFFF10003;

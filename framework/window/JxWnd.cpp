@@ -91,7 +91,7 @@ LRESULT CALLBACK JxWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 CJxWnd::CJxWnd()
     : m_hWnd(nullptr), m_crText(GetThemeColor(SYSCLR_WINDOW_TEXT)),
-      m_crBackground(GetThemeColor(SYSCLR_WINDOW_BG)), m_nHomeKeyBehavior(0), m_dwModalFlags(0),
+      m_crBackground(GetThemeColor(SYSCLR_WINDOW_BG)), m_nHomeKeyBehavior(HOMEKEY_QUIT), m_dwModalFlags(0),
       m_nModalResult(0), m_bEraseBackground(TRUE), m_nShowAnimation(0), m_nHideAnimation(0), m_nMarginTop(0),
       m_nMarginBottom(0), m_nMarginLeft(0), m_nMarginRight(0), m_bQuitOnSlideAway(1),
       m_bSlideOthers(1), m_ptTaskbarPress{0, 0}, m_ptTaskbarLast{0, 0}, m_bTaskbarDragging(0)
@@ -245,17 +245,19 @@ LRESULT CJxWnd::OnHomeKey(UINT msg, WPARAM wParam, LPARAM lParam)
     HWND hShell = reinterpret_cast<HWND>(lParam);
     DWORD_PTR dwResult = 0;
     switch (GetHomeKeyBehavior(msg, wParam, lParam)) {
-    case 0:
-    case 1:
-        SendMessageTimeoutW(hShell, JX_WM_CLICKMKEY_REPLY, 0, 2, 0, 200, &dwResult);
+    case HOMEKEY_QUIT:
+    case HOMEKEY_QUIT_TOO:
+        SendMessageTimeoutW(hShell, JX_WM_CLICKMKEY_REPLY, 0, CLICKMKEY_REPLY_LEAVE, 0, CLICKMKEY_REPLY_TIMEOUT_MS,
+                            &dwResult);
         PostQuitMessage(0);
         break;
-    case 2:
-        PostMessageW(hShell, JX_WM_CLICKMKEY_REPLY, 0, 1);
+    case HOMEKEY_STAY:
+        PostMessageW(hShell, JX_WM_CLICKMKEY_REPLY, 0, CLICKMKEY_REPLY_STAY);
         break;
-    case 3:
+    case HOMEKEY_BACKGROUND:
         // Keeps running in the background and gives back the back buffer's memory until the next paint.
-        SendMessageTimeoutW(hShell, JX_WM_CLICKMKEY_REPLY, 0, 2, 0, 200, &dwResult);
+        SendMessageTimeoutW(hShell, JX_WM_CLICKMKEY_REPLY, 0, CLICKMKEY_REPLY_LEAVE, 0, CLICKMKEY_REPLY_TIMEOUT_MS,
+                            &dwResult);
         ReleaseWindowCaret(m_hWnd);
         m_memDC.Release();
         break;

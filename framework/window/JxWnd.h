@@ -15,6 +15,15 @@
 
 class CJxWnd;
 
+// GetHomeKeyBehavior's answers; any other value (below 0, say) leaves the home key unanswered.
+enum HomeKeyBehavior
+{
+    HOMEKEY_QUIT = 0,
+    HOMEKEY_QUIT_TOO = 1, // answered as HOMEKEY_QUIT
+    HOMEKEY_STAY = 2,
+    HOMEKEY_BACKGROUND = 3,
+};
+
 // m_dwModalFlags
 constexpr DWORD JXWND_MODAL_WANTED = 0x10; // DoModal set it, EndModal clears it
 constexpr DWORD JXWND_MODAL_RUNNING = 0x8; // the window's modal loop runs
@@ -71,7 +80,7 @@ public:
     virtual void OnJxCommand(WPARAM wParam, LPARAM lParam);
     virtual BOOL OnInitDialog();
     virtual void OnCommand(UINT nCode, UINT nId, LPARAM lParam);
-    // Below 0: no answer; 0 or 1: quit; 2: stay in front; 3: go to the background.
+    // One of HomeKeyBehavior, or any other value for no answer.
     virtual int GetHomeKeyBehavior(UINT msg, WPARAM wParam, LPARAM lParam);
     // rcScreen in screen coordinates (the window rectangle when NULL); the caller deletes the bitmap.
     virtual HBITMAP SnapshotRect(const RECT* prcScreen);

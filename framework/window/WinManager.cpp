@@ -580,7 +580,7 @@ void WinManager::StartScrollBarFade(UiWin* pControl)
 void WinManager::StepScrollBarFades()
 {
     MSG msg;
-    if (PeekMessageW(&msg, nullptr, WM_MOUSEFIRST, 0x20D, PM_NOREMOVE)) {
+    if (PeekMessageW(&msg, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE)) {
         EndScrollBarFades();
         return;
     }

@@ -81,7 +81,7 @@ private:
     void HandOverToContainer(UiWin* pContainer, POINT ptPrevious, POINT ptCurrent);
     void StepScrollBarFades();
     bool IsInLiveTree(const UiWin* pControl);
-    static bool IsPointerMessage(UINT msg) { return msg >= WM_MOUSEFIRST && msg <= 0x20D; }
+    static bool IsPointerMessage(UINT msg) { return msg >= WM_MOUSEFIRST && msg <= WM_MOUSELAST; }
 
     HWND m_hWndHost;
     UiWin* m_pCapture;
