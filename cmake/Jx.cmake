@@ -12,6 +12,8 @@ find_package(GTest REQUIRED)
 add_compile_options(-Wall -Wextra -Wno-unused-parameter -Wno-missing-field-initializers)
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_compile_options(-Wno-c99-designator)
+  # Members say which lock guards them (platform/include/jxthreadsafety.h): a missed lock does not build.
+  add_compile_options(-Wthread-safety -Werror=thread-safety)
 endif()
 
 if(JX_SANITIZE STREQUAL "address")

@@ -27,9 +27,6 @@ CClientSession::CClientSession()
       m_dwStaleWorkerId(0), m_pfnCloseWaitDialog(nullptr), m_bWinsockStarted(false),
       m_serverSettings(LoadServerSettings())
 {
-    InitializeCriticalSection(&m_csLists);
-    InitializeCriticalSection(&m_csSend);
-    InitializeCriticalSection(&m_csThreads);
     m_hReceiveWake = CreateEvent(nullptr, FALSE, FALSE, nullptr);
     InitWinsock();
     m_vecServers.clear();
@@ -50,9 +47,6 @@ CClientSession::~CClientSession()
     m_vecServers.clear();
     if (m_hReceiveWake)
         CloseHandle(m_hReceiveWake);
-    DeleteCriticalSection(&m_csThreads);
-    DeleteCriticalSection(&m_csSend);
-    DeleteCriticalSection(&m_csLists);
 }
 
 ProtocolContext* CClientSession::CreateProtocolContext()
@@ -187,10 +181,12 @@ void CClientSession::StopThreads()
 {
     DWORD dwSelf = GetCurrentThreadId();
     m_bStopping = true;
-    EnterCriticalSection(&m_csThreads);
-    HANDLE hConnect = m_hConnectThread;
-    m_hConnectThread = nullptr;
-    LeaveCriticalSection(&m_csThreads);
+    HANDLE hConnect = nullptr;
+    {
+        CLockScope lock(m_csThreads);
+        hConnect = m_hConnectThread;
+        m_hConnectThread = nullptr;
+    }
     if (hConnect && m_dwConnectThreadId != dwSelf) {
         // Cut a connection attempt short; the connect thread reports nothing once the session stops.
         SOCKET hConnecting = m_hConnectingSocket.exchange(INVALID_SOCKET);
@@ -199,15 +195,20 @@ void CClientSession::StopThreads()
         JoinThread(hConnect, true);
     }
 
-    EnterCriticalSection(&m_csThreads);
-    HANDLE hWorker = m_hWorkerThread;
-    HANDLE hReceive = m_hReceiveThread;
-    m_hWorkerThread = nullptr;
-    m_hReceiveThread = nullptr;
-    DWORD dwWorker = m_dwWorkerThreadId.exchange(0);
-    DWORD dwStale = m_dwStaleWorkerId;
-    m_dwStaleWorkerId = 0;
-    LeaveCriticalSection(&m_csThreads);
+    HANDLE hWorker = nullptr;
+    HANDLE hReceive = nullptr;
+    DWORD dwWorker = 0;
+    DWORD dwStale = 0;
+    {
+        CLockScope lock(m_csThreads);
+        hWorker = m_hWorkerThread;
+        hReceive = m_hReceiveThread;
+        m_hWorkerThread = nullptr;
+        m_hReceiveThread = nullptr;
+        dwWorker = m_dwWorkerThreadId.exchange(0);
+        dwStale = m_dwStaleWorkerId;
+        m_dwStaleWorkerId = 0;
+    }
     if (dwWorker)
         PostThreadMessage(dwWorker, TM_QUIT, 0, 0);
     if (dwStale)
@@ -228,21 +229,22 @@ void CClientSession::StopThreads()
 
 void CClientSession::JoinStaleThreads()
 {
-    EnterCriticalSection(&m_csThreads);
     HANDLE hWorker = nullptr;
     HANDLE hReceive = nullptr;
     DWORD dwStale = 0;
-    if (m_dwWorkerThreadId == 0 && m_hWorkerThread) {
-        hWorker = m_hWorkerThread;
-        m_hWorkerThread = nullptr;
-        dwStale = m_dwStaleWorkerId;
-        m_dwStaleWorkerId = 0;
+    {
+        CLockScope lock(m_csThreads);
+        if (m_dwWorkerThreadId == 0 && m_hWorkerThread) {
+            hWorker = m_hWorkerThread;
+            m_hWorkerThread = nullptr;
+            dwStale = m_dwStaleWorkerId;
+            m_dwStaleWorkerId = 0;
+        }
+        if (m_dwReceiveThreadId == 0 && m_hReceiveThread) {
+            hReceive = m_hReceiveThread;
+            m_hReceiveThread = nullptr;
+        }
     }
-    if (m_dwReceiveThreadId == 0 && m_hReceiveThread) {
-        hReceive = m_hReceiveThread;
-        m_hReceiveThread = nullptr;
-    }
-    LeaveCriticalSection(&m_csThreads);
     if (dwStale)
         PostThreadMessage(dwStale, TM_QUIT, 0, 0);
     WakeReceiveThread();

@@ -28,6 +28,7 @@
 #include "ServerSettings.h"
 #include "TeamRecord.h"
 #include "UserInfoRecord.h"
+#include "LockScope.h"
 #include "WideString.h"
 
 struct ParsedEvent;
@@ -71,8 +72,8 @@ public:
     void FreeMemberPages();
 
     // The list lock (recursive). Screens hold it while they read the lists.
-    void LockLists() { EnterCriticalSection(&m_csLists); }
-    void UnlockLists() { LeaveCriticalSection(&m_csLists); }
+    void LockLists() ACQUIRE(m_csLists) { m_csLists.Enter(); }
+    void UnlockLists() RELEASE(m_csLists) { m_csLists.Leave(); }
 
     // Settings and list files of the account.
     void SaveSettings();
@@ -141,19 +142,19 @@ public:
     DWORD m_nUin;
     BYTE m_nLoginStatus;
     std::string m_strPassword;
-    std::vector<FriendRecord> m_vecFriends;
-    std::vector<TeamRecord> m_vecTeams;
-    std::vector<GroupRecord> m_vecGroups;
-    std::vector<BuddyMessageRecord> m_vecBuddyMessages;
-    std::vector<GroupMessageRecord> m_vecGroupMessages;
+    std::vector<FriendRecord> m_vecFriends GUARDED_BY(m_csLists);
+    std::vector<TeamRecord> m_vecTeams GUARDED_BY(m_csLists);
+    std::vector<GroupRecord> m_vecGroups GUARDED_BY(m_csLists);
+    std::vector<BuddyMessageRecord> m_vecBuddyMessages GUARDED_BY(m_csLists);
+    std::vector<GroupMessageRecord> m_vecGroupMessages GUARDED_BY(m_csLists);
     std::atomic<DWORD> m_nListPos;
     std::atomic<DWORD> m_nListWord;
     std::atomic<WORD> m_nFriendInfoPos;
-    std::vector<MemberPageRecord> m_vecMemberPages;
+    std::vector<MemberPageRecord> m_vecMemberPages GUARDED_BY(m_csLists);
     std::atomic<DWORD> m_nMemberOffset;
     std::atomic<DWORD> m_nPendingAddUin;
     std::atomic<HWND> m_hFindFriendWnd;
-    std::vector<UserInfoRecord> m_vecUserInfos;
+    std::vector<UserInfoRecord> m_vecUserInfos GUARDED_BY(m_csLists);
     WORD m_nSearchResultCount;
     SearchResultEntry* m_pSearchResults;
     std::atomic<HWND> m_hGroupMemberWnd;
@@ -188,14 +189,14 @@ public:
     std::atomic<DWORD> m_bSignaturesLoaded;
     std::atomic<DWORD> m_bMemosLoaded;
     std::atomic<DWORD> m_bTeamsLoaded;
-    std::vector<ProfileRecord> m_vecProfiles;
+    std::vector<ProfileRecord> m_vecProfiles GUARDED_BY(m_csLists);
     std::atomic<HWND> m_hFriendProfileWnd;
     CWideString m_strAccessPoint;
     DWORD m_nProxyFailures;
     DWORD m_bRadioNetwork;
     std::atomic<HWND> m_hFriendInfoWnd;
     CWideString m_strNickname;
-    std::vector<ServerEntry> m_vecServers;
+    std::vector<ServerEntry> m_vecServers GUARDED_BY(m_csLists);
     std::atomic<DWORD> m_nChosenIp;
     std::atomic<DWORD> m_bOnline;
     HANDLE m_hConnectThread;
@@ -222,7 +223,7 @@ private:
     friend class CSessionListLock;
 
     // ClientSession.cpp
-    void FreeMessages();
+    void FreeMessages() REQUIRES(m_csLists);
     void FreeSearchResults();
     // Ends the worker and receive threads (and waits for a connect thread under way). Callable from
     // any thread but the two it ends; on the window thread it keeps serving sent messages while it waits.
@@ -230,6 +231,8 @@ private:
     // Ends a worker or receive thread whose identifier was cleared (redirect, give-up), before new ones
     // start. Connect thread.
     void JoinStaleThreads();
+    // Starts the worker and the receive thread where none runs.
+    void StartSessionThreads();
     static void JoinThread(HANDLE hThread, bool bServeSentMessages);
     void WakeReceiveThread() { SetEvent(m_hReceiveWake); }
     void PostToWorker(UINT nMsg, WPARAM wParam = 0, LPARAM lParam = 0);
@@ -238,8 +241,8 @@ private:
     void ArmTimer(HWND hWnd, UINT_PTR nId, UINT nPeriod);
     static void KillTimerOn(HWND hWnd, UINT_PTR nId);
     void CloseWaitDialog();
-    int FindFriendIndex(DWORD nUin) const;
-    int FindGroupIndex(DWORD nGroupId) const;
+    int FindFriendIndex(DWORD nUin) const REQUIRES(m_csLists);
+    int FindGroupIndex(DWORD nGroupId) const REQUIRES(m_csLists);
     bool IsFriend(DWORD nUin);
 
     // SessionSenders.cpp: builds under the send lock and writes one frame.
@@ -298,25 +301,28 @@ private:
     bool IsAwaitingAdd(DWORD nAccount);
     void NoteStranger(DWORD nSender);
 
-    CRITICAL_SECTION m_csLists;
-    CRITICAL_SECTION m_csSend;    // one frame at a time on the socket, and the context's counter with it
-    CRITICAL_SECTION m_csThreads; // thread handles
+    CCriticalSection m_csLists;
+    CCriticalSection m_csSend;    // one frame at a time on the socket, and the context's counter with it
+    CCriticalSection m_csThreads; // thread handles
     std::atomic<SOCKET> m_hConnectingSocket{INVALID_SOCKET}; // the socket of a connect under way
     HANDLE m_hReceiveWake;        // a new socket, or a stop request, for a receive thread that has none
     DWORD m_dwStaleWorkerId;
     void (*m_pfnCloseWaitDialog)();
-    std::vector<DWORD> m_vecAwaitedAdds; // accounts whose add request waits for an answer (list lock)
+    std::vector<DWORD> m_vecAwaitedAdds GUARDED_BY(m_csLists); // accounts whose add request waits for an answer
     bool m_bWinsockStarted;
     std::atomic<bool> m_bStopping{false}; // StopThreads under way: no new connection, no reports
     ServerSettings m_serverSettings;
 };
 
 // Holds the session's list lock for a scope.
-class CSessionListLock
+class SCOPED_CAPABILITY CSessionListLock
 {
 public:
-    explicit CSessionListLock(CClientSession& session) : m_session(session) { m_session.LockLists(); }
-    ~CSessionListLock() { m_session.UnlockLists(); }
+    explicit CSessionListLock(CClientSession& session) ACQUIRE(session.m_csLists) : m_session(session)
+    {
+        m_session.LockLists();
+    }
+    ~CSessionListLock() RELEASE() { m_session.UnlockLists(); }
     CSessionListLock(const CSessionListLock&) = delete;
     CSessionListLock& operator=(const CSessionListLock&) = delete;
 

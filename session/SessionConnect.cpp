@@ -232,7 +232,15 @@ int CClientSession::ConnectWithFailover()
         return CONNECT_FAILED;
     // Threads of an earlier connection that were told to end (redirect, logout) end before new ones start.
     JoinStaleThreads();
-    EnterCriticalSection(&m_csThreads);
+    StartSessionThreads();
+    // The worker's queue exists from its creation, so this is never lost.
+    PostToWorker(TM_PRELOGIN);
+    return CONNECT_OK;
+}
+
+void CClientSession::StartSessionThreads()
+{
+    CLockScope lock(m_csThreads);
     if (m_dwWorkerThreadId == 0) {
         DWORD dwId = 0;
         HANDLE hThread = CreateThread(nullptr, 0, WorkerThreadProc, this, CREATE_SUSPENDED, &dwId);
@@ -253,10 +261,6 @@ int CClientSession::ConnectWithFailover()
             ResumeThread(hThread);
         }
     }
-    LeaveCriticalSection(&m_csThreads);
-    // The worker's queue exists from its creation, so this is never lost.
-    PostToWorker(TM_PRELOGIN);
-    return CONNECT_OK;
 }
 
 DWORD WINAPI CClientSession::ConnectThreadProc(LPVOID pParam)
@@ -286,12 +290,14 @@ int CClientSession::StartConnectThread()
     HANDLE hThread = CreateThread(nullptr, 0, ConnectThreadProc, this, CREATE_SUSPENDED, &dwId);
     if (!hThread)
         return 0;
-    EnterCriticalSection(&m_csThreads);
-    // The previous attempt has reported (that is why a new one starts) and only returns now.
-    HANDLE hPrevious = m_hConnectThread;
-    m_hConnectThread = hThread;
-    m_dwConnectThreadId = dwId;
-    LeaveCriticalSection(&m_csThreads);
+    HANDLE hPrevious = nullptr;
+    {
+        CLockScope lock(m_csThreads);
+        // The previous attempt has reported (that is why a new one starts) and only returns now.
+        hPrevious = m_hConnectThread;
+        m_hConnectThread = hThread;
+        m_dwConnectThreadId = dwId;
+    }
     if (hPrevious)
         CloseHandle(hPrevious);
     SetThreadPriority(hThread, SESSION_THREAD_PRIORITY);
@@ -301,9 +307,11 @@ int CClientSession::StartConnectThread()
 
 void CClientSession::WaitConnectThread()
 {
-    EnterCriticalSection(&m_csThreads);
-    HANDLE hThread = m_hConnectThread;
-    m_hConnectThread = nullptr;
-    LeaveCriticalSection(&m_csThreads);
+    HANDLE hThread = nullptr;
+    {
+        CLockScope lock(m_csThreads);
+        hThread = m_hConnectThread;
+        m_hConnectThread = nullptr;
+    }
     JoinThread(hThread, true);
 }

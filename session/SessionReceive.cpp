@@ -313,11 +313,13 @@ void CClientSession::OnRedirect(const ParsedEvent& ev)
         m_nChosenPort = pRedirect->m_nPort;
     }
     // Both threads end before the window reconnects, so the next connection starts new ones.
-    EnterCriticalSection(&m_csThreads);
-    DWORD dwWorker = m_dwWorkerThreadId.exchange(0);
-    if (dwWorker)
-        m_dwStaleWorkerId = dwWorker;
-    LeaveCriticalSection(&m_csThreads);
+    DWORD dwWorker = 0;
+    {
+        CLockScope lock(m_csThreads);
+        dwWorker = m_dwWorkerThreadId.exchange(0);
+        if (dwWorker)
+            m_dwStaleWorkerId = dwWorker;
+    }
     if (dwWorker)
         PostThreadMessage(dwWorker, TM_QUIT, 0, 0);
     DWORD dwSelf = GetCurrentThreadId();

@@ -24,13 +24,15 @@ template <class Build> int CClientSession::SendFrame(size_t cbBuffer, Build buil
     BYTE abBuffer[SEND_BUFFER_MESSAGE];
     cbBuffer = std::min(cbBuffer, sizeof(abBuffer));
     std::memset(abBuffer, 0, cbBuffer);
-    EnterCriticalSection(&m_csSend);
-    size_t cbFrame = m_pProtocol ? build(m_pProtocol, abBuffer, cbBuffer) : 0;
-    SOCKET hSocket = m_hSocket;
+    size_t cbFrame = 0;
     int cbSent = 0;
-    if (cbFrame > 0 && hSocket != INVALID_SOCKET)
-        cbSent = send(hSocket, reinterpret_cast<const char*>(abBuffer), static_cast<int>(cbFrame), 0);
-    LeaveCriticalSection(&m_csSend);
+    {
+        CLockScope lock(m_csSend);
+        cbFrame = m_pProtocol ? build(m_pProtocol, abBuffer, cbBuffer) : 0;
+        SOCKET hSocket = m_hSocket;
+        if (cbFrame > 0 && hSocket != INVALID_SOCKET)
+            cbSent = send(hSocket, reinterpret_cast<const char*>(abBuffer), static_cast<int>(cbFrame), 0);
+    }
     // A frame that could not be built is a failure, not an empty success.
     return cbFrame > 0 && cbSent == static_cast<int>(cbFrame) ? 1 : 0;
 }

@@ -31,19 +31,6 @@ int RectHeight(const RECT& rc)
     return rc.bottom - rc.top;
 }
 
-// Enters the dialog's lock for one scope.
-class CLockScope
-{
-public:
-    explicit CLockScope(CRITICAL_SECTION* pLock) : m_pLock(pLock) { EnterCriticalSection(m_pLock); }
-    ~CLockScope() { LeaveCriticalSection(m_pLock); }
-    CLockScope(const CLockScope&) = delete;
-    CLockScope& operator=(const CLockScope&) = delete;
-
-private:
-    CRITICAL_SECTION* m_pLock;
-};
-
 // Draws part of a bitmap at the same place of hdc.
 void BlitBitmap(HDC hdc, HBITMAP hbm, const RECT& rc)
 {
@@ -198,10 +185,9 @@ void UiMessageText::OnPaint(HDC hdc, const RECT* prcWin, const RECT*)
 CJxPopupDialog::CJxPopupDialog()
     : m_hwndOwner(nullptr), m_pContent(nullptr), m_nButtons(0), m_apButtons{}, m_hbmBackground(nullptr),
       m_bNotifyOwner(0), m_bNoDim(0), m_nShellEvent(1), m_nAutoCloseMs(0), m_nResult(0), m_bRunning(0),
-      m_nFirstResult(1), m_bCloseOnLock(0), m_lock{}, m_bAutoCloseTimer(FALSE), m_bCloseRequested(FALSE),
+      m_nFirstResult(1), m_bCloseOnLock(0),  m_bAutoCloseTimer(FALSE), m_bCloseRequested(FALSE),
       m_bSetUp(FALSE)
 {
-    InitializeCriticalSection(&m_lock);
     m_nShowAnimation = POPUP_TRANSITION;
     m_nHideAnimation = POPUP_TRANSITION;
     m_panel.SetId(POPUP_PANEL_ID);
@@ -220,7 +206,6 @@ CJxPopupDialog::~CJxPopupDialog()
     DestroyButtons();
     if (m_hbmBackground != nullptr)
         DeleteObject(m_hbmBackground);
-    DeleteCriticalSection(&m_lock);
 }
 
 void CJxPopupDialog::DestroyButtons()
@@ -240,7 +225,7 @@ UiPopupButton* CJxPopupDialog::GetButton(int nIndex) const
 BOOL CJxPopupDialog::Setup(HWND hwndOwner, UiWin* pContent, const WCHAR* pszTitle, BOOL bNotifyOwner,
                            BOOL bNoDim, BOOL bCloseOnLock)
 {
-    CLockScope lock(&m_lock);
+    CLockScope lock(m_lock);
     if (m_hWnd != nullptr)
         return FALSE;
     m_hwndOwner = hwndOwner;
@@ -263,7 +248,7 @@ BOOL CJxPopupDialog::SetupNoTitle(HWND hwndOwner, UiWin* pContent, BOOL bNotifyO
 
 BOOL CJxPopupDialog::AddButton(const WCHAR* pszText, CImage* pNormalImage, CImage* pPressedImage)
 {
-    CLockScope lock(&m_lock);
+    CLockScope lock(m_lock);
     if (m_nButtons >= POPUP_MAX_BUTTONS)
         return FALSE;
     auto* pButton = new UiPopupButton(pszText, pNormalImage, pPressedImage);
@@ -274,7 +259,7 @@ BOOL CJxPopupDialog::AddButton(const WCHAR* pszText, CImage* pNormalImage, CImag
 
 void CJxPopupDialog::SetAutoClose(int nMs)
 {
-    CLockScope lock(&m_lock);
+    CLockScope lock(m_lock);
     if (nMs == m_nAutoCloseMs)
         return;
     if (m_hWnd != nullptr) {
@@ -288,29 +273,29 @@ void CJxPopupDialog::SetAutoClose(int nMs)
 
 void CJxPopupDialog::SetFirstResult(int nResult)
 {
-    CLockScope lock(&m_lock);
+    CLockScope lock(m_lock);
     m_nFirstResult = nResult;
 }
 
 UiWin* CJxPopupDialog::GetContent()
 {
-    CLockScope lock(&m_lock);
+    CLockScope lock(m_lock);
     return m_pContent;
 }
 
 void CJxPopupDialog::Lock()
 {
-    EnterCriticalSection(&m_lock);
+    m_lock.Enter();
 }
 
 void CJxPopupDialog::Unlock()
 {
-    LeaveCriticalSection(&m_lock);
+    m_lock.Leave();
 }
 
 BOOL CJxPopupDialog::IsRunning()
 {
-    CLockScope lock(&m_lock);
+    CLockScope lock(m_lock);
     if (m_bRunning && (m_hWnd == nullptr || !IsWindow(m_hWnd)))
         m_bRunning = 0;
     return m_bRunning;
@@ -318,7 +303,7 @@ BOOL CJxPopupDialog::IsRunning()
 
 int CJxPopupDialog::GetResult()
 {
-    CLockScope lock(&m_lock);
+    CLockScope lock(m_lock);
     return IsRunning() ? 0 : m_nResult;
 }
 
@@ -326,7 +311,7 @@ BOOL CJxPopupDialog::Layout(UiWin* pContent)
 {
     if (pContent == nullptr)
         return FALSE;
-    CLockScope lock(&m_lock);
+    CLockScope lock(m_lock);
     m_winManager.RemoveChild(&m_panel);
     m_panel.RemoveAllChildren();
     m_pContent = pContent;
@@ -362,7 +347,7 @@ BOOL CJxPopupDialog::OnInitDialog()
 {
     if (!CJxManagerWnd::OnInitDialog())
         return FALSE;
-    CLockScope lock(&m_lock);
+    CLockScope lock(m_lock);
     ShellNotifySet(m_hWnd, SHELL_NOTIFY_POPUP_SHOWN);
     Layout(m_pContent);
     if (m_nAutoCloseMs > 0)
@@ -380,7 +365,7 @@ void CJxPopupDialog::RunModal(BOOL bAnimate, DWORD dwStyle, DWORD dwExStyle)
     BOOL bCreated = FALSE;
     CWideString strTitle;
     {
-        CLockScope lock(&m_lock);
+        CLockScope lock(m_lock);
         strTitle = m_strTitle;
         m_bAutoCloseTimer = FALSE;
         if (!m_bCloseRequested) {
@@ -405,7 +390,7 @@ void CJxPopupDialog::RunModal(BOOL bAnimate, DWORD dwStyle, DWORD dwExStyle)
             DispatchLoopMessage(pState);
         {
             // A quit that did not come from Close still ends the run as closed.
-            CLockScope lock(&m_lock);
+            CLockScope lock(m_lock);
             if (m_bRunning) {
                 m_bRunning = 0;
                 ShellNotifyClear(m_hWnd, SHELL_NOTIFY_POPUP_CLOSED);
@@ -413,7 +398,7 @@ void CJxPopupDialog::RunModal(BOOL bAnimate, DWORD dwStyle, DWORD dwExStyle)
         }
         AnimateShowHide(FALSE, GetResult() != 0 ? m_nHideAnimation : 0);
     }
-    CLockScope lock(&m_lock);
+    CLockScope lock(m_lock);
     Destroy();
     m_bSetUp = FALSE;
     m_hwndOwner = nullptr;
@@ -474,7 +459,7 @@ void CJxPopupDialog::AnimateShowHide(BOOL bShow, int nTransition)
 
 void CJxPopupDialog::PaintContent(HDC hdc, const RECT* prcPaint)
 {
-    CLockScope lock(&m_lock);
+    CLockScope lock(m_lock);
     HMODULE hSkin = GetResV2Module();
     RECT rcClient = {};
     GetClientRect(&rcClient);
@@ -499,7 +484,7 @@ void CJxPopupDialog::OnJxCommand(WPARAM wParam, LPARAM)
     int nId = LOWORD(wParam);
     int nFirst = 0;
     {
-        CLockScope lock(&m_lock);
+        CLockScope lock(m_lock);
         if (nId < POPUP_FIRST_BUTTON_ID || nId >= POPUP_FIRST_BUTTON_ID + m_nButtons)
             return;
         nFirst = m_nFirstResult;
@@ -511,7 +496,7 @@ void CJxPopupDialog::EndWithResult(int nResult)
 {
     HWND hwndOwner = nullptr;
     {
-        CLockScope lock(&m_lock);
+        CLockScope lock(m_lock);
         if (m_bNotifyOwner)
             hwndOwner = m_hwndOwner;
     }
@@ -526,7 +511,7 @@ void CJxPopupDialog::Close(int nResult)
 {
     HWND hWnd = nullptr;
     {
-        CLockScope lock(&m_lock);
+        CLockScope lock(m_lock);
         hWnd = m_hWnd;
         if (hWnd == nullptr) {
             if (m_bSetUp && !m_bCloseRequested) {
@@ -558,7 +543,7 @@ void CJxPopupDialog::OnTimer(UINT nId)
     }
     KillTimer(m_hWnd, TIMER_POPUP_AUTOCLOSE);
     {
-        CLockScope lock(&m_lock);
+        CLockScope lock(m_lock);
         m_bAutoCloseTimer = FALSE;
     }
     Close(0);
@@ -577,7 +562,7 @@ LRESULT CJxPopupDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     if (msg == GetShellEntryLockphoneMessage()) {
         BOOL bClose = FALSE;
         {
-            CLockScope lock(&m_lock);
+            CLockScope lock(m_lock);
             bClose = m_bCloseOnLock;
         }
         if (bClose) {
@@ -586,7 +571,7 @@ LRESULT CJxPopupDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         }
     }
     // The controls are handled under the lock, so owners may change the content from their thread.
-    CLockScope lock(&m_lock);
+    CLockScope lock(m_lock);
     return CJxManagerWnd::OnMessage(msg, wParam, lParam);
 }
 

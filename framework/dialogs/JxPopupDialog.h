@@ -9,6 +9,7 @@
 #include "window/JxManagerWnd.h"
 #include "controls/UiButton.h"
 #include "controls/UiWin.h"
+#include "LockScope.h"
 #include "WideString.h"
 
 constexpr UINT TIMER_POPUP_AUTOCLOSE = 510;
@@ -75,8 +76,8 @@ public:
     void SetFirstResult(int nResult);
     UiWin* GetContent();
     // For owners that change the content while the dialog runs.
-    void Lock();
-    void Unlock();
+    void Lock() ACQUIRE(m_lock);
+    void Unlock() RELEASE(m_lock);
     BOOL IsRunning();
     // 0 while running, else the result of the last run.
     int GetResult();
@@ -111,7 +112,7 @@ protected:
     int m_bRunning;
     int m_nFirstResult;
     int m_bCloseOnLock;
-    CRITICAL_SECTION m_lock;
+    CCriticalSection m_lock;
     BOOL m_bAutoCloseTimer;
     // A Close that came after Setup but before the window existed: the run then ends at once.
     BOOL m_bCloseRequested;

@@ -23,18 +23,6 @@ constexpr UINT MENU_IMAGE_CANCEL = 142;
 constexpr UINT MENU_IMAGE_CANCEL_PRESSED = 141;
 constexpr UINT MENU_CANCEL_STRING = 601;
 
-class CMenuLock
-{
-public:
-    explicit CMenuLock(CRITICAL_SECTION* pLock) : m_pLock(pLock) { EnterCriticalSection(m_pLock); }
-    ~CMenuLock() { LeaveCriticalSection(m_pLock); }
-    CMenuLock(const CMenuLock&) = delete;
-    CMenuLock& operator=(const CMenuLock&) = delete;
-
-private:
-    CRITICAL_SECTION* m_pLock;
-};
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------------------
@@ -198,10 +186,9 @@ void CJxPopupMenuDialog::OnListNotify(UINT nCode, int x, int y)
 // UiPopupMenu
 
 UiPopupMenu::UiPopupMenu()
-    : m_pList(new UiPopupMenuList), m_nFirstResult(1), m_pDialog(nullptr), m_hThread(nullptr), m_lock{},
+    : m_pList(new UiPopupMenuList), m_nFirstResult(1), m_pDialog(nullptr), m_hThread(nullptr),
       m_dwShowThread(0), m_nChosenRow(-1)
 {
-    InitializeCriticalSection(&m_lock);
     m_nId = POPUP_MENU_BASE_ID;
     m_pList->SetId(POPUP_MENU_LIST_ID);
     AddChild(m_pList);
@@ -216,12 +203,11 @@ UiPopupMenu::~UiPopupMenu()
     }
     RemoveChild(m_pList);
     delete m_pList;
-    DeleteCriticalSection(&m_lock);
 }
 
 BOOL UiPopupMenu::AddItem(DWORD dwValue, const WCHAR* pszText, DWORD dwFlags)
 {
-    CMenuLock lock(&m_lock);
+    CLockScope lock(m_lock);
     CJxPopupMenuDialog* pDialog = m_pDialog;
     if (pDialog == nullptr) {
         m_pList->AddRow(dwValue, pszText, dwFlags);
@@ -257,7 +243,7 @@ int UiPopupMenu::ShowModal(HWND hwndOwner, BOOL bAddCancel, const WCHAR* pszCanc
     CJxPopupMenuDialog* pDialog = nullptr;
     HANDLE hThread = nullptr;
     {
-        CMenuLock lock(&m_lock);
+        CLockScope lock(m_lock);
         if (m_pDialog != nullptr)
             return 0;
         pDialog = new CJxPopupMenuDialog(this);
@@ -284,7 +270,7 @@ int UiPopupMenu::ShowModal(HWND hwndOwner, BOOL bAddCancel, const WCHAR* pszCanc
         WaitForSingleObject(hThread, INFINITE);
     int nResult = pDialog->GetResult();
     {
-        CMenuLock lock(&m_lock);
+        CLockScope lock(m_lock);
         m_dwShowThread = 0;
     }
     Close();
@@ -296,7 +282,7 @@ BOOL UiPopupMenu::Close()
     CJxPopupMenuDialog* pDialog = nullptr;
     HANDLE hThread = nullptr;
     {
-        CMenuLock lock(&m_lock);
+        CLockScope lock(m_lock);
         pDialog = m_pDialog;
         if (pDialog == nullptr)
             return FALSE;
@@ -310,7 +296,7 @@ BOOL UiPopupMenu::Close()
     if (hThread != nullptr && WaitForSingleObject(hThread, 5000) != WAIT_OBJECT_0)
         return FALSE;
     {
-        CMenuLock lock(&m_lock);
+        CLockScope lock(m_lock);
         if (m_pDialog != pDialog)
             return TRUE;
         m_pDialog = nullptr;

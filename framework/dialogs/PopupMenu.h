@@ -95,7 +95,7 @@ private:
     CJxPopupMenuDialog* m_pDialog;
     HANDLE m_hThread;
     // Guards m_pDialog and m_hThread between ShowModal and Close from other threads.
-    CRITICAL_SECTION m_lock;
+    CCriticalSection m_lock;
     DWORD m_dwShowThread;
     std::atomic<int> m_nChosenRow;
 };
