@@ -122,6 +122,9 @@ TEST_F(WaitDialogTest, CloseRacingTheStartNeverLeavesADialogUp)
     ASSERT_TRUE(CHarness::WaitUntil([this] { return program.bBodyDone.load(); }));
     bStop = true;
     closer.join();
+    // The closer may have made its last close before the last show; the close that follows every show
+    // must leave nothing up, whether the dialog's window exists yet or not.
+    CloseWaitDialog();
     EXPECT_TRUE(CHarness::WaitUntil([] { return FindWindowW(u"WaitDialog", nullptr) == nullptr; }));
     harness.WaitIdle();
     EXPECT_TRUE(IsWindowEnabled(program.hwndOwner.load()));
