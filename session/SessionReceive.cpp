@@ -33,7 +33,8 @@ template <size_t N> void CopyText(WCHAR (&szOut)[N], const WCHAR* pszText)
 // The errors that mean the connection is gone.
 bool IsLostConnection(int nError)
 {
-    return nError == WSAENETRESET || nError == WSAECONNABORTED || nError == WSAECONNRESET || nError == WSAEINVAL;
+    return nError == WSAENETRESET || nError == WSAECONNABORTED || nError == WSAECONNRESET ||
+           nError == WSAEINVAL;
 }
 
 CWideString DottedWide(DWORD nIpHostOrder)
@@ -154,41 +155,94 @@ void CClientSession::HandleEvent(ParsedEvent* pEvent, bool bMoreBytes)
         KillTimerOn(hLogin, TIMER_PRELOGIN);
         PostToWorker(TM_LOGIN);
         break;
-    case EVENT_LOGIN_OK: OnLoginOk(); break;
-    case EVENT_LOGIN_ERROR: OnLoginFailed(ev, 3); break;
-    case EVENT_REDIRECT: OnRedirect(ev); break;
-    case EVENT_LOGIN_ERROR_3: OnLoginFailed(ev, 5); break;
-    case EVENT_LOGIN_ERROR_4: OnLoginFailed(ev, 6); break;
-    case EVENT_FRIEND_LIST: OnFriendList(ev); break;
-    case EVENT_TEAM_LIST: OnTeamList(ev); break;
-    case EVENT_STATUS_LIST: OnStatusList(ev); break;
-    case EVENT_FRIEND_INFO: OnFriendInfo(ev); break;
-    case EVENT_SIGNATURES: OnSignatures(ev); break;
-    case EVENT_MEMO_LIST: OnMemoList(ev); break;
-    case EVENT_FORCED_OFFLINE: OnForcedOffline(); break;
-    case EVENT_VERIFY_OK: OnVerifyOk(bMoreBytes); break;
-    case EVENT_VERIFY_PICTURE: OnVerifyPicture(ev); break;
-    case EVENT_GROUP_INFO: OnGroupInfo(ev); break;
-    case EVENT_FRIEND_STATUS: OnFriendStatus(ev); break;
+    case EVENT_LOGIN_OK:
+        OnLoginOk();
+        break;
+    case EVENT_LOGIN_ERROR:
+        OnLoginFailed(ev, 3);
+        break;
+    case EVENT_REDIRECT:
+        OnRedirect(ev);
+        break;
+    case EVENT_LOGIN_ERROR_3:
+        OnLoginFailed(ev, 5);
+        break;
+    case EVENT_LOGIN_ERROR_4:
+        OnLoginFailed(ev, 6);
+        break;
+    case EVENT_FRIEND_LIST:
+        OnFriendList(ev);
+        break;
+    case EVENT_TEAM_LIST:
+        OnTeamList(ev);
+        break;
+    case EVENT_STATUS_LIST:
+        OnStatusList(ev);
+        break;
+    case EVENT_FRIEND_INFO:
+        OnFriendInfo(ev);
+        break;
+    case EVENT_SIGNATURES:
+        OnSignatures(ev);
+        break;
+    case EVENT_MEMO_LIST:
+        OnMemoList(ev);
+        break;
+    case EVENT_FORCED_OFFLINE:
+        OnForcedOffline();
+        break;
+    case EVENT_VERIFY_OK:
+        OnVerifyOk(bMoreBytes);
+        break;
+    case EVENT_VERIFY_PICTURE:
+        OnVerifyPicture(ev);
+        break;
+    case EVENT_GROUP_INFO:
+        OnGroupInfo(ev);
+        break;
+    case EVENT_FRIEND_STATUS:
+        OnFriendStatus(ev);
+        break;
     case EVENT_ADDED_BY:
     case EVENT_FRIEND_REQUEST:
     case EVENT_REQUEST_ACCEPTED:
     case EVENT_REQUEST_REJECTED:
     case EVENT_SYSTEM_5:
-    case EVENT_SYSTEM_TEXT: OnNotice(ev); break;
+    case EVENT_SYSTEM_TEXT:
+        OnNotice(ev);
+        break;
     case EVENT_BUDDY_MESSAGE:
-    case EVENT_BUDDY_MESSAGE_10: OnBuddyMessage(ev); break;
-    case EVENT_USER_INFO: OnUserInfo(ev); break;
-    case EVENT_USER_PROFILE: OnUserProfile(ev); break;
-    case EVENT_SEARCH_RESULT: OnSearchResult(ev); break;
+    case EVENT_BUDDY_MESSAGE_10:
+        OnBuddyMessage(ev);
+        break;
+    case EVENT_USER_INFO:
+        OnUserInfo(ev);
+        break;
+    case EVENT_USER_PROFILE:
+        OnUserProfile(ev);
+        break;
+    case EVENT_SEARCH_RESULT:
+        OnSearchResult(ev);
+        break;
     case EVENT_ADD_FRIEND_OK:
     case EVENT_ADD_FRIEND_NEED_AUTH:
-    case EVENT_ADD_FRIEND_REFUSED: OnAddFriendReply(ev); break;
-    case EVENT_REMARK_OK: PostTo(m_hMainWnd, WM_SESSION_REMARK_RESULT, 1); break;
-    case EVENT_REMARK_FAILED: PostTo(m_hMainWnd, WM_SESSION_REMARK_RESULT, 0); break;
-    case EVENT_GROUP_MESSAGE: OnGroupMessage(ev); break;
-    case EVENT_GROUP_MEMBERS: OnGroupMembers(ev); break;
-    default: break; // service menus, user lists, single remarks, group lists, pushed texts: not used
+    case EVENT_ADD_FRIEND_REFUSED:
+        OnAddFriendReply(ev);
+        break;
+    case EVENT_REMARK_OK:
+        PostTo(m_hMainWnd, WM_SESSION_REMARK_RESULT, 1);
+        break;
+    case EVENT_REMARK_FAILED:
+        PostTo(m_hMainWnd, WM_SESSION_REMARK_RESULT, 0);
+        break;
+    case EVENT_GROUP_MESSAGE:
+        OnGroupMessage(ev);
+        break;
+    case EVENT_GROUP_MEMBERS:
+        OnGroupMembers(ev);
+        break;
+    default:
+        break; // service menus, user lists, single remarks, group lists, pushed texts: not used
     }
 }
 
@@ -233,6 +287,9 @@ void CClientSession::OnReconnectLogin()
     ArmTimer(hMain, TIMER_NET_CHECK, TIMER_NET_CHECK_MS);
     m_nListPos = 0;
     m_nStatusPos = 0;
+    // Logged in again: the reconnect is over before the worker sends the first request of the new link,
+    // so whoever sees that request sees the session online and not reconnecting.
+    m_bReconnecting = 0;
     // The first step whose list is missing; each later step follows from it.
     if (!m_bFriendListLoaded)
         PostToWorker(TM_GET_FRIEND_LIST);
@@ -248,14 +305,14 @@ void CClientSession::OnReconnectLogin()
         PostToWorker(TM_GET_MEMOS);
     PostToWorker(TM_GET_STATUS_LIST);
     PostToWorker(TM_SET_GROUP_MASK, 0, 0);
-    m_bReconnecting = 0;
 }
 
 void CClientSession::OnFirstLogin()
 {
     std::u16string strPassword;
     if (m_bRememberPassword)
-        strPassword = NarrowToWide(m_strPassword.data(), static_cast<int>(m_strPassword.size()), GetDefaultCodePage());
+        strPassword =
+            NarrowToWide(m_strPassword.data(), static_cast<int>(m_strPassword.size()), GetDefaultCodePage());
     {
         CSessionListLock lock(*this);
         m_fileAccount.Load(kAccountPath);

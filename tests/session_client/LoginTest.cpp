@@ -25,7 +25,8 @@ protected:
     {
         ClearDataFolder();
         m_pService = std::make_shared<CFixtureService>(MakeAccount(OWN_UIN, 10, 3, 2, 5));
-        m_peer.SetScript([pService = m_pService](CPeerLink& link, const PeerRequest& r) { pService->Serve(link, r); });
+        m_peer.SetScript(
+            [pService = m_pService](CPeerLink& link, const PeerRequest& r) { pService->Serve(link, r); });
         PointServersAt({m_peer.Port()});
         Start();
     }
@@ -41,13 +42,15 @@ protected:
         session.SetBuddyPageWnd(hWnd);
         session.SetSessionPageWnd(hWnd);
         session.SetChatWnd(hWnd);
-        m_pWindow->OnMessage(WM_SESSION_LOGIN_OK, [&session, hWnd](WPARAM, LPARAM) { session.SetMainWnd(hWnd); });
+        m_pWindow->OnMessage(WM_SESSION_LOGIN_OK,
+                             [&session, hWnd](WPARAM, LPARAM) { session.SetMainWnd(hWnd); });
         m_pWindow->OnMessage(WM_SESSION_CONNECT_FAILED, [&session](WPARAM, LPARAM) {
             session.m_nChosenIp = 0;
             session.m_bReconnecting = 0;
             session.StartConnectThread();
         });
-        m_pWindow->OnMessage(WM_SESSION_RECONNECT, [&session](WPARAM, LPARAM) { session.StartConnectThread(); });
+        m_pWindow->OnMessage(WM_SESSION_RECONNECT,
+                             [&session](WPARAM, LPARAM) { session.StartConnectThread(); });
         m_pWindow->OnMessage(WM_SESSION_REDIRECT, [&session](WPARAM, LPARAM) {
             session.m_dwReceiveThreadId = 0;
             session.StartConnectThread();
@@ -67,11 +70,13 @@ protected:
         session.BuildServerList();
         session.StartConnectThread();
     }
+    // Waits for this login's own status-list request: an earlier login of the test met the count before.
     void LoginAndLoad()
     {
+        const size_t nStatusLists = m_peer.Count(CMD_GET_STATUS_LIST);
         Login();
         ASSERT_TRUE(m_pWindow->WaitFor(WM_SESSION_MEMOS_LOADED));
-        ASSERT_TRUE(m_peer.WaitForCount(CMD_GET_STATUS_LIST, 1));
+        ASSERT_TRUE(m_peer.WaitForCount(CMD_GET_STATUS_LIST, nStatusLists + 1));
     }
     std::vector<uint16_t> Commands()
     {
@@ -190,7 +195,8 @@ TEST_F(LoginTest, BuddyMessagesTravelBothWaysAndAreRecordedWithEscapes)
         EXPECT_EQ(std::u16string(rec.m_pText), u"a<b&c \"q\" 'x'");
     }
     std::string strRecord = ReadFileBytes(ChatRecordPath(OWN_UIN, nFriend).GetBuffer());
-    EXPECT_NE(strRecord.find("<s>a&lt;b&amp;c &quot;q&quot; &apos;x&apos;</s>"), std::string::npos) << strRecord;
+    EXPECT_NE(strRecord.find("<s>a&lt;b&amp;c &quot;q&quot; &apos;x&apos;</s>"), std::string::npos)
+        << strRecord;
     EXPECT_NE(strRecord.find("<i>f</i>"), std::string::npos);
 
     const std::u16string strReply = u"收到 ok";
@@ -297,7 +303,9 @@ TEST_F(LoginTest, ALostConnectionReconnectsAndLogsInAgain)
         {"reset", [](CPeerLink& link) { link.Reset(); }},
         {"closed by the peer", [](CPeerLink& link) { link.Close(); }},
         {"frame longer than the buffer",
-         [](CPeerLink& link) { link.Send(Bytes{0x02, 0x0B, 0xB8, 0x0B, 0x06, 0x00, 0x56}); }},
+         [](CPeerLink& link) {
+             link.Send(Bytes{0x02, 0x0B, 0xB8, 0x0B, 0x06, 0x00, 0x56});
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
@@ -331,7 +339,8 @@ TEST_F(LoginTest, RedirectEndsBothThreadsAndConnectsToTheNamedServer)
     second.SetScript([&](CPeerLink& link, const PeerRequest& r) { secondService.Serve(link, r); });
     m_peer.SetScript([&](CPeerLink& link, const PeerRequest& r) {
         if (r.m_nCommand == CMD_PRELOGIN)
-            link.Send(ServiceFrame(CMD_PRELOGIN, r.m_nSequence, 2, BodyBuilder().U32(0x7F000001).U16(second.Port())));
+            link.Send(ServiceFrame(CMD_PRELOGIN, r.m_nSequence, 2,
+                                   BodyBuilder().U32(0x7F000001).U16(second.Port())));
     });
     Login();
     ASSERT_TRUE(m_peer.WaitForCount(CMD_PRELOGIN, 1));
@@ -359,8 +368,8 @@ TEST_F(LoginTest, LoginThroughTheGatewayTunnel)
     m_pSession->m_bUseGateway = 1;
     LoginAndLoad();
     ASSERT_EQ(gateway.Requests().size(), 1u);
-    EXPECT_EQ(gateway.Requests()[0],
-              "CONNECT   127.0.0.1:" + std::to_string(m_peer.Port()) + "   HTTP/1.1\r\nUser-Agent:JxKivo\r\n\r\n");
+    EXPECT_EQ(gateway.Requests()[0], "CONNECT   127.0.0.1:" + std::to_string(m_peer.Port()) +
+                                         "   HTTP/1.1\r\nUser-Agent:JxKivo\r\n\r\n");
     EXPECT_TRUE(m_pService->LoginDigestMatched());
     Stop(); // before the gateway goes
     SetServerSetting(u"Gateway", "192.0.2.172");
@@ -382,7 +391,8 @@ TEST_F(LoginTest, AnAddAnswerActsOnTheAccountItsSequenceNamed)
     ASSERT_TRUE(m_pWindow->WaitFor(WM_SESSION_FRIEND_ADDED));
     ASSERT_TRUE(m_pWindow->WaitFor(WM_SESSION_NEW_MESSAGE, 3));
     std::vector<RecordedMessage> vec = m_pWindow->Messages();
-    auto it = std::find_if(vec.begin(), vec.end(), [](const RecordedMessage& r) { return r.m_nMsg == WM_SESSION_FRIEND_ADDED; });
+    auto it = std::find_if(vec.begin(), vec.end(),
+                           [](const RecordedMessage& r) { return r.m_nMsg == WM_SESSION_FRIEND_ADDED; });
     EXPECT_EQ(it->m_wParam, nFirst);
     CSessionListLock lock(*m_pSession);
     const BuddyMessageRecord& notice = m_pSession->m_vecBuddyMessages.back();
@@ -397,12 +407,14 @@ TEST_F(LoginTest, FriendRequestCarriesAHeapCopyAndQueuesTheNotice)
     m_peer.Link(0)->Send(ServiceFrame(CMD_RECV_MESSAGE, 0, 0, body));
     ASSERT_TRUE(m_pWindow->WaitFor(WM_SESSION_FRIEND_REQUEST));
     std::vector<RecordedMessage> vec = m_pWindow->Messages();
-    auto it = std::find_if(vec.begin(), vec.end(), [](const RecordedMessage& r) { return r.m_nMsg == WM_SESSION_FRIEND_REQUEST; });
+    auto it = std::find_if(vec.begin(), vec.end(),
+                           [](const RecordedMessage& r) { return r.m_nMsg == WM_SESSION_FRIEND_REQUEST; });
     EXPECT_EQ(it->m_wParam, 966601u);
     EXPECT_EQ(it->m_strText, u"加我好友");
     ASSERT_TRUE(m_pWindow->WaitFor(WM_SESSION_NEW_MESSAGE, 3));
     CSessionListLock lock(*m_pSession);
-    EXPECT_EQ(std::u16string(m_pSession->m_vecBuddyMessages.back().m_pText), u"966601请求添加您为好友!\r\n附加信息:加我好友");
+    EXPECT_EQ(std::u16string(m_pSession->m_vecBuddyMessages.back().m_pText),
+              u"966601请求添加您为好友!\r\n附加信息:加我好友");
 }
 
 } // namespace
@@ -471,7 +483,8 @@ TEST_F(LoginTest, TwentyFiveFriendsAreAskedForSignaturesTenTenAndFive)
 {
     Stop();
     m_pService = std::make_shared<CFixtureService>(MakeAccount(OWN_UIN, 25, 2, 0, 0));
-    m_peer.SetScript([pService = m_pService](CPeerLink& link, const PeerRequest& r) { pService->Serve(link, r); });
+    m_peer.SetScript(
+        [pService = m_pService](CPeerLink& link, const PeerRequest& r) { pService->Serve(link, r); });
     Start();
     LoginAndLoad();
     std::vector<PeerRequest> vec = RequestsOf(m_peer, CMD_GET_SIGNATURES);
@@ -551,7 +564,8 @@ TEST_F(LoginTest, FramesFromTheWindowThreadAndTheWorkerNeverInterleave)
     std::thread window([&] {
         const std::u16string strText(300, u'字');
         for (int i = 0; i < 200; ++i)
-            m_pSession->SendBuddyMessage(FriendUin(size_t(i) % 10), strText.c_str(), int(strText.size() * 2), TRUE);
+            m_pSession->SendBuddyMessage(FriendUin(size_t(i) % 10), strText.c_str(), int(strText.size() * 2),
+                                         TRUE);
     });
     for (int i = 0; i < 200; ++i)
         PostThreadMessage(m_pSession->m_dwWorkerThreadId, TM_GET_USER_INFO, 990000 + i, 0);

@@ -691,12 +691,10 @@ TEST(TelvanaStopTest, DetachThatCannotBeWrittenStillEndsTheReceiveThread)
     HANDLE h = nullptr;
     ASSERT_EQ(1, TVR_Initialize(1, 0, nullptr, 0, 0, nullptr, nullptr, &h));
     ASSERT_EQ(std::vector<std::string>{"ok"}, daemon.Command("pause"));
-    // The daemon finishes the read it was in, then stops reading; two more fill its queue.
+    // The paused daemon reads nothing more; two requests fill its queue.
     CCollector results;
     const LPVOID cb = (LPVOID)CCollector::OnResult;
     ASSERT_GT(TVR_AAnswer(h, 1, cb, &results), 0);
-    ASSERT_TRUE(results.WaitFor(1));
-    ASSERT_GT(TVR_AHangup(h, 1, cb, &results), 0);
     ASSERT_GT(TVR_AHangup(h, 1, cb, &results), 0);
 
     jxplat::TickSetManual(1000);

@@ -143,7 +143,13 @@ void CPhoneDaemon::Stop()
     }
     m_timerWake.notify_all();
     m_resumeWake.notify_all();
-    // Closing a queue ends the read blocked on it.
+    // What clients wrote before the stop is served first (a detach written as the client ends is in the
+    // log): an empty message of the daemon's own ends the serving behind them. Closing the queue ends
+    // the read blocked on it when that message cannot be written.
+    if (m_serve.joinable() && !WriteMarker() && m_hDaemonQueue)
+        CloseMsgQueue(m_hDaemonQueue);
+    if (m_serve.joinable())
+        m_serve.join();
     if (m_hDaemonQueue)
         CloseMsgQueue(m_hDaemonQueue);
     if (m_hControl)
@@ -242,17 +248,65 @@ size_t CPhoneDaemon::Release(bool reverse)
     return held.size();
 }
 
+bool CPhoneDaemon::Stopping()
+{
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_bStopping;
+}
+
+bool CPhoneDaemon::WriteMarker()
+{
+    HANDLE hWriter = MakeQueue(kDaemonQueue, false);
+    if (!hWriter)
+        return false;
+    BYTE b = 0;
+    const bool bWritten = WriteMsgQueue(hWriter, &b, 0, 0, 0) != FALSE;
+    CloseMsgQueue(hWriter);
+    return bWritten;
+}
+
+void CPhoneDaemon::Pause()
+{
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_bPaused = true;
+    if (!m_serve.joinable() || m_bStopping)
+        return;
+    // A read the serving thread is in would take the next client message: the marker ends it first.
+    if (m_bInRead) {
+        lock.unlock();
+        WriteMarker();
+        lock.lock();
+    }
+    m_parkedWake.wait(lock, [this] { return m_bParked || m_bStopping || !m_bPaused; });
+}
+
 void CPhoneDaemon::ServeLoop()
 {
     Bytes buffer(kMaxMessage);
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(m_lock);
+            m_bParked = m_bPaused && !m_bStopping;
+            m_parkedWake.notify_all();
             m_resumeWake.wait(lock, [this] { return !m_bPaused || m_bStopping; });
+            m_bParked = false;
+            m_bInRead = true;
         }
         DWORD n = 0, flags = 0;
-        if (!ReadMsgQueue(m_hDaemonQueue, buffer.data(), DWORD(buffer.size()), &n, INFINITE, &flags))
+        const bool bRead =
+            ReadMsgQueue(m_hDaemonQueue, buffer.data(), DWORD(buffer.size()), &n, INFINITE, &flags);
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_bInRead = false;
+        }
+        if (!bRead)
             return;
+        // Every message of a client has a header: an empty one is the daemon's own marker.
+        if (n == 0) {
+            if (Stopping())
+                return;
+            continue;
+        }
         Handle(buffer.data(), n);
     }
 }
@@ -520,9 +574,13 @@ std::vector<std::string> CPhoneDaemon::Command(const std::string& line)
             lines.push_back(std::to_string(id) + " " + c.name + " " + (c.attached ? "attached" : "detached"));
         return lines;
     }
-    if (verb == "pause" || verb == "resume") {
+    if (verb == "pause") {
+        Pause();
+        return {"ok"};
+    }
+    if (verb == "resume") {
         std::lock_guard<std::mutex> lock(m_lock);
-        m_bPaused = verb == "pause";
+        m_bPaused = false;
         m_resumeWake.notify_all();
         return {"ok"};
     }

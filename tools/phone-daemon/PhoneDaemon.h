@@ -98,6 +98,12 @@ private:
     };
 
     void ServeLoop();
+    bool Stopping();
+    // Writes an empty message of the daemon's own: it wakes the serving thread from its read and, when
+    // stopping, ends the serving after what clients wrote before it.
+    bool WriteMarker();
+    // Pauses the serving: on return the serving thread reads nothing more until resumed.
+    void Pause();
     void ControlLoop();
     void TimerLoop();
     void Handle(const uint8_t* p, size_t n);
@@ -115,7 +121,10 @@ private:
     bool m_bStopping = false;
     bool m_bQuit = false;
     bool m_bPaused = false;
+    bool m_bInRead = false; // the serving thread is in (or about to enter) its read
+    bool m_bParked = false; // the serving thread waits for the resume
     std::condition_variable m_resumeWake;
+    std::condition_variable m_parkedWake;
     HANDLE m_hDaemonQueue = nullptr;
     HANDLE m_hControl = nullptr;
     HANDLE m_hControlReply = nullptr;
