@@ -4,6 +4,9 @@
 
 #include <vector>
 
+#include <sipapi.h>
+
+#include "jxplat/sip.h"
 #include "window/JxMessages.h"
 #include "window/JxWnd.h"
 #include "motion/TaskbarSlide.h"
@@ -87,6 +90,38 @@ TEST_F(TaskbarSlide, ReleaseAtTheStartMovesNothing)
     DragAndRelease(0);
     EXPECT_TRUE(m_wnd.m_vecTops.empty());
     EXPECT_EQ(Top(), 100);
+}
+
+// The slide hides a shown input panel at its first move and brings it back when the window slides
+// back; a panel that was hidden stays hidden.
+TEST_F(TaskbarSlide, InputPanelHiddenWhileSlidingAndBackAfterASlideBack)
+{
+    struct Case
+    {
+        bool bShown;
+        int dy;
+        std::vector<jxplat::SipRecordKind> records;
+    };
+    const Case cases[] = {
+        {true, 100, {jxplat::SipRecordKind::Hide, jxplat::SipRecordKind::Show}},
+        {true, 300, {jxplat::SipRecordKind::Hide}},
+        {false, 100, {}},
+    };
+    for (const Case& c : cases) {
+        jxplat::ResetSipStandIn();
+        SipShowIM(c.bShown ? SIPF_ON : SIPF_OFF);
+        jxplat::TakeSipRecords();
+        SetWindowPos(m_wnd.GetHwnd(), nullptr, 0, 100, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+        m_slide.Init(m_wnd.GetHwnd());
+        m_slide.SetQuitAfterSlide(FALSE);
+        m_slide.Begin(10, 50, 100);
+        m_slide.Follow(10, 50 + c.dy, nullptr, c.bShown ? TRUE : FALSE);
+        m_slide.Finish(10, 50 + c.dy, Top(), 400, nullptr);
+        std::vector<jxplat::SipRecordKind> kinds;
+        for (const jxplat::SipRecord& r : jxplat::TakeSipRecords())
+            kinds.push_back(r.kind);
+        EXPECT_EQ(kinds, c.records) << "shown " << c.bShown << ", dy " << c.dy;
+    }
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The input method scripted from the harness reaches the focused control of a manager window, each
-// message with its own string even when the method is faster than the window.
+// message with its own string even when the method is faster than the window; so does the panel's
+// registered message.
 #include <gtest/gtest.h>
 
 #include <imm.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "jxplat/input.h"
+#include "jxplat/sip.h"
 #include "jxtest/harness.h"
 #include "window/JxApp.h"
 #include "window/JxManagerWnd.h"
@@ -34,6 +36,11 @@ public:
         ImmReleaseContext(hWnd, hImc);
         std::u16string strText(szText, cb > 0 ? static_cast<size_t>(cb) / sizeof(WCHAR) : 0);
         Add((dwIndex == GCS_RESULTSTR ? u"R:" : u"M:") + strText);
+    }
+    void OnInputPanelMessage(WPARAM wParam, LPARAM lParam) override
+    {
+        Add(u"P:" + std::u16string(1, static_cast<char16_t>(u'0' + wParam)) +
+            std::u16string(1, static_cast<char16_t>(u'0' + lParam)));
     }
     std::vector<std::u16string> Take()
     {
@@ -100,6 +107,10 @@ TEST(ImeRoute, CompositionAndResultReachTheFocusedControl)
     ASSERT_TRUE(harness.WaitIdle());
     EXPECT_EQ(control.Take(),
               (std::vector<std::u16string>{u"S", u"R:\u4eca\u5929", u"E", u"S", u"R:\u5f88\u597d", u"E"}));
+    // A key of the panel asks the program for something: the focused control hears it.
+    ASSERT_TRUE(jxplat::PostSipCommand(2, 1));
+    ASSERT_TRUE(harness.WaitIdle());
+    EXPECT_EQ(control.Take(), (std::vector<std::u16string>{u"P:21"}));
     EXPECT_TRUE(harness.Stop());
     wnd.RemoveControl(&control);
 }
