@@ -2,6 +2,7 @@
 #include "TextRun.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "BlitEngine.h"
 #include "TextLog.h"
@@ -132,11 +133,23 @@ void DrawRun(CGdiDC& dc, const CFontInstance& font, int x, int y, const CTextRun
                         const uint8_t* cov =
                             g->m_cov.data() + size_t(py - box.top) * size_t(g->m_nWidth) - box.left;
                         uint32_t* row = t.m_pSurf->Row32(py);
-                        for (int px = r.left; px < r.right; ++px) {
+                        auto put = [&](int px) {
                             uint32_t c = cov[px];
                             if (c)
                                 row[px] = c == 255 ? fg : BlendPixel(fg, row[px], c);
+                        };
+                        // Much of a glyph's box is empty: eight coverage bytes at a time skip it.
+                        int px = r.left;
+                        for (; px + 8 <= r.right; px += 8) {
+                            uint64_t eight = 0;
+                            std::memcpy(&eight, cov + px, sizeof(eight));
+                            if (eight == 0)
+                                continue;
+                            for (int k = 0; k < 8; ++k)
+                                put(px + k);
                         }
+                        for (; px < r.right; ++px)
+                            put(px);
                     }
                     guard.Damage(r);
                     continue;
