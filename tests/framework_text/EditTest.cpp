@@ -9,6 +9,7 @@
 #include "jxplat/clipboard.h"
 #include "input/Keypads.h"
 #include "jxplat/input.h"
+#include "touch/Magnifier.h"
 #include "touch/SelectionHandle.h"
 
 namespace {
@@ -691,12 +692,14 @@ TEST(EditPointer, LongPressDragsTheCaretAndTheReleaseOpensTheBubble)
     h.RunOnWindow([](UiEdit& edit) {
         EXPECT_TRUE(edit.IsCaretDragging());
         EXPECT_EQ(edit.GetCaretIndex(), 2);
+        EXPECT_NE(edit.GetMagnifier(), nullptr) << "the loupe follows the finger";
     });
     h.Harness().Move(20 + 10 + 1, 130);
     h.RunOnWindow([](UiEdit& edit) { EXPECT_EQ(edit.GetCaretIndex(), 0) << "the caret follows the finger"; });
     h.Harness().Up();
     h.RunOnWindow([](UiEdit& edit) {
         EXPECT_FALSE(edit.IsCaretDragging());
+        EXPECT_EQ(edit.GetMagnifier(), nullptr);
         EXPECT_TRUE(edit.IsBubbleShown());
         EXPECT_EQ(edit.GetCaretIndex(), 0);
     });

@@ -14,6 +14,7 @@
 #include "draw/Theme.h"
 #include "input/InputPanel.h"
 #include "input/Keypads.h"
+#include "touch/Magnifier.h"
 #include "touch/SelectionHandle.h"
 #include "window/JxWnd.h"
 
@@ -69,6 +70,7 @@ UiEdit::~UiEdit()
         if (m_bCaretHeld)
             ReleaseWindowCaret(hWnd);
     }
+    delete m_pMagnifier;
     delete m_pBubble;
     delete m_pHandleStart;
     delete m_pHandleEnd;

@@ -118,6 +118,7 @@ public:
     CSelectionHandle* GetEndHandle() const { return m_pHandleEnd; }
     POINT GetCaretPoint() const { return m_ptCaret; }
     CJxKeypadWnd* GetKeypad() const { return m_pKeypad; }
+    CMagnifier* GetMagnifier() const { return m_pMagnifier; }
 
     UINT CaretTimerId() const { return TIMER_EDIT_CARET + static_cast<UINT>(m_nId); }
     UINT RevealTimerId() const { return TIMER_PASSWORD_REVEAL + static_cast<UINT>(m_nId); }

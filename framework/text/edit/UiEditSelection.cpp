@@ -6,6 +6,7 @@
 #include "JxSettings.h"
 #include "draw/DrawHelpers.h"
 #include "window/WinManager.h"
+#include "touch/Magnifier.h"
 #include "touch/SelectionHandle.h"
 
 namespace {
@@ -363,8 +364,21 @@ void UiEdit::OnBubbleItem(int nItem)
     m_pBubble->Update();
 }
 
-void UiEdit::BeginMagnifier(int x, int y) {}
+// Without overlay hardware the loupe shows nothing; the caret still follows the finger.
+void UiEdit::BeginMagnifier(int x, int y)
+{
+    if (m_pMagnifier == nullptr)
+        m_pMagnifier = new CMagnifier(this, x, y);
+}
 
-void UiEdit::UpdateMagnifier(int x, int y) {}
+void UiEdit::UpdateMagnifier(int x, int y)
+{
+    if (m_pMagnifier != nullptr)
+        m_pMagnifier->Update(x, y);
+}
 
-void UiEdit::EndMagnifier() {}
+void UiEdit::EndMagnifier()
+{
+    delete m_pMagnifier;
+    m_pMagnifier = nullptr;
+}
