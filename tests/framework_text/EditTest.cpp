@@ -731,4 +731,26 @@ TEST(EditKeypad, KeypadIsMadeHiddenAtOnceAboveTheGivenBottomBar)
     }
 }
 
+TEST(EditBubble, HandlesBelowALowBoxPaintThereExceptWhileAContainerMovesIt)
+{
+    CEditHarness h;
+    h.RunOnWindow([](UiEdit& edit) {
+        edit.SetPos(20, 100, 440, 40, 0);
+        edit.SetText(u"abcdef");
+        edit.SetFocus(TRUE);
+        edit.OnBubbleItem(1); // select all
+        int nBelow = (40 + 24) / 2 + SELECTION_HANDLE_HEIGHT - 40;
+        EXPECT_TRUE(edit.IsPaintOutside());
+        EXPECT_EQ(edit.GetOuterMargin(3), nBelow);
+        EXPECT_EQ(edit.GetManager()->HitTest(200, 140 + nBelow - 1), &edit) << "the handles take taps below";
+        edit.MoveBy(0, -5);
+        EXPECT_FALSE(edit.IsPaintOutside());
+        edit.OnParentScrollStop();
+        EXPECT_TRUE(edit.IsPaintOutside());
+        edit.SetText(u"x");
+        EXPECT_FALSE(edit.IsPaintOutside());
+        EXPECT_EQ(edit.GetOuterMargin(3), 0);
+    });
+}
+
 } // namespace
