@@ -23,8 +23,9 @@ struct Step
         Compose, // the input method's composition (empty: cancelled)
         Result,  // the input method's result string
         CtrlV,
-        Paste,  // the window's paste message
-        Bubble, // the bubble's item nKey chosen
+        Paste,    // the window's paste message
+        Bubble,   // the bubble's item nKey chosen
+        CtrlType, // characters typed while Ctrl is held
     };
     Kind kind;
     std::u16string text;
@@ -58,6 +59,10 @@ const Step kCut = BubbleItem(0);
 const Step kCopy = BubbleItem(1);
 const Step kBubblePaste = BubbleItem(2);
 const Step kCtrlV{Step::CtrlV, u""};
+Step CtrlTypeText(std::u16string text)
+{
+    return {Step::CtrlType, std::move(text)};
+}
 const Step kPaste{Step::Paste, u""};
 
 struct SequenceCase
@@ -96,6 +101,7 @@ const SequenceCase kSequences[] = {
      u"ab",
      -1,
      {"insert 13", "insert 10"}},
+    {"CharactersWhileCtrlIsHeldAreIgnored", u"ab", 128, nullptr, false, {CtrlTypeText(u"c")}, u"ab", -1, {}},
     {"OtherControlCharactersAreDropped",
      u"ab",
      128,
@@ -322,6 +328,11 @@ void RunStep(CEditHarness& h, const Step& step)
         break;
     case Step::Paste:
         h.RunOnWindow([](UiEdit& edit) { SendMessageW(edit.GetHostWnd(), WM_PASTE, 0, 0); });
+        break;
+    case Step::CtrlType:
+        harness.KeyDown(VK_CONTROL);
+        harness.Text(step.text);
+        harness.KeyUp(VK_CONTROL);
         break;
     case Step::Bubble:
         h.RunOnWindow([&](UiEdit& edit) { edit.OnBubbleItem(static_cast<int>(step.nKey)); });
