@@ -39,6 +39,7 @@ struct CSipState
     std::vector<SipPanelMessage> messages;
     std::thread panelThread; // method A's window thread
     DWORD dwPanelThreadId = 0;
+    bool bStarting = false;
 };
 
 CSipState& Sip()
@@ -174,13 +175,19 @@ void EnsurePanelWindows()
     std::call_once(s_registered, RegisterMethods);
     CSipState& sip = Sip();
     std::unique_lock<std::mutex> lock(sip.lock);
-    if (!(sip.clsid == kSipImClsidA) || sip.panelThread.joinable())
+    if (!(sip.clsid == kSipImClsidA) || sip.panelThread.joinable() || sip.bStarting)
         return;
+    // Started without the lock: making windows may call into other threads that wait for it.
+    sip.bStarting = true;
+    lock.unlock();
     std::promise<DWORD> started;
     std::future<DWORD> id = started.get_future();
-    sip.panelThread = std::thread(RunPanelWindows, std::move(started));
-    // The thread takes no lock of ours before it has started.
-    sip.dwPanelThreadId = id.get();
+    std::thread thread(RunPanelWindows, std::move(started));
+    DWORD dwThreadId = id.get();
+    lock.lock();
+    sip.panelThread = std::move(thread);
+    sip.dwPanelThreadId = dwThreadId;
+    sip.bStarting = false;
 }
 
 void StopPanelWindows()
