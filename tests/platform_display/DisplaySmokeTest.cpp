@@ -20,9 +20,11 @@
 #include "jxplat/screen.h"
 #include "jxplat/sound.h"
 #include "jxtest/harness.h"
+#include "ddraw.h"
 #include "imm.h"
 #include "mmsystem.h"
 #include "winbase.h"
+#include "wingdi.h"
 #include "winuser.h"
 
 namespace {
@@ -342,6 +344,57 @@ TEST_F(DisplaySmoke, DesktopInputMethodTypesChineseAsCompositionAndResult)
         {'C', u'b', 0, 0},
     };
     EXPECT_EQ(CSmokeProgram::Wait(expected.size()), expected);
+}
+
+// The window shows the DirectDraw overlay over the screen, keyed pixels letting the screen through,
+// while the screen itself (and so every picture of it) never holds the overlay.
+TEST_F(DisplaySmoke, WindowShowsTheOverlayOverTheScreen)
+{
+    ASSERT_TRUE(jxplat::DisplayIsInteractive());
+    Fill(0x00102030u, 0, 0, 0x00102030u);
+    IDirectDraw* pDD = nullptr;
+    ASSERT_EQ(DirectDrawCreate(nullptr, &pDD, nullptr), DD_OK);
+    DDSURFACEDESC desc = {};
+    desc.dwSize = sizeof(desc);
+    desc.dwFlags = DDSD_CAPS;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    IDirectDrawSurface* pPrimary = nullptr;
+    ASSERT_EQ(pDD->CreateSurface(&desc, &pPrimary, nullptr), DD_OK);
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.ddsCaps.dwCaps = DDSCAPS_OVERLAY;
+    desc.dwWidth = 20;
+    desc.dwHeight = 20;
+    IDirectDrawSurface* pOverlay = nullptr;
+    ASSERT_EQ(pDD->CreateSurface(&desc, &pOverlay, nullptr), DD_OK);
+    HDC hdc = nullptr;
+    ASSERT_EQ(pOverlay->GetDC(&hdc), DD_OK);
+    RECT rcAll = {0, 0, 20, 20};
+    HBRUSH hRed = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(hdc, &rcAll, hRed);
+    DeleteObject(hRed);
+    RECT rcHole = {0, 0, 10, 20};
+    HBRUSH hKey = CreateSolidBrush(RGB(0, 255, 0));
+    FillRect(hdc, &rcHole, hKey);
+    DeleteObject(hKey);
+    pOverlay->ReleaseDC(hdc);
+    DDOVERLAYFX fx = {};
+    fx.dwSize = sizeof(fx);
+    fx.dwAlphaConst = 15;
+    fx.dckDestColorkey.dwColorSpaceLowValue = 0x00FF00;
+    RECT rcDest = {100, 120, 120, 140};
+    ASSERT_EQ(pOverlay->UpdateOverlay(nullptr, pPrimary, &rcDest, DDOVER_SHOW | DDOVER_KEYDESTOVERRIDE, &fx),
+              DD_OK);
+    uint32_t pixel = 0;
+    ASSERT_TRUE(jxplat::DisplayReadPresentedPixel(115, 130, &pixel, 5000));
+    EXPECT_EQ(pixel, 0x00FF0000u);
+    ASSERT_TRUE(jxplat::DisplayReadPresentedPixel(105, 130, &pixel, 5000));
+    EXPECT_EQ(pixel, 0x00102030u);
+    EXPECT_EQ(jxtest::CaptureScreen().At(115, 130), 0x00102030u);
+    pOverlay->Release();
+    ASSERT_TRUE(jxplat::DisplayReadPresentedPixel(115, 130, &pixel, 5000));
+    EXPECT_EQ(pixel, 0x00102030u);
+    pPrimary->Release();
+    pDD->Release();
 }
 
 void PushQuit()
