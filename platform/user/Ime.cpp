@@ -112,6 +112,11 @@ BOOL WINAPI ImmNotifyIME(HIMC hIMC, DWORD dwAction, DWORD dwIndex, DWORD)
     if (dwIndex == CPS_CANCEL || dwIndex == CPS_COMPLETE) {
         ctx->m_strComposition.clear();
         ctx->m_bComposing = false;
+        // Compositions still queued must not bring the dropped text back; results stay.
+        for (CPendingText& pending : ctx->m_pending) {
+            if (!pending.bResult)
+                pending.text.clear();
+        }
     }
     return TRUE;
 }
