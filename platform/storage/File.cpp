@@ -39,14 +39,14 @@ int OpenForDisposition(const std::string& host, int flags, DWORD disposition, bo
 {
     for (int attempt = 0; attempt < 8; ++attempt) {
         if (disposition != CREATE_NEW) {
-            const int fd = open(host.c_str(), flags);
+            const int fd = OpenBeneathRoot(host, flags, 0);
             if (fd >= 0 || errno != ENOENT || disposition == OPEN_EXISTING ||
                 disposition == TRUNCATE_EXISTING) {
                 *existed = fd >= 0;
                 return fd;
             }
         }
-        const int fd = open(host.c_str(), flags | O_CREAT | O_EXCL, 0600);
+        const int fd = OpenBeneathRoot(host, flags | O_CREAT | O_EXCL, 0600);
         if (fd >= 0 || errno != EEXIST || disposition == CREATE_NEW) {
             *existed = false;
             return fd;

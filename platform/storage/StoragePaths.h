@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 #include "windef.h"
 
@@ -20,6 +21,9 @@ bool IsLayerFileName(std::string_view rootEntry);
 bool HostToDevicePath(const std::string& hostPath, std::u16string* devicePath);
 // Splits a device path at its last separator; the folder part keeps a leading "\" ("\" for the root).
 void SplitDevicePath(std::u16string_view devicePath, std::u16string* folder, std::u16string* name);
+// open(2) of a host path at or below the root, resolved beneath the root without following any symbolic
+// link (ELOOP or EACCES where one stands in the way).
+int OpenBeneathRoot(const std::string& hostPath, int flags, mode_t mode);
 // The Win32 error code that stands for a host errno.
 DWORD ErrorFromErrno(int err);
 

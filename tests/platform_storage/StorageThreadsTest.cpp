@@ -2,12 +2,15 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <stdio.h>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 #include "ResourceContainer.h"
 #include "StorageTestSupport.h"
+#include "jxplat/device.h"
 #include "windows.h"
 
 using namespace storagetest;
@@ -132,6 +135,46 @@ TEST(StorageThreadsTest, ClosingAHandleWhileAnotherThreadReadsIsSafe)
         reader.join();
         CloseHandle(other);
     }
+}
+
+// A host process swaps a folder of the path for a link to a folder outside the root while the device
+// opens files in it: no open ever reads the outside.
+TEST(StorageThreadsTest, AFolderSwappedForALinkNeverLeadsAnOpenOutsideTheRoot)
+{
+    namespace fs = std::filesystem;
+    FreshFolder("Swap");
+    const fs::path outside = fs::path(jxplat::DeviceRoot()).parent_path() / "outside-of-the-root";
+    fs::create_directories(outside);
+    std::ofstream(outside / "f") << "outside";
+    std::ofstream(HostPath("Swap") / "f") << "inside";
+    std::atomic<bool> bDone{false};
+    std::thread swapper([&] {
+        const fs::path folder = HostPath("Swap"), aside = HostPath("Swap.aside");
+        while (!bDone.load()) {
+            rename(folder.c_str(), aside.c_str());
+            symlink(outside.c_str(), folder.c_str());
+            unlink(folder.c_str());
+            rename(aside.c_str(), folder.c_str());
+        }
+    });
+    int nOutside = 0, nInside = 0;
+    for (int i = 0; i < 3000; ++i) {
+        HANDLE h =
+            CreateFileW(u"\\Swap\\f", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (h == INVALID_HANDLE_VALUE)
+            continue;
+        char buffer[16] = {};
+        DWORD cb = 0;
+        ReadFile(h, buffer, sizeof buffer - 1, &cb, nullptr);
+        CloseHandle(h);
+        nOutside += std::string(buffer) == "outside";
+        nInside += std::string(buffer) == "inside";
+    }
+    bDone = true;
+    swapper.join();
+    EXPECT_EQ(nOutside, 0);
+    EXPECT_GT(nInside, 0);
+    fs::remove_all(outside);
 }
 
 } // namespace
