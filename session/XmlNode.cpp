@@ -204,9 +204,7 @@ XmlNodeData* CXmlNode::AppendChildData(XmlNodeData* pParent, std::u16string_view
     // A record entry has three children: room for them at once instead of growing twice.
     if (pParent->m_vecChildren.empty())
         pParent->m_vecChildren.reserve(4);
-    if (pParent->m_vecOrder.empty())
-        pParent->m_vecOrder.reserve(4);
     pParent->m_vecChildren.push_back(CXmlNode(pChild));
-    pParent->m_vecOrder.push_back(XML_ITEM_ELEMENT);
+    pParent->m_strOrder.push_back(char(XML_ITEM_ELEMENT));
     return pChild;
 }

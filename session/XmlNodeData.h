@@ -7,7 +7,7 @@
 
 #include "XmlNode.h"
 
-enum XmlItemKind
+enum XmlItemKind : char
 {
     XML_ITEM_ELEMENT,
     XML_ITEM_TEXT,
@@ -24,6 +24,8 @@ struct XmlNodeData
     std::vector<std::u16string> m_vecTexts;
     std::vector<std::u16string> m_vecClears;
     std::vector<std::pair<std::u16string, std::u16string>> m_vecAttributes;
-    std::vector<XmlItemKind> m_vecOrder; // how the four kinds interleave
+    // How the four kinds interleave, one XmlItemKind a character: the few items of most nodes are
+    // kept inside the string, with no allocation of their own.
+    std::string m_strOrder;
     int m_nRefs = 0;
 };

@@ -325,7 +325,7 @@ private:
             return;
         }
         pNode->m_vecTexts.push_back(std::move(strDecoded));
-        pNode->m_vecOrder.push_back(XML_ITEM_TEXT);
+        pNode->m_strOrder.push_back(char(XML_ITEM_TEXT));
     }
 
     // At "<": a clear section, an end tag or an element. False when the parse must stop.
@@ -338,7 +338,7 @@ private:
             return Fail(XMLNODE_ERROR_UNCLOSED_CLEAR_SECTION, m_nPos);
         if (nClear > 0) {
             pNode->m_vecClears.emplace_back(strClear);
-            pNode->m_vecOrder.push_back(XML_ITEM_CLEAR);
+            pNode->m_strOrder.push_back(char(XML_ITEM_CLEAR));
             return true;
         }
         if (StartsWithNoCase(m_strText, m_nPos, u"</"))
@@ -421,7 +421,7 @@ private:
             m_nPos = nSaved;
         }
         pNode->m_vecAttributes.emplace_back(std::u16string(strName), std::move(strValue));
-        pNode->m_vecOrder.push_back(XML_ITEM_ATTRIBUTE);
+        pNode->m_strOrder.push_back(char(XML_ITEM_ATTRIBUTE));
         return true;
     }
 
@@ -556,7 +556,7 @@ CXmlNode CXmlParser::ParseText(TextView strText, const WCHAR* pszRootName, XmlPa
     if (top.GetChildCount() == 0 && result.m_nError == XMLNODE_ERROR_NONE)
         result.m_nError = XMLNODE_ERROR_NO_ELEMENT;
     CXmlNode root = top;
-    if (top.GetChildCount() == 1 && top.m_pData->m_vecOrder.size() == 1)
+    if (top.GetChildCount() == 1 && top.m_pData->m_strOrder.size() == 1)
         root = top.GetChildAt(0);
     top.Release();
     if (pszRootName != nullptr && !root.IsEmpty() && _wcsicmp(root.GetName(), pszRootName) != 0) {
