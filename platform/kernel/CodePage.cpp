@@ -93,6 +93,8 @@ void AppendCodePoint(std::u16string& out, uint32_t cp)
 // U+FFFD, or fail when strict.
 bool Utf8ToWide(const unsigned char* s, size_t n, bool strict, std::u16string& out)
 {
+    // No text has more UTF-16 units than UTF-8 bytes: one allocation, not a growing one.
+    out.reserve(out.size() + n);
     for (size_t i = 0; i < n;) {
         unsigned char c = s[i];
         if (c < 0x80) {
@@ -129,7 +131,6 @@ bool Utf8ToWide(const unsigned char* s, size_t n, bool strict, std::u16string& o
     }
     return true;
 }
-
 
 // A code page to UTF-16; a byte that starts no valid character becomes '?', or fails when strict.
 bool PageToWide(const CConverter& conv, const char* s, size_t n, bool strict, std::u16string& out)
