@@ -200,12 +200,27 @@ DWORD ThreadIdFromHandle(HANDLE hThread)
 
 using namespace jxplat;
 
+namespace {
+std::atomic<int> g_nFailThreadCreations{0};
+} // namespace
+
+void jxplat::FailThreadCreations(int n)
+{
+    g_nFailThreadCreations.store(n);
+}
+
 HANDLE WINAPI CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE lpStartAddress,
                            LPVOID lpParameter, DWORD dwCreationFlags, LPDWORD lpThreadId)
 {
     if (!lpStartAddress) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return nullptr;
+    }
+    for (int n = g_nFailThreadCreations.load(); n > 0;) {
+        if (g_nFailThreadCreations.compare_exchange_weak(n, n - 1)) {
+            SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+            return nullptr;
+        }
     }
     auto obj = std::make_shared<CThreadObject>(g_nextThreadId.fetch_add(1));
     obj->m_nSuspendCount = (dwCreationFlags & CREATE_SUSPENDED) ? 1 : 0;

@@ -22,4 +22,8 @@ void AddThreadExitHook(ThreadExitHook hook);
 // The id of the thread a thread handle (or the GetCurrentThread pseudo-handle) refers to; 0 otherwise.
 DWORD ThreadIdFromHandle(HANDLE hThread);
 
+// Test hook: the next n calls of CreateThread fail (NULL, ERROR_NOT_ENOUGH_MEMORY) as when the system
+// has no thread to give; 0 ends it.
+void FailThreadCreations(int n);
+
 } // namespace jxplat
