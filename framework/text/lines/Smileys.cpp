@@ -1,5 +1,7 @@
 #include "lines/Smileys.h"
 
+#include <mutex>
+
 #include "draw/Image.h"
 #include "draw/ImageCache.h"
 #include "draw/Skin.h"
@@ -58,10 +60,18 @@ bool EndsWithCode(CTextLine* pItems, UINT nIndex, const std::u16string& code)
     return true;
 }
 
+// The rich text's layout thread makes emoticons too.
+std::mutex& FileImagesLock()
+{
+    static auto* s_pLock = new std::mutex;
+    return *s_pLock;
+}
+
 CImage* LoadFileImage(const CWideString& strPath)
 {
     if (strPath.IsEmpty())
         return nullptr;
+    std::lock_guard<std::mutex> guard(FileImagesLock());
     auto& images = FileImages();
     const std::u16string key = ToKey(strPath);
     auto it = images.find(key);

@@ -1,6 +1,6 @@
 // The process-wide smiley table: emoticon codes (the 18 built-in text codes and the codes the client
 // registers) mapped to where their pictures come from, and the pictures themselves, decoded once.
-// Window thread only: the table and the picture cache have no lock.
+// The table is filled and changed on the window thread only; the pictures may be asked for from any thread.
 #pragma once
 
 #include <windows.h>

@@ -1,0 +1,541 @@
+// Laying elements out into rows: Relayout after edits, Rewrap, and the layout thread that turns a whole
+// text into rows in the background.
+#include <algorithm>
+#include <string>
+
+#include "lines/TextChars.h"
+#include "rich/RichTextDoc.h"
+#include "rich/RichTextElement.h"
+#include "rich/RichTextLine.h"
+#include "rich/RichTextOwner.h"
+
+namespace {
+
+const COLORREF LINK_TEXT_COLOR = 0xFF0000;
+
+bool IsCR(const CRichTextElement* p)
+{
+    return p && p->GetType() == ELEMENT_CHAR && p->GetValue() == 13;
+}
+
+bool MayEndCode(CRichTextElement* p)
+{
+    if (!p || p->GetType() != ELEMENT_CHAR || IsCR(p) || p->IsUnit())
+        return false;
+    const int v = p->GetValue();
+    return v <= 0xFD || v == 0x56E7 || v == 0x2570 || v == 0x256F;
+}
+
+} // namespace
+
+enum class LayoutMode
+{
+    Compose,
+    Relayout,
+    Rewrap,
+};
+
+// Deals the elements of a work row out into new rows of a document, from row index nFirst on.
+// The caller holds the document's lock around each step.
+class CRichTextLayout
+{
+public:
+    CRichTextLayout(CRichTextDoc* pDoc, LayoutMode mode) : m_pDoc(pDoc), m_mode(mode)
+    {
+        m_nLeft = pDoc->MarginLeft();
+        m_nLimit = pDoc->m_nWidth - pDoc->MarginRight();
+        m_nRowWidth = pDoc->m_nWidth - pDoc->MarginRight() - m_nLeft;
+        m_bSmileys = mode != LayoutMode::Rewrap && pDoc->OwnerSmileys();
+    }
+
+    // Gathers rows nFirst .. nFirst + nCount - 1 into the work row and replaces them with one fresh row.
+    void Begin(UINT nFirst, UINT nCount)
+    {
+        CRichTextDoc* d = m_pDoc;
+        m_nRow = nFirst;
+        for (UINT r = nFirst; r < nFirst + nCount; ++r) {
+            CRichTextLine* pRow = d->GetLine(r);
+            if (static_cast<int>(r) == d->m_nCaretLine)
+                m_nCaretIndex = static_cast<int>(m_work.GetElementCount()) + d->m_nCaretCol;
+            for (UINT i = 0; i < pRow->GetElementCount(); ++i)
+                m_work.InsertElement(pRow->GetElement(i), -1);
+        }
+        CRichTextLine* pFirstRow = d->GetLine(nFirst);
+        m_nAlign = pFirstRow->GetAlign();
+        m_nY = m_mode == LayoutMode::Relayout ? (nFirst > 0 ? pFirstRow->GetY() : d->MarginTop()) : 0;
+        d->DeleteLines(nFirst, nCount);
+        const int nHeight = d->m_nFontSize + (nFirst > 0 ? d->m_nLineSpacing : 0);
+        m_pRow = NewRow(nHeight, nFirst);
+    }
+
+    UINT WorkCount() { return m_work.GetElementCount(); }
+    CRichTextLine* Work() { return &m_work; }
+    int CaretAdjust() const { return m_nCaretAdjust; }
+    int AccumulatedHeight() const { return m_nAccumulated; }
+    void ResetAccumulated() { m_nAccumulated = 0; }
+    bool TakeRowClosed()
+    {
+        bool b = m_bRowClosed;
+        m_bRowClosed = false;
+        return b;
+    }
+    CRichTextLine* CurrentRow() const { return m_pRow; }
+
+    // Deals work element i out; the index of the next element to deal.
+    UINT Step(UINT i)
+    {
+        CRichTextElement* e = m_work.GetElement(i);
+        bool bDiffers = false;
+        bool bDecided = false;
+        if (m_bSmileys && MayEndCode(e)) {
+            if (CRichTextElement* pIcon = ReplaceCode(&i)) {
+                e = pIcon;
+                bDiffers = bDecided = true;
+            }
+        }
+        if (!bDecided)
+            bDiffers = m_pDoc->AttributesDiffer(m_pPrev, e) ||
+                       (m_mode != LayoutMode::Rewrap && m_pDoc->IsHiddenChar(e));
+        const int w = IsCR(e) ? 0 : e->GetWidth();
+        if (m_bFresh || m_nX + w <= m_nLimit) {
+            Place(e, bDiffers, w);
+        } else if (UINT nMoved = MovableTail(e)) {
+            m_pRow->RemoveElements(m_pRow->GetElementCount() - nMoved, nMoved);
+            RecomputeUniform();
+            CloseRow();
+            const UINT nBack = i - nMoved;
+            m_pRow = NewRow(m_work.GetElement(nBack)->GetHeight() + m_pDoc->m_nLineSpacing, m_nRow + 1);
+            return nBack; // dealt again, the first of them on the fresh row
+        } else {
+            CloseRow();
+            m_pRow = NewRow(e->GetHeight() + m_pDoc->m_nLineSpacing, m_nRow + 1);
+            // The row's first element counts against no predecessor, so a row that starts with another look
+            // than the next element's still loses its uniform flag.
+            Place(e,
+                  bDecided || m_pDoc->AttributesDiffer(nullptr, e) ||
+                      (m_mode != LayoutMode::Rewrap && m_pDoc->IsHiddenChar(e)),
+                  w);
+        }
+        if (IsCR(e) && i + 1 < m_work.GetElementCount()) {
+            CloseRow();
+            m_pRow = NewRow(m_pDoc->m_nFontSize + m_pDoc->m_nLineSpacing, m_nRow + 1);
+            m_pPrev = nullptr;
+        }
+        return i + 1;
+    }
+
+    void Finish()
+    {
+        if (m_pRow)
+            m_pRow->AlignLine();
+        m_work.RemoveElements(0, m_work.GetElementCount());
+    }
+
+    // Stopped before element i: the elements from i on were never placed and go, but the paragraph's
+    // closing CR, so the document still ends with one.
+    void DropUnplaced(UINT i)
+    {
+        const UINT nWork = m_work.GetElementCount();
+        for (UINT j = i; j < nWork; ++j) {
+            CRichTextElement* p = m_work.GetElement(j);
+            if (j + 1 == nWork && IsCR(p))
+                m_pRow->InsertElement(p, -1);
+            else
+                delete p;
+        }
+    }
+
+    // Inserted pending characters come through here so the insertion point follows smiley matching.
+    UINT m_nNextInsert = 0xFFFFFFFFu;
+
+private:
+    CRichTextLine* NewRow(int nHeight, UINT nIndex)
+    {
+        auto* pRow = new CRichTextLine(LINE_KIND_TEXT);
+        pRow->SetRect(m_nLeft, m_nY, m_nRowWidth, nHeight, 0);
+        pRow->SetAlign(m_nAlign);
+        pRow->SetUniform(TRUE);
+        m_pDoc->InsertLine(pRow, static_cast<int>(nIndex));
+        m_nRow = nIndex;
+        m_nX = m_nLeft;
+        m_bFresh = true;
+        m_pPrev = nullptr;
+        return pRow;
+    }
+
+    // The elements that made the row differ may have moved on with the tail.
+    void RecomputeUniform()
+    {
+        CRichTextElement* pPrev = nullptr;
+        BOOL bUniform = TRUE;
+        for (UINT i = 0; i < m_pRow->GetElementCount() && bUniform; ++i) {
+            CRichTextElement* p = m_pRow->GetElement(i);
+            bUniform = !m_pDoc->AttributesDiffer(pPrev, p) && p->GetType() == ELEMENT_CHAR &&
+                       !(m_mode != LayoutMode::Rewrap && m_pDoc->IsHiddenChar(p));
+            pPrev = p;
+        }
+        m_pRow->SetUniform(bUniform);
+    }
+
+    void CloseRow()
+    {
+        m_pRow->AlignLine();
+        m_nAccumulated += m_pRow->GetHeight();
+        if (m_mode == LayoutMode::Relayout)
+            m_nY += m_pRow->GetHeight();
+        m_bRowClosed = true;
+    }
+
+    void Place(CRichTextElement* e, bool bDiffers, int w)
+    {
+        if (e->GetHeight() > m_pRow->GetHeight())
+            m_pRow->SetHeight(e->GetHeight());
+        if (bDiffers)
+            m_pRow->SetUniform(FALSE);
+        m_pRow->InsertElement(e, -1);
+        if (m_mode == LayoutMode::Relayout)
+            e->SetRect(m_nX, m_nY, e->GetWidth(), e->GetHeight(), 0);
+        m_nX += w;
+        if (IsCR(e))
+            m_pRow->AlignLine();
+        m_pPrev = e;
+        m_bFresh = false;
+    }
+
+    UINT MovableTail(CRichTextElement* e)
+    {
+        const UINT nCount = m_pRow->GetElementCount();
+        if (m_pDoc->IsBreakElement(e) || e->IsUnit() || nCount == 0)
+            return 0;
+        int l = 0;
+        int c = 0;
+        if (!m_pDoc->FindBreakBefore(static_cast<int>(m_nRow), static_cast<int>(nCount) - 1, &l, &c) ||
+            l != static_cast<int>(m_nRow) || c == 0)
+            return 0;
+        return nCount - 1 - static_cast<UINT>(c);
+    }
+
+    // The owner's matcher recognised a code ending at *pi: its characters leave the rows and the work row,
+    // and the icon takes the first one's place.
+    CRichTextElement* ReplaceCode(UINT* pi)
+    {
+        CRichTextIcon* pIcon = m_pDoc->m_pOwner->SmileyMatchDoc(&m_work, *pi);
+        if (!pIcon)
+            return nullptr;
+        const UINT nCode = std::min<UINT>(std::max<UINT>(pIcon->GetCodeCount(), 1), *pi + 1);
+        const UINT nFirst = *pi + 1 - nCode;
+        for (UINT k = 1; k < nCode; ++k)
+            TakeBackLastPlaced();
+        int nBeforeCaret = 0;
+        for (UINT j = nFirst; j < *pi; ++j)
+            nBeforeCaret += static_cast<int>(j) < m_nCaretIndex;
+        m_nCaretAdjust -= nBeforeCaret;
+        m_nCaretIndex -= nBeforeCaret;
+        if (m_nNextInsert != 0xFFFFFFFFu)
+            m_nNextInsert -= nCode - 1;
+        m_work.DeleteElements(nFirst, nCode);
+        pIcon->SetDocument(m_pDoc);
+        pIcon->UpdateSize();
+        m_work.InsertElement(pIcon, static_cast<int>(nFirst));
+        *pi = nFirst;
+        if (m_pRow->GetElementCount() == 0)
+            m_bFresh = true;
+        return pIcon;
+    }
+
+    void TakeBackLastPlaced()
+    {
+        for (UINT r = m_nRow + 1; r-- > 0;) {
+            CRichTextLine* pRow = m_pDoc->GetLine(r);
+            if (!pRow || pRow->GetElementCount() == 0) {
+                if (r == 0)
+                    return;
+                continue;
+            }
+            CRichTextElement* pLast = pRow->GetElement(pRow->GetElementCount() - 1);
+            if (pRow == m_pRow)
+                m_nX -= IsCR(pLast) ? 0 : pLast->GetWidth();
+            pRow->RemoveElements(pRow->GetElementCount() - 1, 1); // deleted with the work row's entry
+            return;
+        }
+    }
+
+    CRichTextDoc* m_pDoc;
+    LayoutMode m_mode;
+    CRichTextLine m_work;
+    CRichTextLine* m_pRow = nullptr;
+    CRichTextElement* m_pPrev = nullptr;
+    UINT m_nRow = 0;
+    int m_nLeft = 0;
+    int m_nLimit = 0;
+    int m_nRowWidth = 0;
+    int m_nX = 0;
+    int m_nY = 0;
+    int m_nAlign = ALIGN_LEFT;
+    bool m_bFresh = true;
+    bool m_bSmileys = false;
+    bool m_bRowClosed = false;
+    int m_nAccumulated = 0;
+    int m_nCaretIndex = -1;
+    int m_nCaretAdjust = 0;
+};
+
+void CRichTextDoc::Relayout(UINT nFirst, UINT nCount, int* pnCaretAdjust)
+{
+    if (pnCaretAdjust)
+        *pnCaretAdjust = 0;
+    CRichTextDocLock lock(this);
+    const UINT nRows = m_pLines->GetCount();
+    if (nCount == 0 || nFirst >= nRows)
+        return;
+    nCount = std::min(nCount, nRows - nFirst);
+    CRichTextLayout layout(this, LayoutMode::Relayout);
+    layout.Begin(nFirst, nCount);
+    for (UINT i = 0; i < layout.WorkCount();)
+        i = layout.Step(i);
+    layout.Finish();
+    if (pnCaretAdjust)
+        *pnCaretAdjust = layout.CaretAdjust();
+}
+
+void CRichTextDoc::Rewrap(UINT nFirst, UINT nCount)
+{
+    CRichTextDocLock lock(this);
+    const UINT nRows = m_pLines->GetCount();
+    if (nCount == 0 || nFirst >= nRows)
+        return;
+    nCount = std::min(nCount, nRows - nFirst);
+    CRichTextLayout layout(this, LayoutMode::Rewrap);
+    layout.Begin(nFirst, nCount);
+    for (UINT i = 0; i < layout.WorkCount();)
+        i = layout.Step(i);
+    layout.Finish();
+}
+
+CRichTextLine* CRichTextDoc::NewTextLine(int nHeight) const
+{
+    auto* pRow = new CRichTextLine(LINE_KIND_TEXT);
+    pRow->SetRect(MarginLeft(), 0, m_nWidth - MarginRight() - MarginLeft(), nHeight, 0);
+    return pRow;
+}
+
+void CRichTextDoc::SetText(const WCHAR* pszText, BOOL bCompose)
+{
+    if (!pszText)
+        return;
+    CRichTextDocLock lock(this);
+    if (IsComposing())
+        return;
+    CRichTextLine* pRow = NewTextLine(m_nFontSize);
+    auto* pCR = new CRichTextChar;
+    pCR->SetValue(13);
+    pCR->SetDocument(this);
+    pRow->InsertElement(pCR, -1);
+    InsertLine(pRow, -1);
+    m_nCaretLine = GetLineCount() - 1;
+    m_nCaretCol = 0;
+    m_bModified = 1;
+    if (bCompose) {
+        m_strPending = pszText;
+        StartCompose(static_cast<UINT>(m_nCaretLine), 0);
+        return;
+    }
+    int l = m_nCaretLine;
+    int c = 0;
+    InsertTextAt(pszText, &l, &c);
+    m_nCaretLine = l;
+    m_nCaretCol = c;
+}
+
+int CRichTextDoc::InsertCharAt(WCHAR ch, int* pnLine, int* pnCol)
+{
+    CRichTextDocLock lock(this);
+    if (IsComposing() || !pnLine || !pnCol)
+        return 0;
+    CRichTextElement* pChar = NewChar(ch, FALSE);
+    int nEnd = *pnLine;
+    int nCount = 0;
+    FindParagraphEnd(static_cast<UINT>(*pnLine), &nEnd, &nCount);
+    const int nStored = InsertElements(pChar, 1, static_cast<UINT>(*pnLine), static_cast<UINT>(*pnCol));
+    if (nStored != 1) {
+        delete pChar;
+        return nStored;
+    }
+    m_bModified = 1;
+    const int p = FirstRowOfParagraph(static_cast<UINT>(*pnLine));
+    const int k =
+        GetElementOffset(static_cast<UINT>(p), 0, static_cast<UINT>(*pnLine), static_cast<UINT>(*pnCol));
+    int a = 0;
+    Relayout(static_cast<UINT>(*pnLine), static_cast<UINT>(std::max(nEnd - *pnLine + 1, 1)), &a);
+    NormalizePosition(static_cast<UINT>(p), static_cast<UINT>(std::max(k + a + 1, 0)), pnLine, pnCol);
+    return nStored;
+}
+
+namespace {
+
+// A character of a text given to the document: link markers switch the link look and take no space.
+CRichTextElement* MakeTextChar(CRichTextDoc* pDoc, WCHAR ch, bool* pbInLink)
+{
+    auto* pChar = new CRichTextChar;
+    pChar->SetValue(ch);
+    pChar->SetDocument(pDoc);
+    int nKind = 0;
+    if (GetLinkMarkerKind(ch, &nKind)) {
+        *pbInLink = nKind == LINK_MARKER_BEGIN;
+        pChar->SetFontSize(0);
+        pChar->SetWeight(0);
+        return pChar;
+    }
+    pChar->SetColor(*pbInLink ? LINK_TEXT_COLOR : pDoc->GetTextColor());
+    pChar->SetUnderline(*pbInLink ? TRUE : pDoc->GetUnderline());
+    pChar->SetFontSize(pDoc->GetFontSize());
+    pChar->SetItalic(pDoc->GetItalic());
+    pChar->SetWeight(pDoc->GetFontWeight());
+    pChar->UpdateSize();
+    return pChar;
+}
+
+} // namespace
+
+int CRichTextDoc::InsertTextAt(const WCHAR* pszText, int* pnLine, int* pnCol)
+{
+    if (!pszText || !pnLine || !pnCol)
+        return 0;
+    CRichTextDocLock lock(this);
+    if (IsComposing() || !GetLine(static_cast<UINT>(*pnLine)))
+        return 0;
+    int nEnd = *pnLine;
+    int nCount = 0;
+    FindParagraphEnd(static_cast<UINT>(*pnLine), &nEnd, &nCount);
+    const int p = FirstRowOfParagraph(static_cast<UINT>(*pnLine));
+    const int k = GetElementOffset(static_cast<UINT>(p), 0, static_cast<UINT>(m_nCaretLine),
+                                   static_cast<UINT>(m_nCaretCol));
+    const int nLine = *pnLine;
+    const int nCol = *pnCol;
+    int c = nCol;
+    bool bInLink = false;
+    for (const WCHAR* q = pszText; *q; ++q) {
+        CRichTextElement* pChar = MakeTextChar(this, *q, &bInLink);
+        if (InsertElements(pChar, 1, static_cast<UINT>(nLine), static_cast<UINT>(c)) == 1)
+            ++c;
+        else
+            delete pChar;
+    }
+    m_bModified = 1;
+    if ((m_nCaretLine == nLine && m_nCaretCol >= nCol) || m_nCaretLine > nLine) {
+        m_nCaretLine = nLine;
+        m_nCaretCol = c;
+    }
+    int a = 0;
+    Relayout(static_cast<UINT>(p), static_cast<UINT>(std::max(nEnd - p + 1, 1)), &a);
+    NormalizePosition(static_cast<UINT>(p), static_cast<UINT>(std::max(k + a + (c - nCol), 0)), pnLine,
+                      pnCol);
+    return c - nCol;
+}
+
+BOOL CRichTextDoc::IsFirstScreenReady(int nAccumulatedHeight)
+{
+    if (m_pOwner && m_pOwner->IsComposeReady())
+        return FALSE;
+    return m_nFirstScreenHeight > 0 && nAccumulatedHeight >= m_nFirstScreenHeight;
+}
+
+void CRichTextDoc::StartCompose(UINT nLine, UINT nCol)
+{
+    CRichTextDocLock lock(this);
+    if (m_bComposing.load())
+        return;
+    if (m_hComposeThread) {
+        // The last layout has ended; its thread is gone or about to be.
+        WaitForSingleObject(m_hComposeThread, INFINITE);
+        CloseHandle(m_hComposeThread);
+        m_hComposeThread = nullptr;
+    }
+    m_nComposeLine = static_cast<int>(nLine);
+    m_nComposeCol = static_cast<int>(nCol);
+    ResetEvent(m_hStopEvent);
+    ResetEvent(m_hDoneEvent);
+    // Running from before the thread exists, so no one starts a second one or misses this one; only the
+    // layout itself clears the mark.
+    m_bComposing.store(true);
+    m_hComposeThread = CreateThread(nullptr, 0, ComposeThreadProc, this, 0, nullptr);
+    if (!m_hComposeThread)
+        RunCompose(); // no thread to be had: laid out here, callbacks included
+}
+
+DWORD WINAPI CRichTextDoc::ComposeThreadProc(LPVOID pParam)
+{
+    static_cast<CRichTextDoc*>(pParam)->RunCompose();
+    return 0;
+}
+
+// Layout thread (or the window thread when no thread could be made). Holds the lock for one element at a
+// time and calls the owner's callbacks without it.
+void CRichTextDoc::RunCompose()
+{
+    const DWORD dwStart = GetTickCount();
+    CRichTextLayout* pLayout = nullptr;
+    std::u16string pending;
+    {
+        CRichTextDocLock lock(this);
+        const UINT nLine = static_cast<UINT>(m_nComposeLine);
+        if (nLine < m_pLines->GetCount()) {
+            int nEnd = static_cast<int>(nLine);
+            int nCount = 0;
+            if (!FindParagraphEnd(nLine, &nEnd, &nCount))
+                nEnd = GetLineCount() - 1;
+            const int nFirst = FirstRowOfParagraph(nLine);
+            pLayout = new CRichTextLayout(this, LayoutMode::Compose);
+            pLayout->m_nNextInsert = static_cast<UINT>(
+                GetElementOffset(static_cast<UINT>(nFirst), 0, nLine, static_cast<UINT>(m_nComposeCol)));
+            pLayout->Begin(static_cast<UINT>(nFirst), static_cast<UINT>(std::max(nEnd - nFirst + 1, 1)));
+            if (m_strPending.GetBuffer())
+                pending.assign(m_strPending.GetBuffer(), m_strPending.GetLength());
+        }
+    }
+    size_t nPending = 0;
+    bool bInLink = false;
+    bool bStopped = false;
+    UINT i = 0;
+    while (pLayout) {
+        if (WaitForSingleObject(m_hStopEvent, 0) == WAIT_OBJECT_0) {
+            bStopped = true;
+            break;
+        }
+        bool bFirstScreen = false;
+        {
+            CRichTextDocLock lock(this);
+            if (i == pLayout->m_nNextInsert && nPending < pending.size()) {
+                pLayout->Work()->InsertElement(MakeTextChar(this, pending[nPending++], &bInLink),
+                                               static_cast<int>(i));
+                ++pLayout->m_nNextInsert;
+            }
+            if (i >= pLayout->WorkCount())
+                break;
+            i = pLayout->Step(i);
+            if (pLayout->TakeRowClosed() && IsFirstScreenReady(pLayout->AccumulatedHeight()) &&
+                m_pfnFirstScreen) {
+                pLayout->ResetAccumulated();
+                bFirstScreen = true;
+            }
+        }
+        if (bFirstScreen)
+            m_pfnFirstScreen(m_pOwner, 0);
+    }
+    if (pLayout) {
+        CRichTextDocLock lock(this);
+        if (bStopped)
+            pLayout->DropUnplaced(i);
+        pLayout->Finish();
+        delete pLayout;
+    }
+    if (!bStopped && m_pfnComposeDone)
+        m_pfnComposeDone(m_pOwner, 0);
+    if (!bStopped) {
+        WCHAR szTrace[64];
+        swprintf(szTrace, u"_________________compose time:%d\n", static_cast<int>(GetTickCount() - dwStart));
+        OutputDebugStringW(szTrace);
+    }
+    m_bComposing.store(false);
+    SetEvent(m_hDoneEvent);
+}

@@ -1,0 +1,29 @@
+// What a rich-text document needs from the control that owns it (the rich edit control): margins,
+// flags, the control itself for its host window, focus, id and position, and its smiley matcher.
+#pragma once
+
+#include <windows.h>
+
+class UiWin;
+class CRichTextIcon;
+class CRichTextLine;
+
+class CRichTextOwner
+{
+public:
+    virtual ~CRichTextOwner() = default;
+
+    // The control in the window tree (host window, focus, id, position, posting).
+    virtual UiWin* GetOwnerControl() = 0;
+    virtual int GetMarginLeft() = 0;
+    virtual int GetMarginRight() = 0;
+    virtual int GetMarginTop() = 0;
+    virtual int GetMarginBottom() = 0;
+    virtual BOOL IsReadOnly() = 0;
+    virtual BOOL IsSmileyCodeOn() = 0;
+    // Set once the owner has been told that the first screen (or all) of a layout is ready.
+    virtual BOOL IsComposeReady() = 0;
+    // Whether the characters of pRow ending at nIndex spell a registered code: a new icon holding copies
+    // of them as its codes, or NULL. Called on the layout thread too.
+    virtual CRichTextIcon* SmileyMatchDoc(CRichTextLine* pRow, UINT nIndex) = 0;
+};
