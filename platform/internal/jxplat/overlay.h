@@ -1,6 +1,6 @@
-// The overlay layer that DirectDraw shows above the screen (implemented in display/). The screen
-// surface never holds it: CaptureScreen and window pictures see only the windows; the display
-// composes the layer when it presents, and the harness reads it apart.
+// The overlay layer that DirectDraw shows above the screen (implemented in gdi/). The screen surface
+// never holds it: CaptureScreen and window pictures see only the windows; the display composes the
+// layer when it presents, and the harness reads it apart.
 #pragma once
 
 #include <cstdint>
