@@ -9,7 +9,7 @@ void RaiseLocked(CWindow* win);
 
 namespace {
 
-HWND OwnThreadOnly(HWND hWnd)
+HWND OwnThreadOnly(HWND hWnd) REQUIRES(State().m_lock)
 {
     CWindow* win = FindWindowObject(hWnd);
     return win && win->m_dwThreadId == jxplat::CurrentThreadId() ? hWnd : nullptr;
@@ -22,21 +22,20 @@ HWND ActivateWindow(HWND hWnd, WORD how, bool forceQueue)
     HWND old, lostFocus = nullptr;
     {
         Lock lock(State().m_lock);
-        CUserState& s = State();
         CWindow* win = hWnd ? TopLevelOf(FindWindowObject(hWnd)) : nullptr;
         if (hWnd && !win)
             return nullptr;
         HWND active = win ? win->m_hWnd : nullptr;
-        old = s.m_hWndActive;
+        old = State().m_hWndActive;
         if (win)
             RaiseLocked(win);
         if (old == active)
             return old;
-        s.m_hWndActive = active;
-        CWindow* focus = FindWindowObject(s.m_hWndFocus);
+        State().m_hWndActive = active;
+        CWindow* focus = FindWindowObject(State().m_hWndFocus);
         if (focus && TopLevelOf(focus) != win) {
-            lostFocus = s.m_hWndFocus;
-            s.m_hWndFocus = nullptr;
+            lostFocus = State().m_hWndFocus;
+            State().m_hWndFocus = nullptr;
         }
         hWnd = active;
     }
@@ -182,14 +181,14 @@ BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable)
             win->m_dwStyle &= ~DWORD(WS_DISABLED);
         } else {
             win->m_dwStyle |= WS_DISABLED;
-            CUserState& s = State();
-            if (CWindow* focus = FindWindowObject(s.m_hWndFocus); focus && IsInTree(win, focus)) {
-                lostFocus = s.m_hWndFocus;
-                s.m_hWndFocus = nullptr;
+            if (CWindow* focus = FindWindowObject(State().m_hWndFocus); focus && IsInTree(win, focus)) {
+                lostFocus = State().m_hWndFocus;
+                State().m_hWndFocus = nullptr;
             }
-            if (CWindow* capture = FindWindowObject(s.m_hWndCapture); capture && IsInTree(win, capture)) {
-                lostCapture = s.m_hWndCapture;
-                s.m_hWndCapture = nullptr;
+            if (CWindow* capture = FindWindowObject(State().m_hWndCapture);
+                capture && IsInTree(win, capture)) {
+                lostCapture = State().m_hWndCapture;
+                State().m_hWndCapture = nullptr;
             }
         }
     }

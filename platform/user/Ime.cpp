@@ -37,7 +37,7 @@ std::unordered_map<uintptr_t, CInputContext>& Contexts()
     return *s_contexts;
 }
 
-CInputContext* ContextOf(HIMC hIMC)
+CInputContext* ContextOf(HIMC hIMC) REQUIRES(State().m_lock)
 {
     auto key = reinterpret_cast<uintptr_t>(hIMC);
     if (!FindWindowObject(reinterpret_cast<HWND>(key))) {

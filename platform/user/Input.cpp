@@ -34,7 +34,7 @@ bool PointIn(const RECT& rc, POINT pt)
     return pt.x >= rc.left && pt.x < rc.right && pt.y >= rc.top && pt.y < rc.bottom;
 }
 
-CWindow* HitChild(CWindow* win, POINT ptScreen)
+CWindow* HitChild(CWindow* win, POINT ptScreen) REQUIRES(State().m_lock)
 {
     for (CWindow* child : win->m_children) {
         if (!(child->m_dwStyle & WS_VISIBLE) || (child->m_dwStyle & WS_DISABLED) ||
@@ -48,7 +48,7 @@ CWindow* HitChild(CWindow* win, POINT ptScreen)
 
 // The window that takes input at a screen point: none when the frontmost window there is disabled
 // (the owner of a modal dialog), so a tap never falls through to a window behind it.
-CWindow* HitTest(POINT pt)
+CWindow* HitTest(POINT pt) REQUIRES(State().m_lock)
 {
     for (CWindow* top : State().m_topLevels) {
         if (!(top->m_dwStyle & WS_VISIBLE) || (top->m_dwExStyle & WS_EX_TRANSPARENT) || top->m_bDestroying)
@@ -72,7 +72,7 @@ WPARAM ModifierKeys()
     return keys;
 }
 
-CWindow* KeyTarget()
+CWindow* KeyTarget() REQUIRES(State().m_lock)
 {
     CWindow* win = FindWindowObject(State().m_hWndFocus);
     return win ? win : FindWindowObject(State().m_hWndActive);
@@ -182,11 +182,10 @@ void jxplat::InjectPointer(PointerAction action, int x, int y)
     HWND activate = nullptr;
     {
         Lock lock(State().m_lock);
-        CUserState& s = State();
-        s.m_ptCursor = pt;
+        State().m_ptCursor = pt;
         if (action != PointerAction::Move)
             SetKey(VK_LBUTTON, action == PointerAction::Down);
-        CWindow* target = FindWindowObject(s.m_hWndCapture);
+        CWindow* target = FindWindowObject(State().m_hWndCapture);
         if (!target)
             target = HitTest(pt);
         if (!target) {
@@ -217,7 +216,7 @@ void jxplat::InjectPointer(PointerAction action, int x, int y)
                 in.m_ptLastDown = pt;
             }
             CWindow* top = TopLevelOf(target);
-            if (top->m_hWnd != s.m_hWndActive && !(top->m_dwExStyle & WS_EX_NOACTIVATE))
+            if (top->m_hWnd != State().m_hWndActive && !(top->m_dwExStyle & WS_EX_NOACTIVATE))
                 activate = top->m_hWnd;
         }
         QueueInputLocked(target, msg, ModifierKeys(), lParam, pt);

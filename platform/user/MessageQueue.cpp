@@ -21,7 +21,7 @@ bool InRange(UINT msg, UINT first, UINT last)
     return (first == 0 && last == 0) || (msg >= first && msg <= last);
 }
 
-bool MatchesWindow(HWND msgWnd, HWND filter)
+bool MatchesWindow(HWND msgWnd, HWND filter) REQUIRES(State().m_lock)
 {
     if (!filter)
         return true;
@@ -34,7 +34,7 @@ bool MatchesWindow(HWND msgWnd, HWND filter)
     return win && root && IsInTree(root, win);
 }
 
-void Reply(const std::shared_ptr<CSentMessage>& sent, LRESULT result)
+void Reply(const std::shared_ptr<CSentMessage>& sent, LRESULT result) REQUIRES(State().m_lock)
 {
     if (sent->m_bReplied)
         return;
@@ -45,7 +45,7 @@ void Reply(const std::shared_ptr<CSentMessage>& sent, LRESULT result)
 }
 
 // Handles the oldest message sent to this thread. Called and returns with the lock held.
-bool ServeOneSent(Lock& lock, CThreadQueue* queue)
+bool ServeOneSent(Lock& lock, CThreadQueue* queue) REQUIRES(State().m_lock) NO_THREAD_SAFETY_ANALYSIS
 {
     if (queue->m_sent.empty())
         return false;
@@ -69,7 +69,7 @@ bool ServeOneSent(Lock& lock, CThreadQueue* queue)
     return true;
 }
 
-void ServeAllSent(Lock& lock, CThreadQueue*& queue)
+void ServeAllSent(Lock& lock, CThreadQueue*& queue) REQUIRES(State().m_lock)
 {
     DWORD threadId = queue->m_dwThreadId;
     while (ServeOneSent(lock, queue))
@@ -79,6 +79,7 @@ void ServeAllSent(Lock& lock, CThreadQueue*& queue)
 
 // Finds the first matching message among the first limit ones; returns its index or -1.
 long FindIn(const std::deque<MSG>& list, size_t limit, HWND filter, UINT first, UINT last)
+    REQUIRES(State().m_lock)
 {
     for (size_t i = 0; i < list.size() && i < limit; ++i)
         if (InRange(list[i].message, first, last) && MatchesWindow(list[i].hwnd, filter))
@@ -87,6 +88,7 @@ long FindIn(const std::deque<MSG>& list, size_t limit, HWND filter, UINT first, 
 }
 
 bool TakeFrom(std::deque<MSG>& list, MSG* out, HWND filter, UINT first, UINT last, bool remove)
+    REQUIRES(State().m_lock)
 {
     long i = FindIn(list, list.size(), filter, first, last);
     if (i < 0)
@@ -98,6 +100,7 @@ bool TakeFrom(std::deque<MSG>& list, MSG* out, HWND filter, UINT first, UINT las
 }
 
 bool TakePosted(CThreadQueue* queue, MSG* out, HWND filter, UINT first, UINT last, bool remove)
+    REQUIRES(State().m_lock)
 {
     size_t limit = queue->m_bQuit ? queue->m_nPostedBeforeQuit : queue->m_posted.size();
     long i = FindIn(queue->m_posted, limit, filter, first, last);
@@ -112,7 +115,7 @@ bool TakePosted(CThreadQueue* queue, MSG* out, HWND filter, UINT first, UINT las
     return true;
 }
 
-CWindow* FindPaintWindow(CWindow* win, DWORD threadId, HWND filter)
+CWindow* FindPaintWindow(CWindow* win, DWORD threadId, HWND filter) REQUIRES(State().m_lock)
 {
     if (!(win->m_dwStyle & WS_VISIBLE))
         return nullptr;
@@ -124,7 +127,7 @@ CWindow* FindPaintWindow(CWindow* win, DWORD threadId, HWND filter)
     return nullptr;
 }
 
-bool TakePaint(CThreadQueue* queue, MSG* out, HWND filter, UINT first, UINT last)
+bool TakePaint(CThreadQueue* queue, MSG* out, HWND filter, UINT first, UINT last) REQUIRES(State().m_lock)
 {
     if (queue->m_nPaintWindows <= 0 || !InRange(WM_PAINT, first, last))
         return false;
@@ -150,6 +153,7 @@ bool Earlier(DWORD a, DWORD b)
 }
 
 bool TakeTimer(CThreadQueue* queue, MSG* out, HWND filter, UINT first, UINT last, bool remove)
+    REQUIRES(State().m_lock)
 {
     if (queue->m_timers.empty() || !InRange(WM_TIMER, first, last))
         return false;
@@ -173,6 +177,7 @@ bool TakeTimer(CThreadQueue* queue, MSG* out, HWND filter, UINT first, UINT last
 
 // Everything but sent messages, in Win32's order of priority.
 bool FindMessage(CThreadQueue* queue, MSG* out, HWND filter, UINT first, UINT last, bool remove)
+    REQUIRES(State().m_lock)
 {
     if (TakePosted(queue, out, filter, first, last, remove))
         return true;
@@ -215,6 +220,7 @@ struct CFilter
 
 // The next tick at which a timer the caller can take becomes due (timers it cannot take do not wake it).
 DWORD NextTimerDeadline(const CThreadQueue* queue, DWORD caretDue, const CFilter& filter)
+    REQUIRES(State().m_lock)
 {
     DWORD deadline = caretDue;
     if (!InRange(WM_TIMER, filter.first, filter.last))
@@ -235,6 +241,7 @@ DWORD NextTimerDeadline(const CThreadQueue* queue, DWORD caretDue, const CFilter
 // Blocks until something arrives after arrivalsSeen, or a timer the caller can take becomes due. The
 // caret blinks on its own schedule meanwhile.
 void WaitForWork(Lock& lock, CThreadQueue*& queue, const CFilter& filter, uint64_t arrivalsSeen)
+    REQUIRES(State().m_lock) NO_THREAD_SAFETY_ANALYSIS
 {
     DWORD threadId = queue->m_dwThreadId;
     lock.unlock();
@@ -244,7 +251,7 @@ void WaitForWork(Lock& lock, CThreadQueue*& queue, const CFilter& filter, uint64
     if (queue->m_nArrivals != arrivalsSeen)
         return;
     queue->m_bWaiting = true;
-    jxplat::TickWaitUntil(queue->m_cv, lock, NextTimerDeadline(queue, caretDue, filter));
+    jxplat::TickWaitUntil(queue->m_cv, lock.Native(), NextTimerDeadline(queue, caretDue, filter));
     queue = QueueOf(threadId, true);
     queue->m_bWaiting = false;
 }
@@ -278,6 +285,7 @@ bool IsLiveFilter(HWND filter)
 }
 
 bool PostToQueue(CThreadQueue* queue, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
+    REQUIRES(State().m_lock)
 {
     if (!queue)
         return false;
@@ -354,7 +362,7 @@ LRESULT SendCore(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, 
             queue = CurrentQueue();
             continue;
         }
-        if (!jxplat::TickWaitUntil(queue->m_cv, lock, deadline) && !sent->m_bReplied) {
+        if (!jxplat::TickWaitUntil(queue->m_cv, lock.Native(), deadline) && !sent->m_bReplied) {
             // Not yet started: withdraw it, so its parameters (which may point into our stack) are never
             // used.
             if (CThreadQueue* q = QueueOf(target, false)) {
@@ -404,7 +412,7 @@ LRESULT RunOnWindowThread(HWND hWnd, std::function<LRESULT()> fn, std::chrono::m
             sent->m_bNotify = true; // it still runs when the thread gets to it; nobody waits for it
             return 0;
         }
-        jxplat::TickWaitUntil(queue->m_cv, lock, jxplat::kNoDeadline, left);
+        jxplat::TickWaitUntil(queue->m_cv, lock.Native(), jxplat::kNoDeadline, left);
         queue = CurrentQueue();
     }
     *ok = true;
@@ -451,7 +459,7 @@ void QueueInputLocked(CWindow* win, UINT msg, WPARAM wParam, LPARAM lParam, POIN
     WakeQueue(queue);
 }
 
-void PurgeWindowMessages(CWindow* win)
+void PurgeWindowMessages(CWindow* win) REQUIRES(State().m_lock)
 {
     CThreadQueue* queue = QueueOf(win->m_dwThreadId, false);
     if (!queue)

@@ -49,7 +49,7 @@ void OnThreadExit(DWORD threadId)
         return;
     CThreadQueue* queue = it->second;
     State().m_queues.erase(it);
-    auto answer = [](const std::shared_ptr<CSentMessage>& sent) {
+    auto answer = [](const std::shared_ptr<CSentMessage>& sent) REQUIRES(State().m_lock) {
         if (sent->m_bReplied)
             return;
         sent->m_bReplied = true;

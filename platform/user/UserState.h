@@ -13,11 +13,36 @@
 #include <unordered_map>
 #include <vector>
 
+#include "jxthreadsafety.h"
 #include "windows.h"
 
 namespace jxuser {
 
-using Lock = std::unique_lock<std::mutex>;
+// The state's mutex, as the lock analysis knows it; only Lock takes it.
+class CAPABILITY("mutex") CStateMutex
+{
+private:
+    friend class Lock;
+    std::mutex m_mutex;
+};
+
+// Holds the state's mutex for a scope; may let it go and take it again, and hands it to waits as the
+// unique lock they expect (std::unique_lock alone is opaque to the lock analysis).
+class SCOPED_CAPABILITY Lock
+{
+public:
+    explicit Lock(CStateMutex& mutex) ACQUIRE(mutex) : m_lock(mutex.m_mutex) {}
+    ~Lock() RELEASE() {}
+    Lock(const Lock&) = delete;
+    Lock& operator=(const Lock&) = delete;
+
+    void lock() ACQUIRE() { m_lock.lock(); }
+    void unlock() RELEASE() { m_lock.unlock(); }
+    std::unique_lock<std::mutex>& Native() { return m_lock; }
+
+private:
+    std::unique_lock<std::mutex> m_lock;
+};
 
 struct CWindowClass
 {
@@ -103,28 +128,29 @@ struct CThreadQueue
 
 struct CUserState
 {
-    std::mutex m_lock;
-    std::vector<std::shared_ptr<CWindowClass>> m_classes;
-    ATOM m_nextAtom = 0xC000;
-    std::unordered_map<uintptr_t, CWindow*> m_windows;
-    std::vector<CWindow*> m_topLevels; // z-order, top first
-    std::unordered_map<DWORD, CThreadQueue*> m_queues;
-    uint64_t m_nTimerSequence = 0;
-    UINT_PTR m_nextThreadTimerId = 1;
-    HWND m_hWndActive = nullptr;
-    HWND m_hWndFocus = nullptr;
-    HWND m_hWndCapture = nullptr;
-    POINT m_ptCursor{};
-    std::vector<RECT> m_desktopDamage; // exposed screen parts, to be checked for bare desktop
+    CStateMutex m_lock;
+    std::vector<std::shared_ptr<CWindowClass>> m_classes GUARDED_BY(m_lock);
+    ATOM m_nextAtom GUARDED_BY(m_lock) = 0xC000;
+    std::unordered_map<uintptr_t, CWindow*> m_windows GUARDED_BY(m_lock);
+    std::vector<CWindow*> m_topLevels GUARDED_BY(m_lock); // z-order, top first
+    std::unordered_map<DWORD, CThreadQueue*> m_queues GUARDED_BY(m_lock);
+    uint64_t m_nTimerSequence GUARDED_BY(m_lock) = 0;
+    UINT_PTR m_nextThreadTimerId GUARDED_BY(m_lock) = 1;
+    HWND m_hWndActive GUARDED_BY(m_lock) = nullptr;
+    HWND m_hWndFocus GUARDED_BY(m_lock) = nullptr;
+    HWND m_hWndCapture GUARDED_BY(m_lock) = nullptr;
+    POINT m_ptCursor GUARDED_BY(m_lock){};
+    std::vector<RECT>
+        m_desktopDamage GUARDED_BY(m_lock); // exposed screen parts, to be checked for bare desktop
 };
 
 CUserState& State();
 
 // Under the lock.
-CWindow* FindWindowObject(HWND hWnd);
-CThreadQueue* QueueOf(DWORD threadId, bool create);
-CThreadQueue* CurrentQueue();
-void WakeQueue(CThreadQueue* queue);
+CWindow* FindWindowObject(HWND hWnd) REQUIRES(State().m_lock);
+CThreadQueue* QueueOf(DWORD threadId, bool create) REQUIRES(State().m_lock);
+CThreadQueue* CurrentQueue() REQUIRES(State().m_lock);
+void WakeQueue(CThreadQueue* queue) REQUIRES(State().m_lock);
 
 // Handles are small integers from a machine-wide counter (see HandleCounter).
 HWND AllocateWindowHandle();
@@ -132,16 +158,16 @@ HWND AllocateWindowHandle();
 HWND DesktopHandle();
 
 // Geometry, under the lock.
-RECT ScreenRectOf(const CWindow* win);
-POINT ClientOriginOf(const CWindow* win);
-bool IsShown(const CWindow* win); // it and every ancestor visible
-bool IsInTree(const CWindow* root, const CWindow* win);
-CWindow* TopLevelOf(CWindow* win);
+RECT ScreenRectOf(const CWindow* win) REQUIRES(State().m_lock);
+POINT ClientOriginOf(const CWindow* win) REQUIRES(State().m_lock);
+bool IsShown(const CWindow* win) REQUIRES(State().m_lock); // it and every ancestor visible
+bool IsInTree(const CWindow* root, const CWindow* win) REQUIRES(State().m_lock);
+CWindow* TopLevelOf(CWindow* win) REQUIRES(State().m_lock);
 
 // Painting helpers, under the lock.
-void InvalidateLocked(CWindow* win, const RECT* rcClient, bool erase, bool children);
-void ValidateLocked(CWindow* win);
-void ExposeScreenRect(const RECT& rcScreen, const CWindow* except);
+void InvalidateLocked(CWindow* win, const RECT* rcClient, bool erase, bool children) REQUIRES(State().m_lock);
+void ValidateLocked(CWindow* win) REQUIRES(State().m_lock);
+void ExposeScreenRect(const RECT& rcScreen, const CWindow* except) REQUIRES(State().m_lock);
 // Paints the desktop (black) where an exposed part of the screen has no window any more. Declared first
 // in the calls that hide or move windows, so it runs after they released the lock.
 class CDesktopRepaint
@@ -153,9 +179,9 @@ public:
     ~CDesktopRepaint();
 };
 // The screen parts a window may paint: its rectangle within its ancestors, less what is in front of it.
-std::vector<RECT> VisibleRectsLocked(const CWindow* win);
+std::vector<RECT> VisibleRectsLocked(const CWindow* win) REQUIRES(State().m_lock);
 // After a change of z-order: invalidates what of the window was hidden before and shows now.
-void InvalidateNewlyVisible(CWindow* win, const std::vector<RECT>& before);
+void InvalidateNewlyVisible(CWindow* win, const std::vector<RECT>& before) REQUIRES(State().m_lock);
 
 // Sending. Same thread: a direct call. Another thread: queued to it and waited for (serving messages
 // sent to this thread meanwhile). ok is false when the window is gone or the time-out passed.
@@ -167,7 +193,8 @@ LRESULT CallWindowProcOf(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // ok is false when the window is gone or the time ran out (fn then still runs when the thread gets to it).
 LRESULT RunOnWindowThread(HWND hWnd, std::function<LRESULT()> fn, std::chrono::milliseconds limit, bool* ok);
 // Queues an input message (the time and point are filled in) for the window's thread.
-void QueueInputLocked(CWindow* win, UINT msg, WPARAM wParam, LPARAM lParam, POINT ptScreen);
+void QueueInputLocked(CWindow* win, UINT msg, WPARAM wParam, LPARAM lParam, POINT ptScreen)
+    REQUIRES(State().m_lock);
 
 // Activation and focus changes that never block the caller; notifications are sent after the lock is
 // released. Each returns the previous window.

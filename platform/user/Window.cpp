@@ -25,7 +25,7 @@ std::vector<CWindow*>& SiblingsOf(CWindow* win)
 }
 
 // Topmost windows stay in front of the others, and owned windows in front of their owners.
-void NormalizeTopLevelOrder()
+void NormalizeTopLevelOrder() REQUIRES(State().m_lock)
 {
     auto& list = State().m_topLevels;
     for (size_t pass = 0; pass < 4; ++pass)
@@ -59,7 +59,7 @@ void Unlink(CWindow* win)
 }
 
 // Returns true when the order changed.
-bool Reorder(CWindow* win, HWND after)
+bool Reorder(CWindow* win, HWND after) REQUIRES(State().m_lock)
 {
     auto& list = SiblingsOf(win);
     std::vector<CWindow*> before = list;
@@ -87,7 +87,7 @@ bool Reorder(CWindow* win, HWND after)
     return list != before;
 }
 
-void ValidateTree(CWindow* win)
+void ValidateTree(CWindow* win) REQUIRES(State().m_lock)
 {
     ValidateLocked(win);
     for (CWindow* child : win->m_children)
@@ -102,23 +102,22 @@ struct CLost
 };
 
 // Hides a window under the lock. The focus of a hidden top-level window goes with its activation.
-CLost HideLocked(CWindow* win)
+CLost HideLocked(CWindow* win) REQUIRES(State().m_lock)
 {
-    CUserState& s = State();
     bool wasShown = IsShown(win);
     win->m_dwStyle &= ~DWORD(WS_VISIBLE);
     ValidateTree(win);
     if (wasShown)
         ExposeScreenRect(ScreenRectOf(win), win);
     CLost lost;
-    if (CWindow* capture = FindWindowObject(s.m_hWndCapture); capture && IsInTree(win, capture)) {
-        lost.m_hWndCapture = s.m_hWndCapture;
-        s.m_hWndCapture = nullptr;
+    if (CWindow* capture = FindWindowObject(State().m_hWndCapture); capture && IsInTree(win, capture)) {
+        lost.m_hWndCapture = State().m_hWndCapture;
+        State().m_hWndCapture = nullptr;
     }
-    CWindow* focus = FindWindowObject(s.m_hWndFocus);
+    CWindow* focus = FindWindowObject(State().m_hWndFocus);
     if (focus && IsInTree(win, focus) && win->m_pParent) {
-        lost.m_hWndFocus = s.m_hWndFocus;
-        s.m_hWndFocus = nullptr;
+        lost.m_hWndFocus = State().m_hWndFocus;
+        State().m_hWndFocus = nullptr;
     }
     return lost;
 }
@@ -131,7 +130,7 @@ void NotifyLost(const CLost& lost)
         NotifyCore(lost.m_hWndFocus, WM_KILLFOCUS, 0, 0, false);
 }
 
-bool CanActivate(const CWindow* win)
+bool CanActivate(const CWindow* win) REQUIRES(State().m_lock)
 {
     return !win->m_bDestroying && !win->m_pParent && IsShown(win) && !(win->m_dwStyle & WS_DISABLED) &&
            !(win->m_dwExStyle & WS_EX_NOACTIVATE);
@@ -180,22 +179,21 @@ void RemoveWindow(HWND hWnd)
         CWindow* win = FindWindowObject(hWnd);
         if (!win)
             return;
-        CUserState& s = State();
         for (CWindow* child : win->m_children)
             child->m_pParent = nullptr; // destroyed already unless owned by a thread that has ended
-        for (CWindow* top : s.m_topLevels)
+        for (CWindow* top : State().m_topLevels)
             if (top->m_pOwner == win)
                 top->m_pOwner = nullptr;
         ValidateLocked(win);
         PurgeWindowMessages(win);
         Unlink(win);
-        if (s.m_hWndFocus == hWnd)
-            s.m_hWndFocus = nullptr;
-        if (s.m_hWndCapture == hWnd)
-            s.m_hWndCapture = nullptr;
+        if (State().m_hWndFocus == hWnd)
+            State().m_hWndFocus = nullptr;
+        if (State().m_hWndCapture == hWnd)
+            State().m_hWndCapture = nullptr;
         win->m_pClass->m_nWindows--;
         published = win->m_bPublished;
-        s.m_windows.erase(reinterpret_cast<uintptr_t>(hWnd));
+        State().m_windows.erase(reinterpret_cast<uintptr_t>(hWnd));
         delete win;
     }
     if (published)
@@ -249,7 +247,7 @@ void ExposeScreenRect(const RECT& rcScreen, const CWindow* except)
     }
 }
 
-void RaiseLocked(CWindow* win)
+void RaiseLocked(CWindow* win) REQUIRES(State().m_lock)
 {
     std::vector<RECT> before = VisibleRectsLocked(win);
     if (Reorder(win, HWND_TOP))
@@ -590,7 +588,8 @@ template <class RectOf> BOOL CopyWindowRect(HWND hWnd, LPRECT lpRect, RectOf rec
 
 BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect)
 {
-    return CopyWindowRect(hWnd, lpRect, [](CWindow* win) { return ScreenRectOf(win); });
+    return CopyWindowRect(hWnd, lpRect,
+                          [](CWindow* win) REQUIRES(State().m_lock) { return ScreenRectOf(win); });
 }
 
 BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect)

@@ -5,7 +5,7 @@
 
 namespace jxuser {
 
-std::shared_ptr<CWindowClass> FindClassLocked(LPCWSTR name)
+std::shared_ptr<CWindowClass> FindClassLocked(LPCWSTR name) REQUIRES(State().m_lock)
 {
     uintptr_t atom = reinterpret_cast<uintptr_t>(name);
     for (auto& cls : State().m_classes) {
