@@ -1,5 +1,6 @@
 #include "controls/UiButton.h"
 
+#include "draw/DcScope.h"
 #include "draw/DrawHelpers.h"
 #include "draw/FontCache.h"
 #include "window/JxMessages.h"
@@ -24,13 +25,10 @@ LPARAM PackReleasePoint(int x, int y)
 void DrawCaptionText(HDC hdc, const CWideString& strText, RECT rc, int nSize, int nWeight, COLORREF cr,
                      UINT uFormat)
 {
-    HGDIOBJ hOldFont = SelectObject(hdc, GetFont(nSize, nWeight, FALSE, FALSE, 0, 0));
-    int nOldMode = SetBkMode(hdc, TRANSPARENT);
-    COLORREF crOld = ::SetTextColor(hdc, cr);
+    CSelectScope font(hdc, GetFont(nSize, nWeight, FALSE, FALSE, 0, 0));
+    CTransparentTextScope transparent(hdc);
+    CTextColorScope color(hdc, cr);
     DrawTextString(hdc, strText.GetBuffer(), &rc, uFormat);
-    ::SetTextColor(hdc, crOld);
-    SetBkMode(hdc, nOldMode);
-    SelectObject(hdc, hOldFont);
 }
 
 } // namespace
@@ -167,9 +165,8 @@ void UiItemButton::DrawItemText(HDC hdc, const WCHAR* pszText, const RECT* prc, 
         if (nWidth > 0)
             rc.right = rc.left + nWidth;
     }
-    COLORREF crOld = ::SetTextColor(hdc, cr);
+    CTextColorScope color(hdc, cr);
     DrawTextString(hdc, pszText, &rc, uFormat);
-    ::SetTextColor(hdc, crOld);
 }
 
 int UiItemButton::DrawItemImage(HDC hdc, CImage* pImage, const RECT* prc, int nOffset, int nWidth,
@@ -214,10 +211,9 @@ int UiItemButton::ImageBandWidth(CImage* pImage, int nRowWidth) const
 
 void UiItemButton::DrawCaption(HDC hdc, const RECT* prc, bool bPressedColors)
 {
-    HGDIOBJ hOldFont = SelectObject(hdc, GetFont(m_nFontSize, m_nFontWeight, FALSE, FALSE, 0, 0));
+    CSelectScope font(hdc, GetFont(m_nFontSize, m_nFontWeight, FALSE, FALSE, 0, 0));
     DrawItemText(hdc, m_strText.GetBuffer(), prc, m_nCaptionOffset, m_nCaptionWidth,
                  bPressedColors ? m_crPressedText : m_crText, m_nTextFormat, FALSE);
-    SelectObject(hdc, hOldFont);
 }
 
 void UiItemButton::OnPaint(HDC hdc, const RECT* prcWin, const RECT*)
@@ -237,8 +233,8 @@ void UiItemButton::OnPaint(HDC hdc, const RECT* prcWin, const RECT*)
         DrawItemImage(hdc, m_pRightImage, prcWin, m_nRightImageMargin, m_nRightImageWidth, TRUE);
     }
 
-    int nOldMode = SetBkMode(hdc, TRANSPARENT);
-    HGDIOBJ hOldFont = SelectObject(hdc, GetFont(m_nRightTextSize, m_nFontWeight, FALSE, FALSE, 0, 0));
+    CTransparentTextScope transparent(hdc);
+    CSelectScope font(hdc, GetFont(m_nRightTextSize, m_nFontWeight, FALSE, FALSE, 0, 0));
     int nRightOffset = m_bShowRightImage ? m_nRightImageMargin + m_nRightImageWidth : 10;
     DrawItemText(hdc, m_strRightText.GetBuffer(), prcWin, nRightOffset, m_nRightTextWidth,
                  bPressedColors ? m_crRightTextPressed : m_crRightText, m_uRightTextFormat, TRUE);
@@ -265,8 +261,6 @@ void UiItemButton::OnPaint(HDC hdc, const RECT* prcWin, const RECT*)
         DrawItemText(hdc, m_strSubText.GetBuffer(), &rcSub, m_nSubTextOffset, m_nSubTextWidth,
                      bPressedColors ? m_crSubTextPressed : m_crSubText, m_uSubTextFormat, FALSE);
     }
-    SelectObject(hdc, hOldFont);
-    SetBkMode(hdc, nOldMode);
 }
 
 UiImageButton::UiImageButton()

@@ -1,5 +1,7 @@
 #include "controls/UiSegmentBar.h"
 
+#include "draw/DcScope.h"
+
 #include "draw/DrawHelpers.h"
 #include "draw/FontCache.h"
 #include "draw/ImageCache.h"
@@ -123,9 +125,10 @@ void UiSegmentBar::OnPaint(HDC hdc, const RECT* prcWin, const RECT*)
     if (nHighlighted < 0 || nHighlighted >= n)
         nHighlighted = -1;
 
-    COLORREF crOld = ::GetTextColor(hdc);
-    int nOldMode = SetBkMode(hdc, TRANSPARENT);
-    HGDIOBJ hOldFont = SelectObject(hdc, GetFont(m_nFontSize, m_nFontWeight, FALSE, FALSE, 0, 0));
+    // The segments' texts set their own colours; the DC gets its own back.
+    CTextColorScope color(hdc, ::GetTextColor(hdc));
+    CTransparentTextScope transparent(hdc);
+    CSelectScope font(hdc, GetFont(m_nFontSize, m_nFontWeight, FALSE, FALSE, 0, 0));
     for (int i = 0; i < n; ++i) {
         int nLeft = rc.left + SEGMENT_MARGIN + i * (nSegmentWidth + SEGMENT_GAP);
         // Without its picture a segment spans the bar above the strip, so its text still shows.
@@ -140,7 +143,4 @@ void UiSegmentBar::OnPaint(HDC hdc, const RECT* prcWin, const RECT*)
             DrawSlices(hdc, m_pSegment, rcSegment, 10);
         DrawSegmentText(hdc, i, rcSegment, bHighlighted);
     }
-    SelectObject(hdc, hOldFont);
-    SetBkMode(hdc, nOldMode);
-    ::SetTextColor(hdc, crOld);
 }

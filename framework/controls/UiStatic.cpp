@@ -1,5 +1,7 @@
 #include "controls/UiStatic.h"
 
+#include "draw/DcScope.h"
+
 #include "draw/FontCache.h"
 #include "draw/Skin.h"
 #include "draw/Theme.h"
@@ -13,14 +15,11 @@ UiStatic::~UiStatic() = default;
 
 void UiStatic::OnPaint(HDC hdc, const RECT* prcWin, const RECT*)
 {
-    COLORREF crOld = ::SetTextColor(hdc, m_crText);
-    int nOldMode = SetBkMode(hdc, TRANSPARENT);
-    HGDIOBJ hOldFont = SelectObject(hdc, GetFont(m_nFontSize, m_nFontWeight, FALSE, FALSE, 0, 0));
+    CTextColorScope color(hdc, m_crText);
+    CTransparentTextScope transparent(hdc);
+    CSelectScope font(hdc, GetFont(m_nFontSize, m_nFontWeight, FALSE, FALSE, 0, 0));
     RECT rc = *prcWin;
     DrawTextString(hdc, m_strText.GetBuffer(), &rc, m_nTextFormat);
-    SelectObject(hdc, hOldFont);
-    SetBkMode(hdc, nOldMode);
-    ::SetTextColor(hdc, crOld);
 }
 
 UiPictureStatic::~UiPictureStatic() = default;

@@ -1,5 +1,7 @@
 #include "controls/UiToolbar.h"
 
+#include "draw/DcScope.h"
+
 #include "draw/DrawHelpers.h"
 #include "draw/FontCache.h"
 #include "draw/ImageCache.h"
@@ -25,9 +27,8 @@ void DrawImageCentred(HDC hdc, CImage* pImage, const RECT& rc)
 
 void DrawTextIn(HDC hdc, const WCHAR* pszText, RECT rc, COLORREF cr, UINT uFormat)
 {
-    COLORREF crOld = ::SetTextColor(hdc, cr);
+    CTextColorScope color(hdc, cr);
     DrawTextString(hdc, pszText, &rc, uFormat);
-    ::SetTextColor(hdc, crOld);
 }
 
 } // namespace
@@ -373,13 +374,11 @@ void UiToolbar::OnPaint(HDC hdc, const RECT* prcWin, const RECT*)
             DrawImageCentred(hdc, pSeparator, RECT{rc.right - 114, rc.top, rc.right - 112, rc.bottom});
     }
 
-    int nOldMode = SetBkMode(hdc, TRANSPARENT);
-    HGDIOBJ hOldFont = SelectObject(hdc, GetFont(m_nFontSize, m_nFontWeight, FALSE, FALSE, 0, 0));
+    CTransparentTextScope transparent(hdc);
+    CSelectScope font(hdc, GetFont(m_nFontSize, m_nFontWeight, FALSE, FALSE, 0, 0));
     DrawTextButtons(hdc, rc);
     if (m_bMiddlePresent && m_nMiddleMode == 0)
         DrawTitle(hdc, rc);
     else if (m_bMiddlePresent && m_nMiddleMode == 1)
         DrawIcons(hdc, rc);
-    SelectObject(hdc, hOldFont);
-    SetBkMode(hdc, nOldMode);
 }

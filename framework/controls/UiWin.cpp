@@ -1,5 +1,7 @@
 #include "controls/UiWin.h"
 
+#include "draw/DcScope.h"
+
 #include <cmath>
 
 #include "DebugZone.h"
@@ -157,10 +159,9 @@ void UiWin::Paint(HDC hdc, const RECT* prcWin, const RECT* prcClip)
             continue;
         RECT rcInter = Intersect(*prcClip, rcReach);
         // The clip of the caller is put back after each child, not removed.
-        int nSaved = SaveDC(hdc);
+        CSavedDcScope saved(hdc);
         IntersectClipRect(hdc, rcInter.left, rcInter.top, rcInter.right, rcInter.bottom);
         pChild->Paint(hdc, &rcChild, &rcInter);
-        RestoreDC(hdc, nSaved);
     }
     if (m_bScrollBarFading) {
         DrawScrollBarFade(hdc, prcWin, static_cast<UINT>(m_nScrollBarFadeImage));

@@ -1,5 +1,7 @@
 #include "dialogs/JxPopupDialog.h"
 
+#include "draw/DcScope.h"
+
 #include "draw/DrawHelpers.h"
 #include "draw/FontCache.h"
 #include "draw/ImageCache.h"
@@ -39,9 +41,10 @@ void BlitBitmap(HDC hdc, HBITMAP hbm, const RECT& rc)
     HDC hdcMem = CreateCompatibleDC(hdc);
     if (hdcMem == nullptr)
         return;
-    HGDIOBJ hOld = SelectObject(hdcMem, hbm);
-    BitBlt(hdc, rc.left, rc.top, RectWidth(rc), RectHeight(rc), hdcMem, rc.left, rc.top, SRCCOPY);
-    SelectObject(hdcMem, hOld);
+    {
+        CSelectScope bitmap(hdcMem, hbm);
+        BitBlt(hdc, rc.left, rc.top, RectWidth(rc), RectHeight(rc), hdcMem, rc.left, rc.top, SRCCOPY);
+    }
     DeleteDC(hdcMem);
 }
 
@@ -52,10 +55,9 @@ void DrawStretchedClipped(HDC hdc, CImage* pImage, const RECT& rcTarget, const R
     RECT rc = {};
     if (pImage == nullptr || !IntersectRect(&rc, &rcTarget, &rcClip))
         return;
-    int nSaved = SaveDC(hdc);
+    CSavedDcScope saved(hdc);
     IntersectClipRect(hdc, rc.left, rc.top, rc.right, rc.bottom);
     pImage->Draw(hdc, &rcTarget, TRUE, FALSE);
-    RestoreDC(hdc, nSaved);
 }
 
 // The buttons of the message boxes, in the order they are added.
@@ -130,7 +132,7 @@ void UiPopupButton::OnPaint(HDC hdc, const RECT* prcWin, const RECT*)
         GradientFillRect(hdc, &rc, RGB(74, 74, 74), RGB(24, 24, 24), GRADIENT_MODE_VERTICAL);
 
     CImage* pImage = bPressed && m_pPressedImage != nullptr ? m_pPressedImage : m_pNormalImage;
-    int nSaved = SaveDC(hdc);
+    CSavedDcScope saved(hdc);
     SelectObject(hdc, GetFont(m_nFontSize, m_nFontWeight, FALSE, FALSE, 0, 0));
     SetBkMode(hdc, TRANSPARENT);
     RECT rcMeasure = rc;
@@ -148,7 +150,6 @@ void UiPopupButton::OnPaint(HDC hdc, const RECT* prcWin, const RECT*)
         RECT rcText = {nLeft + nImageWidth, rc.top, rc.right, rc.bottom};
         DrawTextW(hdc, m_strText.GetBuffer(), -1, &rcText, DT_END_ELLIPSIS | DT_SINGLELINE | DT_VCENTER);
     }
-    RestoreDC(hdc, nSaved);
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -167,7 +168,7 @@ void UiMessageText::OnPaint(HDC hdc, const RECT* prcWin, const RECT*)
 {
     if (m_strText.IsEmpty())
         return;
-    int nSaved = SaveDC(hdc);
+    CSavedDcScope saved(hdc);
     SetBkMode(hdc, TRANSPARENT);
     SelectObject(hdc, GetFont(m_nFontSize, m_nFontWeight, FALSE, FALSE, 0, 0));
     ::SetTextColor(hdc, m_crText);
@@ -176,7 +177,6 @@ void UiMessageText::OnPaint(HDC hdc, const RECT* prcWin, const RECT*)
     DrawTextW(hdc, m_strText.GetBuffer(), -1, &rcText, uFormat | DT_CALCRECT);
     CenterRect(prcWin, &rcText);
     DrawTextW(hdc, m_strText.GetBuffer(), -1, &rcText, uFormat);
-    RestoreDC(hdc, nSaved);
 }
 
 // ---------------------------------------------------------------------------------------------------------

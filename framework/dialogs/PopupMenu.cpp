@@ -1,5 +1,7 @@
 #include "dialogs/PopupMenu.h"
 
+#include "draw/DcScope.h"
+
 #include <algorithm>
 
 #include "draw/FontCache.h"
@@ -106,7 +108,7 @@ void UiPopupMenuList::DrawItem(HDC hdc, int nRow, const RECT* prcRow, const RECT
     } else if (dwFlags & POPUP_MENU_DISABLED) {
         cr = MENU_DISABLED_TEXT;
     }
-    int nSaved = SaveDC(hdc);
+    CSavedDcScope saved(hdc);
     SelectObject(hdc, GetFont(m_nFontSize, m_nFontWeight, FALSE, FALSE, 0, 0));
     SetBkMode(hdc, TRANSPARENT);
     ::SetTextColor(hdc, cr);
@@ -127,7 +129,6 @@ void UiPopupMenuList::DrawItem(HDC hdc, int nRow, const RECT* prcRow, const RECT
                 GetImage(GetResV2Module(), bSelected ? MENU_IMAGE_CHECK_SELECTED : MENU_IMAGE_CHECK, TRUE))
             pImage->Draw(hdc, &rcCheck, FALSE, FALSE);
     }
-    RestoreDC(hdc, nSaved);
 }
 
 // ---------------------------------------------------------------------------------------------------------

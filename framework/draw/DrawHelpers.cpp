@@ -1,5 +1,7 @@
 #include "draw/DrawHelpers.h"
 
+#include "draw/DcScope.h"
+
 #include <algorithm>
 #include <functional>
 #include <map>
@@ -202,11 +204,11 @@ void FillRoundRect(HDC hdc, const RECT* prc, int nRadius, COLORREF crPen, COLORR
         return;
     HPEN hPen = CreatePen(PS_SOLID, 1, crPen);
     HBRUSH hBrush = CreateSolidBrush(crBrush);
-    HGDIOBJ hOldPen = SelectObject(hdc, hPen);
-    HGDIOBJ hOldBrush = SelectObject(hdc, hBrush);
-    RoundRect(hdc, prc->left, prc->top, prc->right, prc->bottom, nRadius, nRadius);
-    SelectObject(hdc, hOldBrush);
-    SelectObject(hdc, hOldPen);
+    {
+        CSelectScope pen(hdc, hPen);
+        CSelectScope brush(hdc, hBrush);
+        RoundRect(hdc, prc->left, prc->top, prc->right, prc->bottom, nRadius, nRadius);
+    }
     DeleteObject(hBrush);
     DeleteObject(hPen);
 }
@@ -217,11 +219,11 @@ int FillRectangle(HDC hdc, const RECT* prc, COLORREF crPen, COLORREF crBrush)
         return 1;
     HPEN hPen = CreatePen(PS_SOLID, 1, crPen);
     HBRUSH hBrush = CreateSolidBrush(crBrush);
-    HGDIOBJ hOldPen = SelectObject(hdc, hPen);
-    HGDIOBJ hOldBrush = SelectObject(hdc, hBrush);
-    Rectangle(hdc, prc->left, prc->top, prc->right, prc->bottom);
-    SelectObject(hdc, hOldBrush);
-    SelectObject(hdc, hOldPen);
+    {
+        CSelectScope pen(hdc, hPen);
+        CSelectScope brush(hdc, hBrush);
+        Rectangle(hdc, prc->left, prc->top, prc->right, prc->bottom);
+    }
     DeleteObject(hBrush);
     DeleteObject(hPen);
     return 1;
@@ -230,10 +232,11 @@ int FillRectangle(HDC hdc, const RECT* prc, COLORREF crPen, COLORREF crBrush)
 void DrawLine(HDC hdc, int x1, int y1, int x2, int y2, COLORREF cr)
 {
     HPEN hPen = CreatePen(PS_SOLID, 1, cr);
-    HGDIOBJ hOld = SelectObject(hdc, hPen);
-    MoveToEx(hdc, x1, y1, nullptr);
-    LineTo(hdc, x2, y2);
-    SelectObject(hdc, hOld);
+    {
+        CSelectScope pen(hdc, hPen);
+        MoveToEx(hdc, x1, y1, nullptr);
+        LineTo(hdc, x2, y2);
+    }
     DeleteObject(hPen);
 }
 

@@ -1,6 +1,8 @@
 // CJxWnd's back buffer: painting through it and the fast-scroll blit inside it.
 #include "window/JxWnd.h"
 
+#include "draw/DcScope.h"
+
 #include "window/JxWndInternal.h"
 
 using jxwnd::HasArea;
@@ -19,7 +21,7 @@ bool CJxWnd::EnsureBackBuffer(HDC hdcRef)
 
 void CJxWnd::PaintClipped(HDC hdc, const RECT& rc)
 {
-    int nSaved = SaveDC(hdc);
+    CSavedDcScope saved(hdc);
     IntersectClipRect(hdc, rc.left, rc.top, rc.right, rc.bottom);
     if (m_bEraseBackground) {
         HBRUSH hBrush = CreateSolidBrush(m_crBackground);
@@ -27,7 +29,6 @@ void CJxWnd::PaintClipped(HDC hdc, const RECT& rc)
         DeleteObject(hBrush);
     }
     PaintContent(hdc, &rc);
-    RestoreDC(hdc, nSaved);
 }
 
 void CJxWnd::OnPaint(HDC hdc, PAINTSTRUCT* pPaint)
