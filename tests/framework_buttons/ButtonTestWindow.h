@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "EventLog.h"
 #include "window/JxApp.h"
 #include "window/JxManagerWnd.h"
 #include "window/JxMessages.h"
@@ -17,27 +18,6 @@
 #include "controls/UiSelectBox.h"
 #include "controls/UiStatic.h"
 #include "controls/UiToolbar.h"
-
-class CEventLog
-{
-public:
-    void Add(const std::string& strEvent)
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_vecEvents.push_back(strEvent);
-    }
-    std::vector<std::string> Take()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        std::vector<std::string> vec;
-        vec.swap(m_vecEvents);
-        return vec;
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<std::string> m_vecEvents;
-};
 
 class CButtonsWnd : public CJxManagerWnd
 {

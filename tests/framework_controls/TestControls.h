@@ -6,30 +6,10 @@
 #include <string>
 #include <vector>
 
+#include "EventLog.h"
 #include "window/JxApp.h"
 #include "window/JxManagerWnd.h"
 #include "window/JxMessages.h"
-
-class CEventLog
-{
-public:
-    void Add(const std::string& strEvent)
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        m_vecEvents.push_back(strEvent);
-    }
-    std::vector<std::string> Take()
-    {
-        std::lock_guard<std::mutex> guard(m_lock);
-        std::vector<std::string> vec;
-        vec.swap(m_vecEvents);
-        return vec;
-    }
-
-private:
-    std::mutex m_lock;
-    std::vector<std::string> m_vecEvents;
-};
 
 // A control that paints itself one colour and logs its presses.
 class CLogControl : public UiWin
