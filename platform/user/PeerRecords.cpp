@@ -63,6 +63,18 @@ public:
             text.push_back(char16_t(Take(2)));
         return text;
     }
+    std::string Bytes(size_t nMax)
+    {
+        uint64_t n = Take(4);
+        if (!m_bOk || n > nMax || m_nLeft < n) {
+            m_bOk = false;
+            return {};
+        }
+        std::string bytes(reinterpret_cast<const char*>(m_p), size_t(n));
+        m_p += n;
+        m_nLeft -= size_t(n);
+        return bytes;
+    }
     bool Ok() const { return m_bOk; }
     bool AtEnd() const { return m_nLeft == 0; }
 
@@ -84,6 +96,9 @@ std::string EncodeWindowRecord(const CWindowRecord& record)
     PutU64(out, record.m_nProcessStart);
     PutText(out, record.m_strClass);
     PutText(out, record.m_strTitle);
+    std::string socket = record.m_strSocket.substr(0, kMaxSocketName);
+    PutU32(out, uint32_t(socket.size()));
+    out += socket;
     return out;
 }
 
@@ -99,6 +114,7 @@ bool ParseWindowRecord(const uint8_t* data, size_t size, CWindowRecord* out)
     record.m_nProcessStart = in.Take(8);
     record.m_strClass = in.Text();
     record.m_strTitle = in.Text();
+    record.m_strSocket = in.Bytes(kMaxSocketName);
     if (!in.Ok() || !in.AtEnd() || record.m_nHandle == 0 || record.m_nProcessId == 0)
         return false;
     *out = std::move(record);

@@ -17,6 +17,7 @@ struct CWindowRecord
     uint64_t m_nProcessStart = 0; // tells a live owner from a reused process id
     std::u16string m_strClass;
     std::u16string m_strTitle;
+    std::string m_strSocket; // the owner's socket name: random, so no one can bind it first or guess it
 };
 
 struct CPeerRequestRecord
@@ -31,6 +32,7 @@ struct CPeerRequestRecord
 
 constexpr size_t kMaxRecordText = 1024; // UTF-16 units of a class name or title
 constexpr size_t kMaxPeerRoot = 4096;
+constexpr size_t kMaxSocketName = 64;
 constexpr size_t kPeerRequestHead = 40; // the fixed part, before the root
 constexpr size_t kPeerReplySize = 12;
 

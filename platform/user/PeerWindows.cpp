@@ -10,6 +10,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -87,30 +89,56 @@ bool ReadRecord(const std::string& path, CPeerWindow* out)
         unlink(path.c_str()); // its process has ended
         return false;
     }
-    *out = CPeerWindow{reinterpret_cast<HWND>(uintptr_t(record.m_nHandle)), record.m_nProcessId,
-                       record.m_nThreadId, record.m_strClass, record.m_strTitle};
+    *out = CPeerWindow{reinterpret_cast<HWND>(uintptr_t(record.m_nHandle)),
+                       record.m_nProcessId,
+                       record.m_nThreadId,
+                       record.m_strClass,
+                       record.m_strTitle,
+                       record.m_strSocket};
     return true;
 }
 
-uint64_t HashOf(const std::string& text)
+// The name of this process's socket: random, so another user can neither guess it nor bind it first;
+// peers learn it from the window records in the objects folder, which only our user can read.
+struct SocketName
 {
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : text)
-        h = (h ^ c) * 1099511628211ull;
-    return h;
+    std::mutex lock;
+    std::string name; // empty until the server listens
+};
+
+SocketName& OwnSocket()
+{
+    static SocketName* s_pName = new SocketName;
+    return *s_pName;
 }
 
-// An abstract socket name: no file to leave behind, and the device root is part of it.
-sockaddr_un SocketAddress(uint32_t pid, socklen_t* length)
+std::string RandomToken()
+{
+    uint8_t bytes[16] = {};
+    int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+    bool ok = fd >= 0 && read(fd, bytes, sizeof bytes) == ssize_t(sizeof bytes);
+    if (fd >= 0)
+        close(fd);
+    if (!ok)
+        return {};
+    static const char kHex[] = "0123456789abcdef";
+    std::string token;
+    for (uint8_t b : bytes) {
+        token += kHex[b >> 4];
+        token += kHex[b & 15];
+    }
+    return token;
+}
+
+// An abstract socket: no file to leave behind.
+sockaddr_un SocketAddress(const std::string& name, socklen_t* length)
 {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
-    char name[96];
-    int n = snprintf(name, sizeof name, "jxkivo-user-%016llx-%u",
-                     (unsigned long long)HashOf(jxplat::ObjectsDir()), pid);
+    const size_t n = std::min(name.size(), sizeof(addr.sun_path) - 1);
     addr.sun_path[0] = 0;
-    memcpy(addr.sun_path + 1, name, size_t(n));
-    *length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + size_t(n));
+    memcpy(addr.sun_path + 1, name.data(), n);
+    *length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + n);
     return addr;
 }
 
@@ -184,11 +212,6 @@ bool Perform(UINT op, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
     case PEER_OP_ISVISIBLE:
         *result = IsWindowVisible(hWnd);
         return true;
-    case PEER_OP_POST:
-        if (!PeerPostAllowed(msg))
-            return false;
-        *result = PostMessageW(hWnd, msg, wParam, lParam);
-        return true;
     default:
         return false;
     }
@@ -209,6 +232,16 @@ void ServeConnection(int fd)
     request.m_strRoot.resize(rootLength);
     if (!ReadFull(fd, request.m_strRoot.data(), rootLength) || request.m_strRoot != jxplat::ObjectsDir())
         return;
+    const HWND hWnd = reinterpret_cast<HWND>(uintptr_t(request.m_nHandle));
+    if (request.m_nOp == PEER_OP_POST) {
+        // Answered before it is posted: a posted WM_CLOSE may end this process before an answer after it.
+        const bool allowed = IsOurTopLevel(hWnd) && PeerPostAllowed(request.m_nMsg);
+        std::string reply = EncodePeerReply(allowed, TRUE);
+        WriteFull(fd, reply.data(), reply.size());
+        if (allowed)
+            PostMessageW(hWnd, request.m_nMsg, WPARAM(request.m_nWParam), LPARAM(request.m_nLParam));
+        return;
+    }
     LRESULT result = 0;
     bool ok = Perform(request.m_nOp, reinterpret_cast<HWND>(uintptr_t(request.m_nHandle)), request.m_nMsg,
                       WPARAM(request.m_nWParam), LPARAM(request.m_nLParam), &result);
@@ -216,8 +249,13 @@ void ServeConnection(int fd)
     WriteFull(fd, reply.data(), reply.size());
 }
 
+constexpr int kMaxPeerConnections = 32;
+
+// Each connection on a thread of its own, so one that stays silent never holds up the others; beyond the
+// limit a connection is closed at once.
 void ServeLoop(int listener)
 {
+    static std::atomic<int> s_nServing{0};
     for (;;) {
         int fd = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) {
@@ -225,9 +263,24 @@ void ServeLoop(int listener)
                 continue;
             return;
         }
-        ServeConnection(fd);
-        close(fd);
+        if (s_nServing.fetch_add(1) >= kMaxPeerConnections) {
+            s_nServing.fetch_sub(1);
+            close(fd);
+            continue;
+        }
+        std::thread([fd] {
+            ServeConnection(fd);
+            close(fd);
+            s_nServing.fetch_sub(1);
+        }).detach();
     }
+}
+
+void ReportLoudly(const std::string& text)
+{
+    fprintf(stderr, "jxplat: %s\n", text.c_str());
+    std::u16string wide(text.begin(), text.end());
+    OutputDebugStringW((wide + u"\n").c_str());
 }
 
 void StartServer()
@@ -235,13 +288,23 @@ void StartServer()
     static std::once_flag s_once;
     std::call_once(s_once, [] {
         int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        if (fd < 0)
+        if (fd < 0) {
+            ReportLoudly("cannot make the window socket; other programs cannot show our windows");
             return;
+        }
+        const std::string name = "jxkivo-user-" + RandomToken();
         socklen_t length;
-        sockaddr_un addr = SocketAddress(uint32_t(getpid()), &length);
-        if (bind(fd, reinterpret_cast<sockaddr*>(&addr), length) != 0 || listen(fd, 8) != 0) {
+        sockaddr_un addr = SocketAddress(name, &length);
+        if (name.size() <= 12 || bind(fd, reinterpret_cast<sockaddr*>(&addr), length) != 0 ||
+            listen(fd, 64) != 0) {
+            ReportLoudly("the window socket " + name + " cannot be bound (" + strerror(errno) +
+                         "); other programs cannot show our windows");
             close(fd);
             return;
+        }
+        {
+            std::lock_guard<std::mutex> guard(OwnSocket().lock);
+            OwnSocket().name = name;
         }
         std::thread(ServeLoop, fd).detach();
     });
@@ -259,6 +322,10 @@ void PublishTopLevel(HWND hWnd, const std::u16string& className, const std::u16s
     fields.m_nProcessStart = ProcessStartTime(getpid());
     fields.m_strClass = className;
     fields.m_strTitle = title;
+    {
+        std::lock_guard<std::mutex> guard(OwnSocket().lock);
+        fields.m_strSocket = OwnSocket().name;
+    }
     std::string record = EncodeWindowRecord(fields);
     std::string path = RecordPath(hWnd);
     std::string temp = path + ".tmp";
@@ -313,12 +380,14 @@ HWND FindPeerWindowByName(const WCHAR* className, const WCHAR* title)
 
 bool PeerRequest(const CPeerWindow& peer, UINT op, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
 {
+    if (peer.m_strSocket.empty())
+        return false;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
     SetTimeouts(fd);
     socklen_t length;
-    sockaddr_un addr = SocketAddress(peer.m_dwProcessId, &length);
+    sockaddr_un addr = SocketAddress(peer.m_strSocket, &length);
     bool ok = false;
     if (connect(fd, reinterpret_cast<sockaddr*>(&addr), length) == 0) {
         ucred cred{};

@@ -218,6 +218,7 @@ struct CPeerWindow
     DWORD m_dwThreadId = 0;
     std::u16string m_strClass;
     std::u16string m_strTitle;
+    std::string m_strSocket; // the owner's abstract socket name
 };
 bool FindPeerWindow(HWND hWnd, CPeerWindow* out);
 HWND FindPeerWindowByName(const WCHAR* className, const WCHAR* title);

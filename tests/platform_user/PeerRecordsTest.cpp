@@ -21,6 +21,7 @@ TEST(UserPeerRecords, WindowRecordRoundTripsAndRefusesEveryTruncation)
     record.m_nProcessStart = 123456789012ull;
     record.m_strClass = u"JxKivoLoginWindow";
     record.m_strTitle = u"\u804a\u5929";
+    record.m_strSocket = "jxkivo-user-00112233445566778899aabbccddeeff";
     std::string bytes = EncodeWindowRecord(record);
     CWindowRecord back;
     ASSERT_TRUE(ParseWindowRecord(Bytes(bytes), bytes.size(), &back));
@@ -28,6 +29,7 @@ TEST(UserPeerRecords, WindowRecordRoundTripsAndRefusesEveryTruncation)
     EXPECT_EQ(back.m_nProcessStart, record.m_nProcessStart);
     EXPECT_EQ(back.m_strClass, record.m_strClass);
     EXPECT_EQ(back.m_strTitle, record.m_strTitle);
+    EXPECT_EQ(back.m_strSocket, record.m_strSocket);
     for (size_t n = 0; n < bytes.size(); ++n)
         EXPECT_FALSE(ParseWindowRecord(Bytes(bytes), n, &back)) << n;
     std::string longer = bytes + "x";

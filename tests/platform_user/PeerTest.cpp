@@ -2,11 +2,23 @@
 // activating and closing it work across the processes; registered messages agree between them.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
+#include "PeerRecords.h"
+#include "jxplat/device.h"
 #include "windows.h"
 
 extern char** environ;
@@ -47,6 +59,33 @@ bool WaitForReport(HWND host, WPARAM what, LPARAM* value = nullptr)
     return false;
 }
 
+// Connections to the socket of the window's owner that send nothing, as another program of the same
+// user could make them.
+std::vector<int> IdleConnections(HWND hWnd, int n)
+{
+    char name[16];
+    snprintf(name, sizeof name, "/%08X", unsigned(reinterpret_cast<uintptr_t>(hWnd)));
+    std::ifstream in(jxplat::ObjectsDir() + "/user-windows" + name, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    jxuser::CWindowRecord record;
+    std::vector<int> fds;
+    if (!jxuser::ParseWindowRecord(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &record))
+        return fds;
+    EXPECT_EQ(record.m_strSocket.size(), 12u + 32u) << "a name of 128 random bits";
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    memcpy(addr.sun_path + 1, record.m_strSocket.data(), record.m_strSocket.size());
+    const socklen_t length = socklen_t(offsetof(sockaddr_un, sun_path) + 1 + record.m_strSocket.size());
+    for (int i = 0; i < n; ++i) {
+        int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (connect(fd, reinterpret_cast<sockaddr*>(&addr), length) == 0)
+            fds.push_back(fd);
+        else
+            close(fd);
+    }
+    return fds;
+}
+
 TEST(UserPeers, FindWindowAndShowAWindowOfASecondProgram)
 {
     WNDCLASSW wc{};
@@ -77,6 +116,9 @@ TEST(UserPeers, FindWindowAndShowAWindowOfASecondProgram)
     EXPECT_EQ(GetWindowTextW(peer, text, 32), 10);
     EXPECT_FALSE(IsWindowVisible(peer));
 
+    // Twenty silent connections hold none of the requests up.
+    std::vector<int> idle = IdleConnections(peer, 20);
+    EXPECT_EQ(idle.size(), 20u);
     ShowWindow(peer, SW_SHOW);
     EXPECT_TRUE(WaitForReport(host, 1));
     EXPECT_TRUE(IsWindowVisible(peer));
@@ -86,6 +128,9 @@ TEST(UserPeers, FindWindowAndShowAWindowOfASecondProgram)
     EXPECT_FALSE(PostMessageW(peer, WM_USER + 1, 0, 0)) << "messages that may carry pointers stay home";
     EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
 
+    for (int fd : idle)
+        close(fd);
+    idle.clear();
     EXPECT_TRUE(PostMessageW(peer, WM_CLOSE, 0, 0));
     int status = 0;
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
@@ -93,6 +138,8 @@ TEST(UserPeers, FindWindowAndShowAWindowOfASecondProgram)
     EXPECT_EQ(WEXITSTATUS(status), 7);
     EXPECT_EQ(FindWindowW(u"JxTestPeerWindow", nullptr), nullptr);
     EXPECT_FALSE(IsWindow(peer));
+    for (int fd : idle)
+        close(fd);
     DestroyWindow(host);
 }
 
