@@ -354,7 +354,7 @@ void UiEdit::OnBubbleItem(int nItem)
         SetBubbleItems({IDS_EDIT_CUT, IDS_EDIT_COPY, IDS_EDIT_PASTE});
     else
         SetBubbleItems({IDS_EDIT_SELECT, IDS_EDIT_SELECT_ALL, IDS_EDIT_PASTE});
-    m_pBubble->SetPos(0, 0, kBubbleWidth, m_pBubble->GetHeight(), 2);
+    m_pBubble->SetPos(0, 0, kBubbleWidth, m_pBubble->GetHeight(), SETPOS_KEEP_POSITION);
     RECT rcNew = m_pBubble->GetRect();
     RECT rcBoth{std::min(rcOld.left, rcNew.left), std::min(rcOld.top, rcNew.top),
                 std::max(rcOld.right, rcNew.right), std::max(rcOld.bottom, rcNew.bottom)};

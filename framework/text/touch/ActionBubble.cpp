@@ -136,7 +136,7 @@ void UiActionBubble::Place(int x, int y, int nArrowX, int nArrowY)
     // The old place is in the parent's coordinates; the manager maps it through the parent.
     RECT rcOld = GetClientRect();
     Invalidate(&rcOld);
-    SetPos(x, y, 0, 0, 1);
+    SetPos(x, y, 0, 0, SETPOS_KEEP_SIZE);
     SetArrowPoint(nArrowX, nArrowY);
     Invalidate(nullptr);
     Update();
