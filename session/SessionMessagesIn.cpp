@@ -174,6 +174,8 @@ void CClientSession::OnNotice(const ParsedEvent& ev)
 
 void CClientSession::NoteStranger(DWORD nSender)
 {
+    // The contacts page writes this file on the window thread: one writer at a time, under the list lock.
+    CSessionListLock lock(*this);
     CWideString strPath = UserFilePath(u"Stranger");
     CContactListFile fileStrangers;
     fileStrangers.Load(strPath.GetBuffer()); // unreadable: treated as empty
@@ -237,13 +239,16 @@ void CClientSession::OnUserInfo(const ParsedEvent& ev)
     SendTo(m_hChatWnd, WM_SESSION_USER_INFO, 0, 0);
     SendTo(m_hOptionsWnd, WM_SESSION_USER_INFO, 0, 0);
     SendTo(m_hSessionPageWnd, WM_SESSION_USER_INFO, info.m_nUin, 0);
-    CWideString strPath = UserFilePath(u"Stranger");
-    CContactListFile fileStrangers;
-    ContactFileEntry wanted;
-    wanted.m_nUin = info.m_nUin;
-    if (fileStrangers.Load(strPath.GetBuffer()) == 1 && fileStrangers.Find(wanted) >= 0) {
-        fileStrangers.SetFaceName(info.m_nUin, info.m_nFace, info.m_szNick);
-        fileStrangers.Save(strPath.GetBuffer());
+    {
+        CSessionListLock lock(*this); // the Stranger file's writers take turns under the list lock
+        CWideString strPath = UserFilePath(u"Stranger");
+        CContactListFile fileStrangers;
+        ContactFileEntry wanted;
+        wanted.m_nUin = info.m_nUin;
+        if (fileStrangers.Load(strPath.GetBuffer()) == 1 && fileStrangers.Find(wanted) >= 0) {
+            fileStrangers.SetFaceName(info.m_nUin, info.m_nFace, info.m_szNick);
+            fileStrangers.Save(strPath.GetBuffer());
+        }
     }
     PostTo(m_hBuddyPageWnd, WM_SESSION_STRANGER_INFO, info.m_nUin);
 }

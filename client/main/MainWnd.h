@@ -1,26 +1,74 @@
-// CMainWnd: the window after a login. For now a placeholder that says who is logged in and offers
-// "注销", which hands the logout to the login window; the pages of the main window replace it.
+// CMainWnd: the screen of a logged-in user, a child of the login window. Hosts the contacts, groups and
+// sessions pages switched by the icons of its bottom toolbar, shows the unread badge and the own
+// presence, runs the keep-alive and network-check timers and hands the session's notifications to the
+// pages. Window thread only.
 #pragma once
 
-#include "ClientSession.h"
-#include "controls/UiStatic.h"
+#include "controls/UiButton.h"
 #include "controls/UiToolbar.h"
+#include "draw/Image.h"
 #include "window/JxManagerWnd.h"
+
+class CClientSession;
+class CBuddyPageWnd;
+class CGroupPageWnd;
+class CSessionPageWnd;
+
+constexpr int MAIN_TOOLBAR_ID = 100;
+constexpr int MAIN_TOOLBAR_HEIGHT = 70;
+constexpr int MAIN_BADGE_MAX = 99;
 
 class CMainWnd : public CJxManagerWnd
 {
 public:
-    explicit CMainWnd(CClientSession* pSession) : m_pSession(pSession) {}
+    explicit CMainWnd(CClientSession* pSession);
     ~CMainWnd() override;
 
     const WCHAR* GetClassName() override { return u"JxKivoMainWindow"; }
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void OnTimer(UINT nId) override;
     void OnJxCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnInitDialog() override;
+    int GetHomeKeyBehavior(UINT msg, WPARAM wParam, LPARAM lParam) override { return HOMEKEY_BACKGROUND; }
+
+    CBuddyPageWnd* GetBuddyPage() { return m_pBuddyPage; }
+    CGroupPageWnd* GetGroupPage() { return m_pGroupPage; }
+    CSessionPageWnd* GetSessionPage() { return m_pSessionPage; }
+    UiToolbar* GetToolbar() { return &m_toolbar; }
+    UiImageButton* GetBadge() { return &m_badge; }
 
 private:
-    CClientSession* m_pSession;
+    void CreatePages();
+    template <class Page> Page* CreatePage(BOOL bShow);
+    void ShowContacts();
+    void ShowGroups();
+    void ShowSessions();
+    void AskExit();
+    void UpdateBadge(BOOL bSound);
+    void UpdatePresenceIcon();
+    void RepaintToolbar();
+    void OnFriendAdded(DWORD nUin, BOOL bTell);
+    void OnFriendRequest(LPARAM lText);
+    void OnFriendDeleted(DWORD nUin, BOOL bDeleted);
+    void OnKeepAlive();
+    void OnNetCheck();
+    void Tell(const WCHAR* pszText);
+
+    CBuddyPageWnd* m_pBuddyPage = nullptr;
+    CGroupPageWnd* m_pGroupPage = nullptr;
+    CSessionPageWnd* m_pSessionPage = nullptr;
     UiToolbar m_toolbar;
-    UiStatic m_title;
-    UiStatic m_account;
+    CImage m_imgContacts;
+    CImage m_imgContactsPressed;
+    CImage m_imgGroups;
+    CImage m_imgGroupsPressed;
+    CImage m_imgSessions;
+    CImage m_imgSessionsPressed;
+    UiImageButton m_badge;
+    UiImageButton m_statusIcon;
+    CImage m_imgBadge;
+    CClientSession* m_pSession;
+    CImage m_imgOnline; // empty: nothing is drawn for online
+    CImage m_imgAway;
+    CImage m_imgInvisible;
 };

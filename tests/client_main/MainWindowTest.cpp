@@ -1,0 +1,480 @@
+// The main window and its pages in the real program's windows on the headless screen, logged in to the
+// Kivo service stand-in over loopback: categories and counters, strangers, the unread badge and its
+// sound, page switching, exit with its question, keep-alive and the network check.
+#include <gtest/gtest.h>
+
+#include <kivo/KivoService.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ClientSession.h"
+#include "Commands.h"
+#include "SessionMessages.h"
+#include "SessionTestSupport.h"
+#include "controls/CategoryHeader.h"
+#include "jxplat/input.h"
+#include "jxplat/sound.h"
+#include "jxplat/tarnwell.h"
+#include "jxtest/harness.h"
+#include "main/BuddyPageWnd.h"
+#include "main/GroupPageWnd.h"
+#include "main/MainWnd.h"
+#include "main/SessionPageWnd.h"
+#include "window/JxManagerWnd.h"
+
+namespace {
+
+using jxtest::CHarness;
+using jxtest::CTextLog;
+
+const char kFixture[] = R"(user 30001
+password p30001
+nick 主人
+category 0 好友
+category 1 同学
+category 2 同事
+friend 30002 1
+friend 30003 1
+friend 30004 2
+friend 30005 9
+user 30002
+password p30002
+nick 乙
+presence online
+user 30003
+password p30003
+nick 丙
+user 30004
+password p30004
+nick 丁
+presence away
+user 30005
+password p30005
+nick 戊
+user 30009
+password p30009
+nick 陌生客
+user 30010
+password p30010
+nick 拒绝者
+auth refuse
+)";
+
+// Where a message box's buttons are: a panel centred above the bottom band, buttons sharing its width.
+constexpr int BOX_BUTTON_Y = 389;
+constexpr int BOX_OK_X = 135;     // of two buttons
+constexpr int BOX_CANCEL_X = 345; // of two buttons
+constexpr int BOX_SINGLE_X = 240;
+
+// Quiet: a message box, when one is up, is shown and its thread idle; else the program thread is idle.
+std::function<bool()> PopupQuiet(CHarness& harness)
+{
+    return [&harness] {
+        HWND hWnd = FindWindowW(u"CJxPopupDialog", nullptr);
+        if (hWnd == nullptr)
+            return jxplat::IsThreadIdle(harness.ProgramThreadId());
+        return IsWindowVisible(hWnd) && jxplat::IsThreadIdle(GetWindowThreadProcessId(hWnd, nullptr));
+    };
+}
+
+bool BoxShown()
+{
+    HWND hWnd = FindWindowW(u"CJxPopupDialog", nullptr);
+    return hWnd != nullptr && IsWindowVisible(hWnd);
+}
+
+// The login window's stand-in: it runs the session's request timers and makes the main window once the
+// login succeeds, as the login window does.
+class CHostWnd : public CJxManagerWnd
+{
+public:
+    explicit CHostWnd(CClientSession* pSession) : m_pSession(pSession) {}
+    ~CHostWnd() override { delete m_pMain.load(); }
+    const WCHAR* GetClassName() override { return u"MainTestHost"; }
+
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        if (msg == WM_SESSION_LOGIN_OK && m_pMain == nullptr) {
+            m_pSession->m_bSoundPrompt = m_bSound;
+            auto* pMain = new CMainWnd(m_pSession);
+            if (pMain->CreateChild(0, 0, GetClientWidth(), GetClientHeight(), m_hWnd, 0, 0))
+                pMain->Show(TRUE, TRUE);
+            m_pMain = pMain;
+            return 0;
+        }
+        if (msg == WM_SESSION_RECONNECT) {
+            ++m_nReconnects;
+            return 0;
+        }
+        return CJxManagerWnd::OnMessage(msg, wParam, lParam);
+    }
+    void OnTimer(UINT nId) override
+    {
+        KillTimer(m_hWnd, nId);
+        m_pSession->OnRequestTimer(nId);
+    }
+
+    std::atomic<CMainWnd*> m_pMain{nullptr};
+    std::atomic<int> m_nReconnects{0};
+    DWORD m_bSound = 1;
+
+private:
+    CClientSession* m_pSession;
+};
+
+class MainWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(CHarness::InstallDeviceTemplate());
+        sctest::ClearDataFolder();
+        std::string strError;
+        ASSERT_TRUE(m_service.LoadFixtureText(kFixture, &strError)) << strError;
+        ASSERT_TRUE(m_service.Start(&strError)) << strError;
+        m_pBridge = std::make_unique<sctest::CFrameBridge>(m_service.Port());
+        sctest::PointServersAt({m_pBridge->Port()});
+        jxplat::ClearPlayedSounds();
+        m_harness.UseManualClock();
+        m_harness.SetQuietCheck(PopupQuiet(m_harness));
+    }
+
+    void TearDown() override
+    {
+        if (m_harness.IsRunning())
+            EXPECT_TRUE(m_harness.Stop());
+        m_pSession.reset();
+    }
+
+    // Starts the program with the host window over the screen and logs in to the end of the lists.
+    void LoginAndShow(DWORD bSound = 1)
+    {
+        m_pSession = std::make_unique<CClientSession>();
+        CClientSession* pSession = m_pSession.get();
+        ASSERT_TRUE(m_harness.Start([this, pSession, bSound] {
+            CHostWnd host(pSession);
+            host.m_bSound = bSound;
+            if (!host.CreatePopup(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr,
+                                  0, 0))
+                return 1;
+            host.Show(TRUE, TRUE);
+            m_pHost = &host;
+            pSession->SetLoginWnd(host.GetHwnd());
+            pSession->SetAccount(30001, "p30001");
+            pSession->CreateProtocolContext();
+            pSession->BuildServerList();
+            pSession->StartConnectThread();
+            MSG msg;
+            while (GetMessageW(&msg, nullptr, 0, 0)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+            delete host.m_pMain.exchange(nullptr);
+            m_pHost = nullptr;
+            return static_cast<int>(msg.wParam);
+        }));
+        ASSERT_TRUE(
+            CHarness::WaitUntil([this] { return m_pHost != nullptr && m_pHost.load()->m_pMain != nullptr; }));
+        ASSERT_TRUE(CHarness::WaitUntil([pSession] { return pSession->m_bMemosLoaded.load() != 0; }, 10000));
+        ASSERT_TRUE(m_service.WaitForRequest(CMD_GET_STATUS_LIST));
+        Settle();
+    }
+
+    // Lets the session's threads and the window thread finish what the last step started.
+    void Settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            m_harness.AdvanceClock(20);
+            m_harness.WaitIdle();
+        }
+    }
+
+    CMainWnd& Main() { return *m_pHost.load()->m_pMain.load(); }
+    CBuddyPageWnd& Buddy() { return *Main().GetBuddyPage(); }
+
+    std::u16string Title()
+    {
+        WCHAR sz[32] = {};
+        GetWindowTextW(Main().GetHwnd(), sz, 32);
+        return sz;
+    }
+
+    int ToolbarY() { return GetSystemMetrics(SM_CYSCREEN) - MAIN_TOOLBAR_HEIGHT / 2; }
+
+    kivo::CKivoService m_service;
+    std::unique_ptr<sctest::CFrameBridge> m_pBridge;
+    CHarness m_harness;
+    std::unique_ptr<CClientSession> m_pSession;
+    std::atomic<CHostWnd*> m_pHost{nullptr};
+};
+
+TEST_F(MainWindowTest, ContactsShowCategoriesInOrderWithOnlineAndTotalCounts)
+{
+    CTextLog log;
+    LoginAndShow();
+    CBuddyPageWnd& page = Buddy();
+    ASSERT_EQ(page.GetCategoryCount(), 3);
+    // The service's category 0 names the default one; the friend of the unknown category 9 lands there.
+    EXPECT_EQ(std::u16string(page.GetCategoryHeader(0)->GetText()->GetBuffer()), u"好友");
+    EXPECT_EQ(std::u16string(page.GetCategoryHeader(1)->GetText()->GetBuffer()), u"同学");
+    EXPECT_EQ(std::u16string(page.GetCategoryHeader(2)->GetText()->GetBuffer()), u"同事");
+    EXPECT_TRUE(log.Drew(u"好友"));
+    EXPECT_TRUE(log.Drew(u"同学"));
+    EXPECT_TRUE(log.Drew(u"陌生人"));
+    EXPECT_TRUE(log.Drew(u"(0/1)")) << "default category";
+    EXPECT_TRUE(log.Drew(u"(1/2)")) << "同学: 30002 online";
+    EXPECT_TRUE(log.Drew(u"(1/1)")) << "同事: 30004 away";
+    EXPECT_EQ(page.GetCategoryList(0)->GetEntry(0)->m_nUin, 30005u);
+    {
+        CSessionListLock lock(*m_pSession);
+        for (const FriendRecord& rec : m_pSession->m_vecFriends)
+            if (rec.m_nUin == 30005)
+                EXPECT_EQ(rec.m_nTeamId & 0xFF, 0u);
+    }
+    EXPECT_EQ(Title(), u"联系人");
+    // A second category list (a new login on the same page) adds no row twice.
+    Main().GetBuddyPage()->SendMessage(WM_SESSION_TEAMS_LOADED, 0, 0);
+    m_harness.WaitIdle();
+    EXPECT_EQ(page.GetCategoryCount(), 3);
+    EXPECT_EQ(page.GetCategoryList(1)->GetItemCount(), 2);
+    EXPECT_EQ(page.GetCategoryList(0)->GetItemCount(), 1);
+}
+
+TEST_F(MainWindowTest, HeadersOpenOneCategoryAtATimeAndPresenceMovesRowsAndCounters)
+{
+    LoginAndShow();
+    CBuddyPageWnd& page = Buddy();
+    // Header 1 is the second one from the top.
+    m_harness.Tap(100, CATEGORY_HEADER_HEIGHT + 30);
+    Settle();
+    EXPECT_EQ(page.GetCategoryHeader(1)->m_bOpen, 1);
+    EXPECT_TRUE(page.GetCategoryList(1)->IsVisible());
+    EXPECT_EQ(page.GetCategoryList(1)->GetEntry(0)->m_nUin, 30002u) << "online first";
+
+    // 30003 comes online: it moves up beside 30002 and the counter rises.
+    CTextLog log;
+    ASSERT_TRUE(m_service.SetPresence(30003, kivo::KivoPresence::Online));
+    ASSERT_TRUE(CHarness::WaitUntil([&page] { return page.GetCategoryHeader(1)->GetOnlineCount() == 2; }));
+    Settle();
+    EXPECT_TRUE(log.Drew(u"(2/2)"));
+    bool bPlayed = false;
+    for (const jxplat::PlayedSoundRecord& r : jxplat::LastPlayedSounds())
+        bPlayed |= r.strName == u"\\Disk\\JxKivo\\global.wav";
+    EXPECT_TRUE(bPlayed);
+
+    // Opening category 2 closes category 1.
+    int nHeader2 = 2 * CATEGORY_HEADER_HEIGHT + page.GetCategoryList(1)->GetHeight();
+    m_harness.Tap(100, nHeader2 + 30);
+    Settle();
+    EXPECT_EQ(page.GetCategoryHeader(1)->m_bOpen, 0);
+    EXPECT_EQ(page.GetCategoryHeader(2)->m_bOpen, 1);
+    EXPECT_FALSE(page.GetCategoryList(1)->IsVisible());
+}
+
+TEST_F(MainWindowTest, ThreeMessagesShowThreeOnTheBadgeWithTheSoundAndAStrangerRow)
+{
+    LoginAndShow();
+    CTextLog log;
+    jxplat::ClearPlayedSounds();
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(m_service.SendBuddyMessage(30001, 30009, u"你好"));
+    ASSERT_TRUE(CHarness::WaitUntil([this] { return Main().GetBadge()->GetText()->EqualsText(u"3"); }));
+    Settle();
+    EXPECT_TRUE(Main().GetBadge()->IsVisible());
+    EXPECT_TRUE(log.Drew(u"3"));
+    int nSounds = 0;
+    for (const jxplat::PlayedSoundRecord& r : jxplat::LastPlayedSounds())
+        nSounds += r.strName == u"\\Disk\\JxKivo\\msg.wav" ? 1 : 0;
+    EXPECT_GE(nSounds, 1);
+    // The writer is no friend: a stranger row, named once the user information comes.
+    CContactList& strangers = *Buddy().GetStrangerList();
+    ASSERT_TRUE(CHarness::WaitUntil([&] {
+        return strangers.GetItemCount() == 1 && strangers.GetEntry(0)->m_strNickname.EqualsText(u"陌生客");
+    }));
+    EXPECT_EQ(strangers.GetEntry(0)->m_nUin, 30009u);
+    EXPECT_EQ(Buddy().GetStrangerHeader()->GetTotalCount(), 1);
+}
+
+TEST_F(MainWindowTest, WithTheSoundOffMessagesAreCountedSilentlyAndTheBadgeStopsAt99)
+{
+    LoginAndShow(0);
+    jxplat::ClearPlayedSounds();
+    for (int i = 0; i < 150; ++i)
+        ASSERT_TRUE(m_service.SendBuddyMessage(30001, 30002, u"x"));
+    ASSERT_TRUE(CHarness::WaitUntil([this] {
+        CSessionListLock lock(*m_pSession);
+        return m_pSession->m_vecBuddyMessages.size() == 150;
+    }));
+    Settle();
+    EXPECT_TRUE(Main().GetBadge()->GetText()->EqualsText(u"99"));
+    for (const jxplat::PlayedSoundRecord& r : jxplat::LastPlayedSounds())
+        EXPECT_NE(r.strName, u"\\Disk\\JxKivo\\msg.wav");
+}
+
+TEST_F(MainWindowTest, PageIconsSwitchPagesAndTitles)
+{
+    LoginAndShow();
+    CTextLog log;
+    struct Case
+    {
+        int x;
+        const char16_t* pszTitle;
+    } cases[] = {{240, u"群组"}, {325, u"会话"}, {154, u"联系人"}};
+    for (const Case& c : cases) {
+        m_harness.Tap(c.x, ToolbarY());
+        Settle();
+        EXPECT_EQ(Title(), c.pszTitle);
+    }
+    EXPECT_TRUE(log.Drew(u"您还没有加入任何Kivo群"));
+}
+
+TEST_F(MainWindowTest, SessionsPageCountsUnreadAndTheSystemRowTakesNotices)
+{
+    LoginAndShow();
+    for (int i = 0; i < 2; ++i)
+        ASSERT_TRUE(m_service.SendBuddyMessage(30001, 30002, u"一"));
+    ASSERT_TRUE(m_service.SendBuddyMessage(30001, 30003, u"二"));
+    ASSERT_TRUE(m_service.SendNotice(30001, kivo::KIVO_NOTICE_SYSTEM_TEXT, 30004, u"通知"));
+    ASSERT_TRUE(CHarness::WaitUntil([this] {
+        CSessionListLock lock(*m_pSession);
+        return m_pSession->m_vecBuddyMessages.size() == 4;
+    }));
+    Settle();
+    CContactList& list = *Main().GetSessionPage()->GetList();
+    ASSERT_EQ(list.GetItemCount(), 3);
+    EXPECT_EQ(list.GetEntry(0)->m_nUin, 30002u) << "most unread first";
+    EXPECT_EQ(list.GetEntry(0)->m_nUnread, 2u);
+    int nSystem = -1;
+    for (int r = 0; r < list.GetItemCount(); ++r)
+        if (list.GetEntry(r)->m_nSubKind == CONVERSATION_SYSTEM)
+            nSystem = r;
+    ASSERT_GE(nSystem, 0);
+    EXPECT_EQ(list.GetEntry(nSystem)->m_nUnread, 1u);
+    // Once the messages were shown the counts go back to 0.
+    {
+        CSessionListLock lock(*m_pSession);
+        for (BuddyMessageRecord& rec : m_pSession->m_vecBuddyMessages)
+            rec.m_bRead = 1;
+    }
+    m_harness.Tap(325, ToolbarY());
+    Settle();
+    for (int r = 0; r < list.GetItemCount(); ++r)
+        EXPECT_EQ(list.GetEntry(r)->m_nUnread, 0u);
+}
+
+TEST_F(MainWindowTest, KeepAliveAsksForTheStatusListEvery180SecondsAndTheNetworkCheckReconnectsOnce)
+{
+    LoginAndShow();
+    size_t nBefore = 0;
+    for (const kivo::KivoLogEntry& e : m_service.RequestLog())
+        nBefore += e.m_nCommand == CMD_GET_STATUS_LIST ? 1 : 0;
+    m_harness.SetClockStep(1000);
+    m_harness.AdvanceClock(180000);
+    ASSERT_TRUE(m_service.WaitForRequest(CMD_GET_STATUS_LIST, nBefore + 1));
+    Settle();
+
+    jxplat::TarnwellScript script;
+    script.nNetworkStatus = 1;
+    jxplat::SetTarnwellScript(script);
+    m_harness.AdvanceClock(30000);
+    jxplat::ClearTarnwellScript();
+    EXPECT_EQ(m_pHost.load()->m_nReconnects.load(), 1);
+    EXPECT_EQ(m_pSession->m_bReconnecting.load(), 1u);
+}
+
+TEST_F(MainWindowTest, ExitAsksFirstCancelKeepsRunningOkLogsOutAndEnds)
+{
+    LoginAndShow();
+    CTextLog log;
+    m_harness.Tap(50, ToolbarY());
+    ASSERT_TRUE(BoxShown());
+    EXPECT_TRUE(log.Drew(u"确定退出程序吗?"));
+    m_harness.Tap(BOX_CANCEL_X, BOX_BUTTON_Y);
+    m_harness.WaitIdle();
+    EXPECT_FALSE(BoxShown());
+    EXPECT_TRUE(m_harness.IsRunning());
+    EXPECT_EQ(m_service.RequestLog().back().m_nCommand == CMD_LOGOUT, false);
+
+    m_harness.Tap(50, ToolbarY());
+    ASSERT_TRUE(BoxShown());
+    m_harness.Tap(BOX_OK_X, BOX_BUTTON_Y);
+    int nExit = -1;
+    ASSERT_TRUE(m_harness.WaitExit(&nExit));
+    EXPECT_EQ(nExit, 0);
+    EXPECT_TRUE(m_service.WaitForRequest(CMD_LOGOUT, 1, 5000, 30001));
+}
+
+struct FriendEventCase
+{
+    const char* pszName;
+    std::function<void(CClientSession&, kivo::CKivoService&)> act;
+    const char16_t* pszBox;
+};
+
+TEST_F(MainWindowTest, FriendEventsTellTheUserAndUpdateTheContacts)
+{
+    LoginAndShow();
+    const FriendEventCase cases[] = {
+        {"refused", [](CClientSession& s, kivo::CKivoService&) { s.AddFriend(30010); }, u"30010拒绝添加好友"},
+        {"remark", [](CClientSession& s, kivo::CKivoService&) { s.SetRemark(u"老乙", 30002); },
+         u"修改备注成功!"},
+        {"deleted",
+         [](CClientSession& s, kivo::CKivoService&) {
+             PostThreadMessageW(s.m_dwWorkerThreadId, TM_DELETE_FRIEND, 30005, 0);
+         },
+         u"好友30005已经从列表中删除!"},
+    };
+    for (const FriendEventCase& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CTextLog log;
+        c.act(*m_pSession, m_service);
+        ASSERT_TRUE(CHarness::WaitUntil([] { return BoxShown(); }));
+        m_harness.WaitIdle();
+        EXPECT_TRUE(log.Drew(c.pszBox));
+        m_harness.Tap(BOX_SINGLE_X, BOX_BUTTON_Y);
+        m_harness.WaitIdle();
+        EXPECT_FALSE(BoxShown());
+    }
+    EXPECT_EQ(FindRowByUin(*Buddy().GetCategoryList(0), 30005), -1);
+    EXPECT_EQ(Buddy().GetCategoryHeader(0)->GetTotalCount(), 0);
+
+    // A stranger who is added moves from the strangers section to the default category.
+    ASSERT_TRUE(m_service.SendBuddyMessage(30001, 30009, u"加我"));
+    ASSERT_TRUE(CHarness::WaitUntil([this] { return Buddy().GetStrangerList()->GetItemCount() == 1; }));
+    ASSERT_TRUE(CHarness::WaitUntil(
+        [this] { return Buddy().GetStrangerList()->GetEntry(0)->m_strNickname.EqualsText(u"陌生客"); }));
+    m_pSession->AddFriend(30009);
+    ASSERT_TRUE(
+        CHarness::WaitUntil([this] { return FindRowByUin(*Buddy().GetCategoryList(0), 30009) >= 0; }));
+    m_harness.WaitIdle();
+    EXPECT_EQ(Buddy().GetStrangerList()->GetItemCount(), 0);
+    EXPECT_EQ(Buddy().GetStrangerHeader()->GetTotalCount(), 0);
+    EXPECT_TRUE(Buddy().GetCategoryHeader(0)->GetCountText().EqualsText(u"(0/1)"));
+    ContactEntry* pRow =
+        Buddy().GetCategoryList(0)->GetEntry(FindRowByUin(*Buddy().GetCategoryList(0), 30009));
+    EXPECT_TRUE(pRow->m_strNickname.EqualsText(u"陌生客"));
+}
+
+TEST_F(MainWindowTest, AFriendRequestPlaysTheMessageSound)
+{
+    LoginAndShow();
+    jxplat::ClearPlayedSounds();
+    ASSERT_TRUE(m_service.SendNotice(30001, kivo::KIVO_NOTICE_FRIEND_REQUEST, 30003, u"加个好友"));
+    ASSERT_TRUE(CHarness::WaitUntil([] {
+        for (const jxplat::PlayedSoundRecord& r : jxplat::LastPlayedSounds())
+            if (r.strName == u"\\Disk\\JxKivo\\msg.wav")
+                return true;
+        return false;
+    }));
+}
+
+TEST_F(MainWindowTest, HomeKeyKeepsTheProgramRunning)
+{
+    LoginAndShow();
+    EXPECT_EQ(Main().GetHomeKeyBehavior(0, 0, 0), HOMEKEY_BACKGROUND);
+}
+
+} // namespace
