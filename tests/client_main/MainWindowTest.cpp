@@ -86,6 +86,9 @@ bool BoxShown()
     return hWnd != nullptr && IsWindowVisible(hWnd);
 }
 
+// The pages live on the program's window thread: the test reads them there, through this message.
+constexpr UINT WM_RUN_ON_WINDOW = WM_APP + 1;
+
 // The login window's stand-in: it runs the session's request timers and makes the main window once the
 // login succeeds, as the login window does.
 class CHostWnd : public CJxManagerWnd
@@ -103,6 +106,10 @@ public:
             if (pMain->CreateChild(0, 0, GetClientWidth(), GetClientHeight(), m_hWnd, 0, 0))
                 pMain->Show(TRUE, TRUE);
             m_pMain = pMain;
+            return 0;
+        }
+        if (msg == WM_RUN_ON_WINDOW) {
+            (*reinterpret_cast<std::function<void()>*>(lParam))();
             return 0;
         }
         if (msg == WM_SESSION_RECONNECT) {
@@ -161,6 +168,7 @@ protected:
                                   0, 0))
                 return 1;
             host.Show(TRUE, TRUE);
+            m_hHost = host.GetHwnd();
             m_pHost = &host;
             pSession->SetLoginWnd(host.GetHwnd());
             pSession->SetAccount(30001, "p30001");
@@ -193,6 +201,22 @@ protected:
     }
 
     CMainWnd& Main() { return *m_pHost.load()->m_pMain.load(); }
+
+    // Runs fn on the window thread and waits for it.
+    void OnWindow(std::function<void()> fn)
+    {
+        SendMessageW(m_hHost, WM_RUN_ON_WINDOW, 0, reinterpret_cast<LPARAM>(&fn));
+    }
+    bool Check(const std::function<bool()>& pred)
+    {
+        bool b = false;
+        OnWindow([&] { b = pred(); });
+        return b;
+    }
+    bool WaitOnWindow(std::function<bool()> pred)
+    {
+        return CHarness::WaitUntil([&] { return Check(pred); });
+    }
     CBuddyPageWnd& Buddy() { return *Main().GetBuddyPage(); }
 
     std::u16string Title()
@@ -209,55 +233,59 @@ protected:
     CHarness m_harness;
     std::unique_ptr<CClientSession> m_pSession;
     std::atomic<CHostWnd*> m_pHost{nullptr};
+    std::atomic<HWND> m_hHost{nullptr};
 };
 
 TEST_F(MainWindowTest, ContactsShowCategoriesInOrderWithOnlineAndTotalCounts)
 {
     CTextLog log;
     LoginAndShow();
-    CBuddyPageWnd& page = Buddy();
-    ASSERT_EQ(page.GetCategoryCount(), 3);
-    // The service's category 0 names the default one; the friend of the unknown category 9 lands there.
-    EXPECT_EQ(std::u16string(page.GetCategoryHeader(0)->GetText()->GetBuffer()), u"好友");
-    EXPECT_EQ(std::u16string(page.GetCategoryHeader(1)->GetText()->GetBuffer()), u"同学");
-    EXPECT_EQ(std::u16string(page.GetCategoryHeader(2)->GetText()->GetBuffer()), u"同事");
     EXPECT_TRUE(log.Drew(u"好友"));
     EXPECT_TRUE(log.Drew(u"同学"));
     EXPECT_TRUE(log.Drew(u"陌生人"));
     EXPECT_TRUE(log.Drew(u"(0/1)")) << "default category";
     EXPECT_TRUE(log.Drew(u"(1/2)")) << "同学: 30002 online";
     EXPECT_TRUE(log.Drew(u"(1/1)")) << "同事: 30004 away";
-    EXPECT_EQ(page.GetCategoryList(0)->GetEntry(0)->m_nUin, 30005u);
-    {
-        CSessionListLock lock(*m_pSession);
-        for (const FriendRecord& rec : m_pSession->m_vecFriends)
-            if (rec.m_nUin == 30005)
-                EXPECT_EQ(rec.m_nTeamId & 0xFF, 0u);
-    }
     EXPECT_EQ(Title(), u"联系人");
-    // A second category list (a new login on the same page) adds no row twice.
-    Main().GetBuddyPage()->SendMessage(WM_SESSION_TEAMS_LOADED, 0, 0);
-    m_harness.WaitIdle();
-    EXPECT_EQ(page.GetCategoryCount(), 3);
-    EXPECT_EQ(page.GetCategoryList(1)->GetItemCount(), 2);
-    EXPECT_EQ(page.GetCategoryList(0)->GetItemCount(), 1);
+    OnWindow([this] {
+        CBuddyPageWnd& page = Buddy();
+        ASSERT_EQ(page.GetCategoryCount(), 3);
+        // The service's category 0 names the default one; the friend of the unknown category 9 lands there.
+        EXPECT_TRUE(page.GetCategoryHeader(0)->GetText()->EqualsText(u"好友"));
+        EXPECT_TRUE(page.GetCategoryHeader(1)->GetText()->EqualsText(u"同学"));
+        EXPECT_TRUE(page.GetCategoryHeader(2)->GetText()->EqualsText(u"同事"));
+        EXPECT_EQ(page.GetCategoryList(0)->GetEntry(0)->m_nUin, 30005u);
+        // A second category list (a new login on the same page) adds no row twice.
+        page.SendMessage(WM_SESSION_TEAMS_LOADED, 0, 0);
+        EXPECT_EQ(page.GetCategoryCount(), 3);
+        EXPECT_EQ(page.GetCategoryList(1)->GetItemCount(), 2);
+        EXPECT_EQ(page.GetCategoryList(0)->GetItemCount(), 1);
+    });
+    CSessionListLock lock(*m_pSession);
+    for (const FriendRecord& rec : m_pSession->m_vecFriends)
+        if (rec.m_nUin == 30005)
+            EXPECT_EQ(rec.m_nTeamId & 0xFF, 0u);
 }
 
 TEST_F(MainWindowTest, HeadersOpenOneCategoryAtATimeAndPresenceMovesRowsAndCounters)
 {
     LoginAndShow();
-    CBuddyPageWnd& page = Buddy();
     // Header 1 is the second one from the top.
     m_harness.Tap(100, CATEGORY_HEADER_HEIGHT + 30);
     Settle();
-    EXPECT_EQ(page.GetCategoryHeader(1)->m_bOpen, 1);
-    EXPECT_TRUE(page.GetCategoryList(1)->IsVisible());
-    EXPECT_EQ(page.GetCategoryList(1)->GetEntry(0)->m_nUin, 30002u) << "online first";
+    int nHeader2 = 0;
+    OnWindow([&] {
+        CBuddyPageWnd& page = Buddy();
+        EXPECT_EQ(page.GetCategoryHeader(1)->m_bOpen, 1);
+        EXPECT_TRUE(page.GetCategoryList(1)->IsVisible());
+        EXPECT_EQ(page.GetCategoryList(1)->GetEntry(0)->m_nUin, 30002u) << "online first";
+        nHeader2 = 2 * CATEGORY_HEADER_HEIGHT + page.GetCategoryList(1)->GetHeight();
+    });
 
-    // 30003 comes online: it moves up beside 30002 and the counter rises.
+    // 30003 comes online: the counter rises and the friend's sound plays.
     CTextLog log;
     ASSERT_TRUE(m_service.SetPresence(30003, kivo::KivoPresence::Online));
-    ASSERT_TRUE(CHarness::WaitUntil([&page] { return page.GetCategoryHeader(1)->GetOnlineCount() == 2; }));
+    ASSERT_TRUE(WaitOnWindow([this] { return Buddy().GetCategoryHeader(1)->GetOnlineCount() == 2; }));
     Settle();
     EXPECT_TRUE(log.Drew(u"(2/2)"));
     bool bPlayed = false;
@@ -266,12 +294,14 @@ TEST_F(MainWindowTest, HeadersOpenOneCategoryAtATimeAndPresenceMovesRowsAndCount
     EXPECT_TRUE(bPlayed);
 
     // Opening category 2 closes category 1.
-    int nHeader2 = 2 * CATEGORY_HEADER_HEIGHT + page.GetCategoryList(1)->GetHeight();
     m_harness.Tap(100, nHeader2 + 30);
     Settle();
-    EXPECT_EQ(page.GetCategoryHeader(1)->m_bOpen, 0);
-    EXPECT_EQ(page.GetCategoryHeader(2)->m_bOpen, 1);
-    EXPECT_FALSE(page.GetCategoryList(1)->IsVisible());
+    OnWindow([this] {
+        CBuddyPageWnd& page = Buddy();
+        EXPECT_EQ(page.GetCategoryHeader(1)->m_bOpen, 0);
+        EXPECT_EQ(page.GetCategoryHeader(2)->m_bOpen, 1);
+        EXPECT_FALSE(page.GetCategoryList(1)->IsVisible());
+    });
 }
 
 TEST_F(MainWindowTest, ThreeMessagesShowThreeOnTheBadgeWithTheSoundAndAStrangerRow)
@@ -281,21 +311,23 @@ TEST_F(MainWindowTest, ThreeMessagesShowThreeOnTheBadgeWithTheSoundAndAStrangerR
     jxplat::ClearPlayedSounds();
     for (int i = 0; i < 3; ++i)
         ASSERT_TRUE(m_service.SendBuddyMessage(30001, 30009, u"你好"));
-    ASSERT_TRUE(CHarness::WaitUntil([this] { return Main().GetBadge()->GetText()->EqualsText(u"3"); }));
+    ASSERT_TRUE(WaitOnWindow([this] { return Main().GetBadge()->GetText()->EqualsText(u"3") != FALSE; }));
     Settle();
-    EXPECT_TRUE(Main().GetBadge()->IsVisible());
+    EXPECT_TRUE(Check([this] { return Main().GetBadge()->IsVisible() != FALSE; }));
     EXPECT_TRUE(log.Drew(u"3"));
     int nSounds = 0;
     for (const jxplat::PlayedSoundRecord& r : jxplat::LastPlayedSounds())
         nSounds += r.strName == u"\\Disk\\JxKivo\\msg.wav" ? 1 : 0;
     EXPECT_GE(nSounds, 1);
     // The writer is no friend: a stranger row, named once the user information comes.
-    CContactList& strangers = *Buddy().GetStrangerList();
-    ASSERT_TRUE(CHarness::WaitUntil([&] {
+    ASSERT_TRUE(WaitOnWindow([this] {
+        CContactList& strangers = *Buddy().GetStrangerList();
         return strangers.GetItemCount() == 1 && strangers.GetEntry(0)->m_strNickname.EqualsText(u"陌生客");
     }));
-    EXPECT_EQ(strangers.GetEntry(0)->m_nUin, 30009u);
-    EXPECT_EQ(Buddy().GetStrangerHeader()->GetTotalCount(), 1);
+    OnWindow([this] {
+        EXPECT_EQ(Buddy().GetStrangerList()->GetEntry(0)->m_nUin, 30009u);
+        EXPECT_EQ(Buddy().GetStrangerHeader()->GetTotalCount(), 1);
+    });
 }
 
 TEST_F(MainWindowTest, WithTheSoundOffMessagesAreCountedSilentlyAndTheBadgeStopsAt99)
@@ -309,7 +341,7 @@ TEST_F(MainWindowTest, WithTheSoundOffMessagesAreCountedSilentlyAndTheBadgeStops
         return m_pSession->m_vecBuddyMessages.size() == 150;
     }));
     Settle();
-    EXPECT_TRUE(Main().GetBadge()->GetText()->EqualsText(u"99"));
+    EXPECT_TRUE(Check([this] { return Main().GetBadge()->GetText()->EqualsText(u"99") != FALSE; }));
     for (const jxplat::PlayedSoundRecord& r : jxplat::LastPlayedSounds())
         EXPECT_NE(r.strName, u"\\Disk\\JxKivo\\msg.wav");
 }
@@ -343,16 +375,18 @@ TEST_F(MainWindowTest, SessionsPageCountsUnreadAndTheSystemRowTakesNotices)
         return m_pSession->m_vecBuddyMessages.size() == 4;
     }));
     Settle();
-    CContactList& list = *Main().GetSessionPage()->GetList();
-    ASSERT_EQ(list.GetItemCount(), 3);
-    EXPECT_EQ(list.GetEntry(0)->m_nUin, 30002u) << "most unread first";
-    EXPECT_EQ(list.GetEntry(0)->m_nUnread, 2u);
-    int nSystem = -1;
-    for (int r = 0; r < list.GetItemCount(); ++r)
-        if (list.GetEntry(r)->m_nSubKind == CONVERSATION_SYSTEM)
-            nSystem = r;
-    ASSERT_GE(nSystem, 0);
-    EXPECT_EQ(list.GetEntry(nSystem)->m_nUnread, 1u);
+    OnWindow([this] {
+        CContactList& list = *Main().GetSessionPage()->GetList();
+        ASSERT_EQ(list.GetItemCount(), 3);
+        EXPECT_EQ(list.GetEntry(0)->m_nUin, 30002u) << "most unread first";
+        EXPECT_EQ(list.GetEntry(0)->m_nUnread, 2u);
+        int nSystem = -1;
+        for (int r = 0; r < list.GetItemCount(); ++r)
+            if (list.GetEntry(r)->m_nSubKind == CONVERSATION_SYSTEM)
+                nSystem = r;
+        ASSERT_GE(nSystem, 0);
+        EXPECT_EQ(list.GetEntry(nSystem)->m_nUnread, 1u);
+    });
     // Once the messages were shown the counts go back to 0.
     {
         CSessionListLock lock(*m_pSession);
@@ -361,8 +395,11 @@ TEST_F(MainWindowTest, SessionsPageCountsUnreadAndTheSystemRowTakesNotices)
     }
     m_harness.Tap(325, ToolbarY());
     Settle();
-    for (int r = 0; r < list.GetItemCount(); ++r)
-        EXPECT_EQ(list.GetEntry(r)->m_nUnread, 0u);
+    OnWindow([this] {
+        CContactList& list = *Main().GetSessionPage()->GetList();
+        for (int r = 0; r < list.GetItemCount(); ++r)
+            EXPECT_EQ(list.GetEntry(r)->m_nUnread, 0u);
+    });
 }
 
 TEST_F(MainWindowTest, KeepAliveAsksForTheStatusListEvery180SecondsAndTheNetworkCheckReconnectsOnce)
@@ -438,24 +475,27 @@ TEST_F(MainWindowTest, FriendEventsTellTheUserAndUpdateTheContacts)
         m_harness.WaitIdle();
         EXPECT_FALSE(BoxShown());
     }
-    EXPECT_EQ(FindRowByUin(*Buddy().GetCategoryList(0), 30005), -1);
-    EXPECT_EQ(Buddy().GetCategoryHeader(0)->GetTotalCount(), 0);
+    OnWindow([this] {
+        EXPECT_EQ(FindRowByUin(*Buddy().GetCategoryList(0), 30005), -1);
+        EXPECT_EQ(Buddy().GetCategoryHeader(0)->GetTotalCount(), 0);
+    });
 
     // A stranger who is added moves from the strangers section to the default category.
     ASSERT_TRUE(m_service.SendBuddyMessage(30001, 30009, u"加我"));
-    ASSERT_TRUE(CHarness::WaitUntil([this] { return Buddy().GetStrangerList()->GetItemCount() == 1; }));
-    ASSERT_TRUE(CHarness::WaitUntil(
-        [this] { return Buddy().GetStrangerList()->GetEntry(0)->m_strNickname.EqualsText(u"陌生客"); }));
+    ASSERT_TRUE(WaitOnWindow([this] {
+        CContactList& strangers = *Buddy().GetStrangerList();
+        return strangers.GetItemCount() == 1 && strangers.GetEntry(0)->m_strNickname.EqualsText(u"陌生客");
+    }));
     m_pSession->AddFriend(30009);
-    ASSERT_TRUE(
-        CHarness::WaitUntil([this] { return FindRowByUin(*Buddy().GetCategoryList(0), 30009) >= 0; }));
+    ASSERT_TRUE(WaitOnWindow([this] { return FindRowByUin(*Buddy().GetCategoryList(0), 30009) >= 0; }));
     m_harness.WaitIdle();
-    EXPECT_EQ(Buddy().GetStrangerList()->GetItemCount(), 0);
-    EXPECT_EQ(Buddy().GetStrangerHeader()->GetTotalCount(), 0);
-    EXPECT_TRUE(Buddy().GetCategoryHeader(0)->GetCountText().EqualsText(u"(0/1)"));
-    ContactEntry* pRow =
-        Buddy().GetCategoryList(0)->GetEntry(FindRowByUin(*Buddy().GetCategoryList(0), 30009));
-    EXPECT_TRUE(pRow->m_strNickname.EqualsText(u"陌生客"));
+    OnWindow([this] {
+        CContactList& list0 = *Buddy().GetCategoryList(0);
+        EXPECT_EQ(Buddy().GetStrangerList()->GetItemCount(), 0);
+        EXPECT_EQ(Buddy().GetStrangerHeader()->GetTotalCount(), 0);
+        EXPECT_TRUE(Buddy().GetCategoryHeader(0)->GetCountText().EqualsText(u"(0/1)"));
+        EXPECT_TRUE(list0.GetEntry(FindRowByUin(list0, 30009))->m_strNickname.EqualsText(u"陌生客"));
+    });
 }
 
 TEST_F(MainWindowTest, AFriendRequestPlaysTheMessageSound)
@@ -474,7 +514,7 @@ TEST_F(MainWindowTest, AFriendRequestPlaysTheMessageSound)
 TEST_F(MainWindowTest, HomeKeyKeepsTheProgramRunning)
 {
     LoginAndShow();
-    EXPECT_EQ(Main().GetHomeKeyBehavior(0, 0, 0), HOMEKEY_BACKGROUND);
+    EXPECT_TRUE(Check([this] { return Main().GetHomeKeyBehavior(0, 0, 0) == HOMEKEY_BACKGROUND; }));
 }
 
 } // namespace
