@@ -320,7 +320,12 @@ BOOL CTextLine::InsertItem(CTextLineItem* pItem, int nIndex)
         return FALSE;
     GetItemCount();
     void* p = pItem;
-    return nIndex == -1 ? m_pItems->Add(p) : m_pItems->InsertAt(p, static_cast<UINT>(nIndex));
+    if (nIndex == -1)
+        return m_pItems->Add(p);
+    // Grown by doubling, as Add does, so many insertions stay linear.
+    if (m_pItems->GetCount() == m_pItems->GetCapacity() && !m_pItems->Grow(2 * m_pItems->GetCount() + 1))
+        return FALSE;
+    return m_pItems->InsertAt(p, static_cast<UINT>(nIndex));
 }
 
 int CTextLine::RemoveItems(UINT nFirst, UINT n)

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "controls/UiWin.h"
+#include "draw/FontCache.h"
 #include "lines/TextChars.h"
 #include "rich/RichTextElement.h"
 #include "rich/RichTextLine.h"
@@ -99,6 +100,27 @@ HDC CRichTextDoc::GetMeasureDC()
     return m_dcMeasure.GetDC();
 }
 
+int CRichTextDoc::MeasureCharWidth(WCHAR ch, int nFontSize, int nWeight, BOOL bUnderline, BOOL bItalic)
+{
+    CRichTextDocLock lock(this);
+    const uint64_t key = static_cast<uint64_t>(ch) | (static_cast<uint64_t>(nFontSize & 0xFFFF) << 16) |
+                         (static_cast<uint64_t>(nWeight & 0x3FF) << 32) | (bUnderline ? 1ull << 42 : 0) |
+                         (bItalic ? 1ull << 43 : 0);
+    auto it = m_charWidths.find(key);
+    if (it != m_charWidths.end())
+        return it->second;
+    int nWidth = 0;
+    if (HDC hdc = GetMeasureDC()) {
+        HGDIOBJ hOld = SelectObject(hdc, GetFont(nFontSize, nWeight, bUnderline, bItalic, 0, 0));
+        ABC abc = {};
+        if (GetCharABCWidthsW(hdc, ch, ch, &abc))
+            nWidth = abc.abcA + static_cast<int>(abc.abcB) + abc.abcC;
+        SelectObject(hdc, hOld);
+    }
+    m_charWidths.emplace(key, nWidth);
+    return nWidth;
+}
+
 void CRichTextDoc::GetRect(int* px, int* py, int* pnWidth, int* pnHeight) const
 {
     if (px)
@@ -144,7 +166,7 @@ BOOL CRichTextDoc::InsertLine(CRichTextLine* pLine, int nIndex)
         return FALSE;
     CRichTextDocLock lock(this);
     void* p = pLine;
-    return nIndex == -1 ? m_pLines->Add(p) : m_pLines->InsertAt(p, static_cast<UINT>(nIndex));
+    return nIndex == -1 ? m_pLines->Add(p) : InsertGrowing(m_pLines, p, static_cast<UINT>(nIndex));
 }
 
 UINT CRichTextDoc::RemoveLines(UINT nFirst, UINT n)

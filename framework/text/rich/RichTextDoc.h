@@ -10,7 +10,9 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
+#include <unordered_map>
 
 #include "PtrArray.h"
 #include "WideString.h"
@@ -121,6 +123,9 @@ public:
     void ClearLines();
     // The 2 x 2 bitmap every character is measured in, from any thread.
     HDC GetMeasureDC();
+    // A character's width (its ABC widths) in the font of these attributes, measured in the measuring
+    // context once per document and kept.
+    int MeasureCharWidth(WCHAR ch, int nFontSize, int nWeight, BOOL bUnderline, BOOL bItalic);
     BOOL FindParagraphStart(UINT nLine, int* pnLine, int* pnCol);
     BOOL FindLinkStart(int nLine, int nCol, int* pnLine, int* pnCol, int* pnKind);
     BOOL FindLinkEnd(int nLine, int nCol, int* pnLine, int* pnCol, int* pnKind);
@@ -132,12 +137,18 @@ public:
     int GetFirstVisibleRow() const { return m_nFirstVisibleRow; }
     int GetLastVisibleRow() const { return m_nLastVisibleRow; }
     // Asks a running layout to stop before its next element (the destructor does it too, then waits).
-    void RequestStop() { SetEvent(m_hStopEvent); }
+    void RequestStop()
+    {
+        m_bStopRequested.store(true);
+        SetEvent(m_hStopEvent);
+    }
     // While a layout thread runs (from StartCompose until the thread has finished its last step).
     BOOL IsComposing() const { return m_bComposing.load(); }
     void SetFirstScreenHeight(int nHeight) { m_nFirstScreenHeight = nHeight; }
     void GetRect(int* px, int* py, int* pnWidth, int* pnHeight) const;
 
+    // Asked to stop: read by the layout before every element.
+    BOOL IsStopRequested() const { return m_bStopRequested.load(); }
     void Lock() { m_lock.lock(); }
     void Unlock() { m_lock.unlock(); }
 
@@ -198,6 +209,8 @@ private:
 
     std::recursive_mutex m_lock;
     std::atomic<bool> m_bComposing{false};
+    std::atomic<bool> m_bStopRequested{false};
+    std::unordered_map<uint64_t, int> m_charWidths; // under m_lock
 };
 
 // Holds a document's lock for a scope.

@@ -139,11 +139,6 @@ void CALLBACK AnimationTimerProc(HWND hWnd, UINT, UINT_PTR nId, DWORD)
     ScheduleFrame(pElement, hWnd);
 }
 
-HDC MeasureDCOf(CRichTextElement* pElement)
-{
-    return pElement->m_pDoc ? pElement->m_pDoc->GetMeasureDC() : nullptr;
-}
-
 } // namespace
 
 CRichTextElement::CRichTextElement() : m_pCodes(new CPtrArray) {}
@@ -237,14 +232,7 @@ BOOL CRichTextChar::Measure(int* pnWidth, int* pnHeight)
         m_nWidth = m_nHeight = 0;
     } else {
         m_nHeight = m_nFontSize;
-        m_nWidth = 0;
-        if (HDC hdc = MeasureDCOf(this)) {
-            HGDIOBJ hOld = SelectObject(hdc, GetFont(m_nFontSize, m_nWeight, m_bUnderline, m_bItalic, 0, 0));
-            ABC abc = {};
-            if (GetCharABCWidthsW(hdc, ch, ch, &abc))
-                m_nWidth = abc.abcA + static_cast<int>(abc.abcB) + abc.abcC;
-            SelectObject(hdc, hOld);
-        }
+        m_nWidth = m_pDoc ? m_pDoc->MeasureCharWidth(ch, m_nFontSize, m_nWeight, m_bUnderline, m_bItalic) : 0;
     }
     if (pnWidth)
         *pnWidth = m_nWidth;

@@ -12,6 +12,7 @@
 namespace {
 
 const COLORREF LINK_TEXT_COLOR = 0xFF0000;
+const int COMPOSE_BATCH = 64;
 
 bool IsCR(const CRichTextElement* p)
 {
@@ -454,6 +455,7 @@ void CRichTextDoc::StartCompose(UINT nLine, UINT nCol)
     m_nComposeLine = static_cast<int>(nLine);
     m_nComposeCol = static_cast<int>(nCol);
     ResetEvent(m_hStopEvent);
+    m_bStopRequested.store(false);
     ResetEvent(m_hDoneEvent);
     // Running from before the thread exists, so no one starts a second one or misses this one; only the
     // layout itself clears the mark.
@@ -497,26 +499,33 @@ void CRichTextDoc::RunCompose()
     bool bInLink = false;
     bool bStopped = false;
     UINT i = 0;
-    while (pLayout) {
-        if (WaitForSingleObject(m_hStopEvent, 0) == WAIT_OBJECT_0) {
-            bStopped = true;
-            break;
-        }
+    bool bEnd = pLayout == nullptr;
+    while (!bEnd) {
         bool bFirstScreen = false;
         {
+            // The lock is taken for a short batch of elements, so the window thread waits at most that
+            // long; the stop request is still seen before every element.
             CRichTextDocLock lock(this);
-            if (i == pLayout->m_nNextInsert && nPending < pending.size()) {
-                pLayout->Work()->InsertElement(MakeTextChar(this, pending[nPending++], &bInLink),
-                                               static_cast<int>(i));
-                ++pLayout->m_nNextInsert;
-            }
-            if (i >= pLayout->WorkCount())
-                break;
-            i = pLayout->Step(i);
-            if (pLayout->TakeRowClosed() && IsFirstScreenReady(pLayout->AccumulatedHeight()) &&
-                m_pfnFirstScreen) {
-                pLayout->ResetAccumulated();
-                bFirstScreen = true;
+            for (int nBatch = 0; nBatch < COMPOSE_BATCH && !bFirstScreen; ++nBatch) {
+                if (IsStopRequested()) {
+                    bStopped = bEnd = true;
+                    break;
+                }
+                if (i == pLayout->m_nNextInsert && nPending < pending.size()) {
+                    pLayout->Work()->InsertElement(MakeTextChar(this, pending[nPending++], &bInLink),
+                                                   static_cast<int>(i));
+                    ++pLayout->m_nNextInsert;
+                }
+                if (i >= pLayout->WorkCount()) {
+                    bEnd = true;
+                    break;
+                }
+                i = pLayout->Step(i);
+                if (pLayout->TakeRowClosed() && IsFirstScreenReady(pLayout->AccumulatedHeight()) &&
+                    m_pfnFirstScreen) {
+                    pLayout->ResetAccumulated();
+                    bFirstScreen = true;
+                }
             }
         }
         if (bFirstScreen)

@@ -16,6 +16,15 @@ bool IsMarkerElement(CRichTextElement* pElement)
 
 } // namespace
 
+BOOL InsertGrowing(CPtrArray* pArray, void* p, UINT nIndex)
+{
+    if (nIndex > pArray->GetCount())
+        return FALSE;
+    if (pArray->GetCount() == pArray->GetCapacity() && !pArray->Grow(2 * pArray->GetCount() + 1))
+        return FALSE;
+    return pArray->InsertAt(p, nIndex);
+}
+
 CRichTextLine::CRichTextLine(int nKind) : m_nKind(nKind), m_pElements(new CPtrArray) {}
 
 CRichTextLine::~CRichTextLine()
@@ -118,7 +127,7 @@ BOOL CRichTextLine::InsertElement(CRichTextElement* pElement, int nIndex)
     if (m_nKind == LINE_KIND_SINGLE ? GetElementCount() > 0 : m_nKind != LINE_KIND_TEXT)
         return FALSE;
     void* p = pElement;
-    return nIndex == -1 ? m_pElements->Add(p) : m_pElements->InsertAt(p, static_cast<UINT>(nIndex));
+    return nIndex == -1 ? m_pElements->Add(p) : InsertGrowing(m_pElements, p, static_cast<UINT>(nIndex));
 }
 
 UINT CRichTextLine::RemoveElements(UINT nFirst, UINT n)

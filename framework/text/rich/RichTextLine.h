@@ -9,6 +9,10 @@
 
 class CRichTextElement;
 
+// Inserts p at nIndex, growing the array by doubling: the array's own InsertAt grows by one slot, which
+// makes a text inserted character by character quadratic.
+BOOL InsertGrowing(CPtrArray* pArray, void* p, UINT nIndex);
+
 enum
 {
     ALIGN_LEFT = 4096,
