@@ -70,7 +70,8 @@ public:
         session.SetChatWnd(hWnd);
         session.m_hFindFriendWnd = hWnd;
         session.m_hFriendInfoWnd = hWnd;
-        m_pWindow->OnMessage(WM_SESSION_LOGIN_OK, [&session, hWnd](WPARAM, LPARAM) { session.SetMainWnd(hWnd); });
+        m_pWindow->OnMessage(WM_SESSION_LOGIN_OK,
+                             [&session, hWnd](WPARAM, LPARAM) { session.SetMainWnd(hWnd); });
     }
     ~CClient()
     {
@@ -110,7 +111,8 @@ public:
     std::u16string LastNotice()
     {
         CSessionListLock lock(*m_pSession);
-        for (auto it = m_pSession->m_vecBuddyMessages.rbegin(); it != m_pSession->m_vecBuddyMessages.rend(); ++it)
+        for (auto it = m_pSession->m_vecBuddyMessages.rbegin(); it != m_pSession->m_vecBuddyMessages.rend();
+             ++it)
             if (it->m_nKind == BUDDY_KIND_NOTICE)
                 return it->m_pText;
         return u"";
@@ -138,8 +140,7 @@ protected:
         std::string strError;
         ASSERT_TRUE(m_service.LoadFixtureText(kFixture, &strError)) << strError;
         ASSERT_TRUE(m_service.Start(&strError)) << strError;
-        m_pBridge = std::make_unique<CFrameBridge>(m_service.Port());
-        PointServersAt({m_pBridge->Port()});
+        PointServersAt({m_service.Port()});
     }
 
     void TearDown() override
@@ -147,12 +148,11 @@ protected:
         if (!HasFailure())
             return;
         for (const kivo::KivoLogEntry& e : m_service.RequestLog())
-            std::printf("log %u cmd %u seq %u uin %u: %s\n", e.m_nConnection, e.m_nCommand, e.m_nSequence, e.m_nUin,
-                        e.m_strSummary.c_str());
+            std::printf("log %u cmd %u seq %u uin %u: %s\n", e.m_nConnection, e.m_nCommand, e.m_nSequence,
+                        e.m_nUin, e.m_strSummary.c_str());
     }
 
     kivo::CKivoService m_service;
-    std::unique_ptr<CFrameBridge> m_pBridge;
 };
 
 TEST_F(ServiceEndToEndTest, BuddyMessagesTravelBetweenTwoLoggedInClients)
