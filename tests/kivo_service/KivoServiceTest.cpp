@@ -50,6 +50,50 @@ TEST_F(KivoServiceTest, BothPreloginFormsGiveAKeyThatTheLoginUses)
     }
 }
 
+// Requests as the client's builders write them pass; each one that differs is a violation.
+TEST_F(KivoServiceTest, EveryRequestThatDiffersFromTheClientsLayoutIsAViolation)
+{
+    CRawKivoClient client;
+    LogIn(&client, 20001, "alpha1");
+    ASSERT_TRUE(client.Send(KIVO_CMD_GET_TEAM_LIST, {1, 2, 0, 0, 0, 0}));
+    ASSERT_TRUE(m_service.WaitForRequest(KIVO_CMD_GET_TEAM_LIST));
+    EXPECT_EQ(m_service.Violations(), std::vector<std::string>{});
+
+    struct Case
+    {
+        uint16_t m_nCommand;
+        RawBytes m_body;
+        const char* m_pszWhy;
+    } cases[] = {
+        {KIVO_CMD_GET_FRIEND_LIST, {0, 0, 0, 0, 0, 0, 0}, "body of 7 bytes, not 8"},
+        {KIVO_CMD_GET_TEAM_LIST, {1, 1, 0, 0, 0, 0}, "team list"},
+        {KIVO_CMD_SET_STATUS, {0, 11}, "set status: code 11"},
+        {KIVO_CMD_LOGIN, RawBytes(47, 0), "body of 47 bytes, not 48"},
+        {KIVO_CMD_GET_FRIEND_INFO, {0, 1, 7}, "last byte is not 0"},
+    };
+    size_t nCount = 0;
+    for (const Case& c : cases) {
+        ASSERT_TRUE(client.Send(c.m_nCommand, c.m_body));
+        ASSERT_TRUE(m_service.WaitForRequest(c.m_nCommand, m_service.CountRequests(c.m_nCommand) + 1));
+        std::vector<std::string> violations = m_service.Violations();
+        ASSERT_EQ(violations.size(), ++nCount) << c.m_pszWhy;
+        EXPECT_NE(violations.back().find(c.m_pszWhy), std::string::npos) << violations.back();
+    }
+    // A sequence number used twice on one connection.
+    --client.m_nSequence;
+    ASSERT_TRUE(client.Send(KIVO_CMD_GET_TEAM_LIST, {1, 2, 0, 0, 0, 0}));
+    ASSERT_TRUE(m_service.WaitForRequest(KIVO_CMD_GET_TEAM_LIST, 3));
+    ASSERT_EQ(m_service.Violations().size(), nCount + 1);
+    EXPECT_NE(m_service.Violations().back().find("used twice"), std::string::npos);
+
+    // The 17-byte prelogin is read, but the client writes the bare block.
+    CRawKivoClient older;
+    older.m_bPreloginLeadingZero = true;
+    ASSERT_TRUE(older.Connect(m_service.Port()));
+    ASSERT_TRUE(older.Prelogin());
+    EXPECT_NE(m_service.Violations().back().find("body of 17 bytes, not 16"), std::string::npos);
+}
+
 TEST_F(KivoServiceTest, LoginChecksThePasswordDigest)
 {
     struct Case

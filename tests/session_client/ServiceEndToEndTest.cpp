@@ -145,6 +145,9 @@ protected:
 
     void TearDown() override
     {
+        // The stand-in checks every request against what the client's builders write.
+        for (const std::string& strViolation : m_service.Violations())
+            ADD_FAILURE() << "request layout: " << strViolation;
         if (!HasFailure())
             return;
         for (const kivo::KivoLogEntry& e : m_service.RequestLog())

@@ -125,10 +125,16 @@ void CKivoServiceImpl::LogBad(Connection& conn, const KivoFrameHeader* pHeader, 
     entry.m_strSummary = (pHeader ? CommandName(pHeader->m_nCommand) + ": " : std::string()) + strWhy;
     entry.m_bBad = true;
     Record(entry);
+    m_violations.push_back("connection " + std::to_string(conn.m_nId) + ": " + entry.m_strSummary);
 }
 
 void CKivoServiceImpl::HandleFrame(Connection& conn, const KivoFrameHeader& header, const Bytes& body)
 {
+    const std::string strLayout = RequestLayoutViolation(header, body, &conn.m_seenSequences);
+    if (!strLayout.empty())
+        m_violations.push_back("connection " + std::to_string(conn.m_nId) + ": " +
+                               CommandName(header.m_nCommand) + " seq " + std::to_string(header.m_nSequence) +
+                               ": " + strLayout);
     if (header.m_nCommand == KIVO_CMD_PRELOGIN || conn.m_nVersion == 0)
         conn.m_nVersion = header.m_nVersion;
     KivoLogEntry entry;

@@ -228,6 +228,12 @@ std::vector<KivoLogEntry> CKivoService::RequestLog() const
     return m_pImpl->m_log;
 }
 
+std::vector<std::string> CKivoService::Violations() const
+{
+    std::lock_guard<std::mutex> guard(m_pImpl->m_lock);
+    return m_pImpl->m_violations;
+}
+
 std::vector<KivoGatewayLogEntry> CKivoService::GatewayLog() const
 {
     std::lock_guard<std::mutex> guard(m_pImpl->m_lock);

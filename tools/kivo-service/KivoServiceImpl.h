@@ -3,6 +3,7 @@
 // poll reported and lets go while it waits.
 #pragma once
 
+#include "KivoLayout.h"
 #include "KivoReplies.h"
 #include "KivoWire.h"
 
@@ -85,6 +86,7 @@ public:
         KivoTime m_closeDeadline;
         bool m_bDead = false;
         bool m_bReset = false;
+        CRequestSequences m_seenSequences; // for the layout checks
     };
 
     enum class TunnelState
@@ -228,6 +230,7 @@ public:
     std::set<std::pair<uint32_t, uint32_t>> m_requests; // (asker, asked) friend requests not yet answered
     std::vector<ScriptEntry> m_scripts;
     std::vector<KivoLogEntry> m_log;
+    std::vector<std::string> m_violations; // requests that differ from what the client writes
     std::vector<KivoGatewayLogEntry> m_gatewayLog;
     std::function<void(const KivoLogEntry&)> m_sink;
     bool m_bTrace = false; // KIVO_SERVICE_TRACE set: every request also goes to stderr

@@ -186,6 +186,9 @@ public:
     // The newest 100000 requests at most.
     std::vector<KivoLogEntry> RequestLog() const;
     std::vector<KivoGatewayLogEntry> GatewayLog() const;
+    // Every request (since the start) that differs from what the client's builders write: a length, a
+    // fixed field, a sequence number used twice on a connection, or a frame that could not be read.
+    std::vector<std::string> Violations() const;
     void ClearLog();
     size_t CountRequests(uint16_t nCommand, uint32_t nUin = 0) const;
     // Waits until at least nCount requests of the command (from the account, 0 any) are logged; frames
