@@ -166,9 +166,9 @@ bool CLoopbackPeer::WaitForCount(uint16_t nCommand, size_t nCount, std::chrono::
 {
     std::unique_lock<std::mutex> lock(m_lock);
     return m_cv.wait_for(lock, timeout, [&] {
-        return static_cast<size_t>(
-                   std::count_if(m_vecRequests.begin(), m_vecRequests.end(),
-                                 [&](const PeerRequest& r) { return r.m_nCommand == nCommand; })) >= nCount;
+        return static_cast<size_t>(std::count_if(m_vecRequests.begin(), m_vecRequests.end(), [&](const PeerRequest& r) {
+                   return r.m_nCommand == nCommand;
+               })) >= nCount;
     });
 }
 
@@ -187,8 +187,7 @@ bool CLoopbackPeer::WaitForAccepted(int nCount, std::chrono::milliseconds timeou
 CPeerLink* CLoopbackPeer::Link(int nIndex)
 {
     std::lock_guard<std::mutex> lock(m_lock);
-    return nIndex >= 0 && nIndex < static_cast<int>(m_vecLinks.size()) ? m_vecLinks[size_t(nIndex)].get()
-                                                                       : nullptr;
+    return nIndex >= 0 && nIndex < static_cast<int>(m_vecLinks.size()) ? m_vecLinks[size_t(nIndex)].get() : nullptr;
 }
 
 uint64_t CLoopbackPeer::BytesReceived()
@@ -209,6 +208,7 @@ uint16_t RefusingPort()
     ::close(fd);
     return ntohs(addr.sin_port);
 }
+
 
 CScriptedGateway::CScriptedGateway(std::vector<std::vector<std::string>> vecReplies, uint16_t nRelayTo)
     : m_vecReplies(std::move(vecReplies)), m_nRelayTo(nRelayTo)
@@ -379,6 +379,91 @@ bool CEchoPair::RoundTrip(size_t cb)
         nGot += size_t(n);
     }
     return true;
+}
+
+CFrameBridge::CFrameBridge(uint16_t nTargetPort) : m_nTarget(nTargetPort)
+{
+    m_fd = ListenLoopback(&m_nPort);
+    m_thread = std::thread([this] { Serve(); });
+}
+
+CFrameBridge::~CFrameBridge()
+{
+    ::shutdown(m_fd, SHUT_RDWR);
+    m_thread.join();
+    ::close(m_fd);
+    for (int fd : m_vecFds)
+        ::shutdown(fd, SHUT_RDWR);
+    for (std::thread& pump : m_vecPumps)
+        pump.join();
+    for (int fd : m_vecFds)
+        ::close(fd);
+}
+
+void CFrameBridge::Serve()
+{
+    for (;;) {
+        int fdClient = ::accept(m_fd, nullptr, nullptr);
+        if (fdClient < 0)
+            return;
+        int fdServer = ConnectLoopback(m_nTarget);
+        if (fdServer < 0) {
+            ::close(fdClient);
+            continue;
+        }
+        std::lock_guard<std::mutex> lock(m_lock);
+        m_vecFds.push_back(fdClient);
+        m_vecFds.push_back(fdServer);
+        m_vecPumps.emplace_back([this, fdClient, fdServer] { Up(fdClient, fdServer); });
+        m_vecPumps.emplace_back([this, fdClient, fdServer] { Down(fdServer, fdClient); });
+    }
+}
+
+void CFrameBridge::Up(int fdFrom, int fdTo)
+{
+    Bytes buffer;
+    uint8_t abChunk[4096];
+    for (;;) {
+        ssize_t cb = ::recv(fdFrom, abChunk, sizeof(abChunk), 0);
+        if (cb <= 0)
+            break;
+        m_cbUp += uint64_t(cb);
+        buffer.insert(buffer.end(), abChunk, abChunk + cb);
+        bool bOk = true;
+        while (bOk && buffer.size() >= 3) {
+            size_t cbFrame = (size_t(buffer[1]) << 8) | buffer[2];
+            if (cbFrame < FRAME_OVERHEAD) {
+                bOk = SendAllBytes(fdTo, buffer.data(), buffer.size());
+                buffer.clear();
+                break;
+            }
+            if (buffer.size() < cbFrame)
+                break;
+            Bytes frame(buffer.begin(), buffer.begin() + long(cbFrame));
+            buffer.erase(buffer.begin(), buffer.begin() + long(cbFrame));
+            uint16_t nCommand = uint16_t((frame[5] << 8) | frame[6]);
+            if (nCommand == 73 && cbFrame == 31) {
+                frame.insert(frame.begin() + FRAME_OFFSET_BODY, 0x00);
+                frame[2] = uint8_t(frame.size());
+            }
+            bOk = SendAllBytes(fdTo, frame.data(), frame.size());
+        }
+        if (!bOk)
+            break;
+    }
+    ::shutdown(fdTo, SHUT_RDWR);
+}
+
+void CFrameBridge::Down(int fdFrom, int fdTo)
+{
+    uint8_t abChunk[4096];
+    for (;;) {
+        ssize_t cb = ::recv(fdFrom, abChunk, sizeof(abChunk), 0);
+        if (cb <= 0 || !SendAllBytes(fdTo, abChunk, size_t(cb)))
+            break;
+        m_cbDown += uint64_t(cb);
+    }
+    ::shutdown(fdTo, SHUT_RDWR);
 }
 
 } // namespace sctest

@@ -70,8 +70,7 @@ public:
         session.SetChatWnd(hWnd);
         session.m_hFindFriendWnd = hWnd;
         session.m_hFriendInfoWnd = hWnd;
-        m_pWindow->OnMessage(WM_SESSION_LOGIN_OK,
-                             [&session, hWnd](WPARAM, LPARAM) { session.SetMainWnd(hWnd); });
+        m_pWindow->OnMessage(WM_SESSION_LOGIN_OK, [&session, hWnd](WPARAM, LPARAM) { session.SetMainWnd(hWnd); });
     }
     ~CClient()
     {
@@ -111,8 +110,7 @@ public:
     std::u16string LastNotice()
     {
         CSessionListLock lock(*m_pSession);
-        for (auto it = m_pSession->m_vecBuddyMessages.rbegin(); it != m_pSession->m_vecBuddyMessages.rend();
-             ++it)
+        for (auto it = m_pSession->m_vecBuddyMessages.rbegin(); it != m_pSession->m_vecBuddyMessages.rend(); ++it)
             if (it->m_nKind == BUDDY_KIND_NOTICE)
                 return it->m_pText;
         return u"";
@@ -151,8 +149,8 @@ protected:
         if (!HasFailure())
             return;
         for (const kivo::KivoLogEntry& e : m_service.RequestLog())
-            std::printf("log %u cmd %u seq %u uin %u: %s\n", e.m_nConnection, e.m_nCommand, e.m_nSequence,
-                        e.m_nUin, e.m_strSummary.c_str());
+            std::printf("log %u cmd %u seq %u uin %u: %s\n", e.m_nConnection, e.m_nCommand, e.m_nSequence, e.m_nUin,
+                        e.m_strSummary.c_str());
     }
 
     kivo::CKivoService m_service;

@@ -201,8 +201,7 @@ TEST(ServerSettingsTest, BuiltInEndpointsKeepTheirPortsUnlessASettingNamesOne)
 
     HKEY hKey = nullptr;
     DWORD nDisposition = 0;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, SERVER_SETTINGS_KEY, 0, nullptr, 0, 0, nullptr, &hKey,
-                              &nDisposition),
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, SERVER_SETTINGS_KEY, 0, nullptr, 0, 0, nullptr, &hKey, &nDisposition),
               ERROR_SUCCESS);
     const WCHAR kServer2[] = u"10.1.2.3";
     const WCHAR kGateway[] = u"127.0.0.1:8080";

@@ -214,16 +214,10 @@ Bytes CFixtureService::FriendInfoPage(uint16_t nIndex)
     const auto& vecFriends = m_account.m_vecFriends;
     size_t nEnd = std::min(vecFriends.size(), size_t(nIndex) + m_account.m_nFriendPage);
     BodyBuilder body;
-    body.U16(nEnd < vecFriends.size() ? unsigned(nEnd) : 0xFFFF)
-        .U16(unsigned(nEnd - std::min<size_t>(nIndex, nEnd)));
+    body.U16(nEnd < vecFriends.size() ? unsigned(nEnd) : 0xFFFF).U16(unsigned(nEnd - std::min<size_t>(nIndex, nEnd)));
     for (size_t i = nIndex; i < nEnd; ++i) {
         const FixtureFriend& f = vecFriends[i];
-        body.U32(f.m_nUin)
-            .Fill(4)
-            .U16(f.m_nFace)
-            .Fill(2)
-            .U8(unsigned(f.m_strNick.size() * 2))
-            .Text(f.m_strNick);
+        body.U32(f.m_nUin).Fill(4).U16(f.m_nFace).Fill(2).U8(unsigned(f.m_strNick.size() * 2)).Text(f.m_strNick);
     }
     return body;
 }
@@ -300,15 +294,12 @@ void CFixtureService::Serve(CPeerLink& link, const PeerRequest& request)
     }
     const Bytes& b = request.m_body;
     auto u32At = [&](size_t n) {
-        return b.size() >= n + 4
-                   ? uint32_t(b[n]) << 24 | uint32_t(b[n + 1]) << 16 | uint32_t(b[n + 2]) << 8 | b[n + 3]
-                   : 0u;
+        return b.size() >= n + 4 ? uint32_t(b[n]) << 24 | uint32_t(b[n + 1]) << 16 | uint32_t(b[n + 2]) << 8 | b[n + 3]
+                                 : 0u;
     };
     uint16_t nSeq = request.m_nSequence;
     switch (request.m_nCommand) {
-    case CMD_PRELOGIN:
-        link.Send(PreloginReply());
-        break;
+    case CMD_PRELOGIN: link.Send(PreloginReply()); break;
     case CMD_LOGIN: {
         uint8_t abDigest[16];
         Md5Digest(abDigest, reinterpret_cast<const uint8_t*>(m_account.m_strPassword.data()),
@@ -324,9 +315,7 @@ void CFixtureService::Serve(CPeerLink& link, const PeerRequest& request)
             link.Send(ServiceFrame(CMD_LOGIN, nSeq, 1, BodyBuilder().Text(u"密码错误")));
         break;
     }
-    case CMD_GET_FRIEND_LIST:
-        link.Send(ServiceFrame(CMD_GET_FRIEND_LIST, nSeq, 0, FriendListPage(u32At(0))));
-        break;
+    case CMD_GET_FRIEND_LIST: link.Send(ServiceFrame(CMD_GET_FRIEND_LIST, nSeq, 0, FriendListPage(u32At(0)))); break;
     case CMD_GET_TEAM_LIST: {
         BodyBuilder body;
         body.U8(1).U8(0).U32(0);
@@ -340,16 +329,12 @@ void CFixtureService::Serve(CPeerLink& link, const PeerRequest& request)
         link.Send(ServiceFrame(CMD_GET_FRIEND_INFO, nSeq, 0, FriendInfoPage(nIndex)));
         break;
     }
-    case CMD_GET_STATUS_LIST:
-        link.Send(ServiceFrame(CMD_GET_STATUS_LIST, nSeq, 0, StatusPage(u32At(1))));
-        break;
+    case CMD_GET_STATUS_LIST: link.Send(ServiceFrame(CMD_GET_STATUS_LIST, nSeq, 0, StatusPage(u32At(1)))); break;
     case CMD_GROUP:
         if (!b.empty() && b[0] == CMD_GROUP_SUB_INFO)
             link.Send(ServiceFrame(CMD_GROUP, nSeq, 0, GroupInfo(u32At(1))));
         break;
-    case CMD_GET_SIGNATURES:
-        link.Send(ServiceFrame(CMD_GET_SIGNATURES, nSeq, 0, Signatures(b)));
-        break;
+    case CMD_GET_SIGNATURES: link.Send(ServiceFrame(CMD_GET_SIGNATURES, nSeq, 0, Signatures(b))); break;
     case CMD_FRIEND_MEMO:
         if (!b.empty() && b[0] == 0)
             link.Send(ServiceFrame(CMD_FRIEND_MEMO, nSeq, 0, Memos()));
@@ -362,8 +347,7 @@ void CFixtureService::Serve(CPeerLink& link, const PeerRequest& request)
         link.Send(ServiceFrame(CMD_GET_USER_INFO, nSeq, 0, body));
         break;
     }
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -414,11 +398,9 @@ void SetServerSetting(const WCHAR* pszName, const std::string& strValue)
 
 void PointServersAt(const std::vector<uint16_t>& vecPorts)
 {
-    static const WCHAR* const kNames[] = {u"Server1", u"Server2", u"Server3",
-                                          u"Server4", u"Server5", u"Server6"};
+    static const WCHAR* const kNames[] = {u"Server1", u"Server2", u"Server3", u"Server4", u"Server5", u"Server6"};
     for (size_t i = 0; i < 6; ++i)
-        SetServerSetting(kNames[i],
-                         "127.0.0.1:" + std::to_string(vecPorts[std::min(i, vecPorts.size() - 1)]));
+        SetServerSetting(kNames[i], "127.0.0.1:" + std::to_string(vecPorts[std::min(i, vecPorts.size() - 1)]));
 }
 
 void ClearDataFolder()

@@ -22,16 +22,14 @@ protected:
         jxplat::TickSetManual(1000000);
         jxplat::TickSetSleepAdvances(true);
         m_pService = std::make_shared<CFixtureService>(MakeAccount(OWN_UIN, 6, 2, 1, 3));
-        m_peer.SetScript(
-            [pService = m_pService](CPeerLink& link, const PeerRequest& r) { pService->Serve(link, r); });
+        m_peer.SetScript([pService = m_pService](CPeerLink& link, const PeerRequest& r) { pService->Serve(link, r); });
         PointServersAt({m_peer.Port()});
         m_pSession = std::make_unique<CClientSession>();
         m_pWindow = std::make_unique<CTestWindow>(m_pSession.get());
         HWND hWnd = m_pWindow->Handle();
         m_pSession->SetLoginWnd(hWnd);
         m_pSession->SetBuddyPageWnd(hWnd);
-        m_pWindow->OnMessage(WM_SESSION_LOGIN_OK,
-                             [this, hWnd](WPARAM, LPARAM) { m_pSession->SetMainWnd(hWnd); });
+        m_pWindow->OnMessage(WM_SESSION_LOGIN_OK, [this, hWnd](WPARAM, LPARAM) { m_pSession->SetMainWnd(hWnd); });
     }
     void TearDown() override
     {
