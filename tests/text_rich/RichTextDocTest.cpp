@@ -392,4 +392,94 @@ TEST_F(RichTextDocTest, AttributesAndDefaults)
     EXPECT_EQ(40, pDoc->GetElement(1, 0)->GetHeight());
 }
 
+TEST_F(RichTextDocTest, LinksAreFoundWithinTheirLimit)
+{
+    CRichTextDoc* pDoc = Doc(u"a\x8D"
+                             u"bc\x8F"
+                             u"d\x7F"
+                             u"12\x81",
+                             400);
+    struct Case
+    {
+        bool bStart;
+        int nCol;
+        BOOL bFound;
+        int nOutCol;
+        int nKind;
+    } cases[] = {
+        {true, 3, TRUE, 1, LINK_KIND_URL},
+        {false, 2, TRUE, 4, LINK_KIND_URL},
+        {true, 5, FALSE, -1, -1},
+        {false, 5, FALSE, -1, -1},
+        {true, 7, TRUE, 6, LINK_KIND_NUMBER},
+        {false, 7, TRUE, 9, LINK_KIND_NUMBER},
+        {true, 0, FALSE, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.bStart ? "start " : "end ") << c.nCol);
+        int l = -1;
+        int col = -1;
+        int nKind = -1;
+        BOOL b = c.bStart ? pDoc->FindLinkStart(0, c.nCol, &l, &col, &nKind)
+                          : pDoc->FindLinkEnd(0, c.nCol, &l, &col, &nKind);
+        EXPECT_EQ(c.bFound, b);
+        EXPECT_EQ(c.nOutCol, col);
+        EXPECT_EQ(c.nKind, nKind);
+    }
+    // The walk gives up after 2048 elements.
+    std::u16string far = u"\x90";
+    far.append(2047, u'x');
+    pDoc = Doc(far, 100000);
+    int l = -1;
+    int col = -1;
+    int nKind = -1;
+    EXPECT_TRUE(pDoc->FindLinkStart(0, 2047, &l, &col, &nKind));
+    EXPECT_EQ(LINK_KIND_EMAIL, nKind);
+    EXPECT_FALSE(pDoc->FindLinkStart(0, 2048, &l, &col, &nKind));
+}
+
+TEST_F(RichTextDocTest, CompositionIsDeletedAsOneUnit)
+{
+    CRichTextDoc* pDoc = Doc(u"ab", 400);
+    pDoc->OnChar(u'n', 0, TRUE);
+    pDoc->OnChar(u'i', 0, TRUE);
+    ASSERT_EQ(u"abni\r", DescribeRows(pDoc));
+    EXPECT_TRUE(pDoc->GetElement(0, 3)->IsUnit());
+    EXPECT_EQ(2, pDoc->DeleteBackUnit());
+    EXPECT_EQ(u"ab\r", DescribeRows(pDoc));
+    EXPECT_EQ(2, pDoc->GetCaretCol());
+    EXPECT_EQ(0, pDoc->DeleteBackUnit());
+}
+
+// The caret never stands on a single-picture row: at column 0 it goes back to the text before, else on
+// to the text after.
+TEST_F(RichTextDocTest, CaretLeavesPictureRows)
+{
+    CRichTextDoc* pDoc = Doc(u"ab\rcd", 400);
+    auto* pRow = new CRichTextLine(LINE_KIND_SINGLE);
+    auto* pPicture = new CRichTextPicture;
+    pPicture->SetPath(CWideString(u"\\Temp\\none.png"));
+    pPicture->SetRect(0, 0, 60, 40, 0);
+    pRow->InsertElement(pPicture, -1);
+    pDoc->InsertLine(pRow, 1);
+    ASSERT_EQ(u"ab\r|#|cd\r", DescribeRows(pDoc));
+    EXPECT_EQ(1, pDoc->CountPictures(0, 3));
+    CWideString path;
+    pDoc->GetPicturePath(&path, 1);
+    EXPECT_TRUE(path.EqualsText(u"\\Temp\\none.png"));
+    pDoc->GetPicturePath(&path, 2);
+    EXPECT_TRUE(path.IsEmpty());
+
+    pDoc->SetCaretLine(1);
+    pDoc->SetCaretCol(0);
+    pDoc->UpdateCaretXY();
+    EXPECT_EQ(0, pDoc->GetCaretLine());
+    EXPECT_EQ(2, pDoc->GetCaretCol()); // before the CR that ends the text before
+    pDoc->SetCaretLine(1);
+    pDoc->SetCaretCol(1);
+    pDoc->UpdateCaretXY();
+    EXPECT_EQ(2, pDoc->GetCaretLine());
+    EXPECT_EQ(0, pDoc->GetCaretCol());
+}
+
 } // namespace
