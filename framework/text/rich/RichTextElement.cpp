@@ -141,7 +141,8 @@ void CALLBACK AnimationTimerProc(HWND hWnd, UINT, UINT_PTR nId, DWORD)
 
 } // namespace
 
-CRichTextElement::CRichTextElement() : m_pCodes(new CPtrArray) {}
+// The code array is made with the first code: most elements are characters and never hold one.
+CRichTextElement::CRichTextElement() : m_pCodes(nullptr) {}
 
 CRichTextElement::~CRichTextElement()
 {
@@ -165,6 +166,8 @@ BOOL CRichTextElement::AddCode(CRichTextElement* pCode, int nIndex)
 {
     if (nIndex < -1)
         return FALSE;
+    if (!m_pCodes)
+        m_pCodes = new CPtrArray;
     void* p = pCode;
     return nIndex == -1 ? m_pCodes->Add(p) : m_pCodes->InsertAt(p, static_cast<UINT>(nIndex));
 }
@@ -204,7 +207,7 @@ UINT CRichTextElement::GetCodeCount()
 void CRichTextElement::FreeCodes()
 {
     delete m_pCodes;
-    m_pCodes = new CPtrArray;
+    m_pCodes = nullptr;
 }
 
 void CRichTextElement::CopyTo(CRichTextElement* pTarget)
