@@ -81,6 +81,7 @@ BOOL CBuddyPageWnd::OnInitDialog()
         return FALSE;
     m_scroll.SetPos(0, 0, GetClientWidth(), GetClientHeight(), 0);
     m_scroll.SetNotifyPointer(TRUE);
+    m_scroll.SetFastScroll(TRUE);
     m_scroll.SetId(BUDDY_SCROLL_ID);
     AddControl(&m_scroll);
     m_pSession->SetBuddyPageWnd(m_hWnd);

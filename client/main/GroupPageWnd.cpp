@@ -38,6 +38,7 @@ BOOL CGroupPageWnd::OnInitDialog()
         return FALSE;
     m_scroll.SetPos(0, 0, GetClientWidth(), GetClientHeight(), 0);
     m_scroll.SetNotifyPointer(TRUE);
+    m_scroll.SetFastScroll(TRUE);
     m_scroll.SetId(GROUP_SCROLL_ID);
     AddControl(&m_scroll);
     m_list.SetPos(0, 0, GetClientWidth(), 0, 0);

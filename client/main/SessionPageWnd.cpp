@@ -54,6 +54,7 @@ BOOL CSessionPageWnd::OnInitDialog()
     m_scroll.SetPos(0, 0, GetClientWidth(), GetClientHeight(), 0);
     m_scroll.SetId(SESSION_SCROLL_ID);
     m_scroll.SetNotifyPointer(TRUE);
+    m_scroll.SetFastScroll(TRUE);
     AddControl(&m_scroll);
     m_list.SetPos(0, 0, GetClientWidth(), GetClientHeight(), 0);
     m_list.SetId(SESSION_LIST_ID);

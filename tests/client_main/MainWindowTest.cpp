@@ -140,7 +140,7 @@ protected:
         ASSERT_TRUE(CHarness::InstallDeviceTemplate());
         sctest::ClearDataFolder();
         std::string strError;
-        ASSERT_TRUE(m_service.LoadFixtureText(kFixture, &strError)) << strError;
+        ASSERT_TRUE(m_service.LoadFixtureText(FixtureText(), &strError)) << strError;
         ASSERT_TRUE(m_service.Start(&strError)) << strError;
         m_pBridge = std::make_unique<sctest::CFrameBridge>(m_service.Port());
         sctest::PointServersAt({m_pBridge->Port()});
@@ -148,6 +148,9 @@ protected:
         m_harness.UseManualClock();
         m_harness.SetQuietCheck(PopupQuiet(m_harness));
     }
+
+    virtual std::string FixtureText() { return kFixture; }
+    virtual DWORD OwnUin() { return 30001; }
 
     void TearDown() override
     {
@@ -161,7 +164,8 @@ protected:
     {
         m_pSession = std::make_unique<CClientSession>();
         CClientSession* pSession = m_pSession.get();
-        ASSERT_TRUE(m_harness.Start([this, pSession, bSound] {
+        const DWORD nOwnUin = OwnUin();
+        ASSERT_TRUE(m_harness.Start([this, pSession, bSound, nOwnUin] {
             CHostWnd host(pSession);
             host.m_bSound = bSound;
             if (!host.CreatePopup(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr,
@@ -171,7 +175,7 @@ protected:
             m_hHost = host.GetHwnd();
             m_pHost = &host;
             pSession->SetLoginWnd(host.GetHwnd());
-            pSession->SetAccount(30001, "p30001");
+            pSession->SetAccount(nOwnUin, ("p" + std::to_string(nOwnUin)).c_str());
             pSession->CreateProtocolContext();
             pSession->BuildServerList();
             pSession->StartConnectThread();
@@ -515,6 +519,66 @@ TEST_F(MainWindowTest, HomeKeyKeepsTheProgramRunning)
 {
     LoginAndShow();
     EXPECT_TRUE(Check([this] { return Main().GetHomeKeyBehavior(0, 0, 0) == HOMEKEY_BACKGROUND; }));
+}
+
+// Thirty friends in four categories, two groups, conversations with people, a group and the system.
+class MainWindowPicturesTest : public MainWindowTest
+{
+protected:
+    std::string FixtureText() override
+    {
+        static const char* const kNames[] = {"李明", "王芳", "张伟", "刘洋", "陈静",
+                                             "杨帆", "赵磊", "黄丽", "周杰", "吴敏"};
+        static const char* const kSignatures[] = {"", "今天天气很好，出去走走", "忙碌中，勿扰", "",
+                                                  "周末去爬山"};
+        std::string strAccount = "user 50001\npassword p50001\nnick 主人\ncategory 0 好友\ncategory 1 同学\n"
+                                 "category 2 同事\ncategory 3 家人\n";
+        std::string strUsers;
+        for (int i = 0; i < 30; ++i) {
+            int nUin = 50002 + i;
+            strAccount += "friend " + std::to_string(nUin) + " " + std::to_string(i % 4) + "\n";
+            strUsers += "user " + std::to_string(nUin) + "\npassword p" + std::to_string(nUin) + "\nnick " +
+                        kNames[i % 10] + (i >= 10 ? std::to_string(i / 10) : "") + "\nface " +
+                        std::to_string((i * 7) % 138) + "\n";
+            if (*kSignatures[i % 5])
+                strUsers += std::string("signature ") + kSignatures[i % 5] + "\n";
+            if (i % 3 == 0)
+                strUsers += "presence online\n";
+            else if (i % 7 == 1)
+                strUsers += "presence away\n";
+        }
+        return strAccount + strUsers +
+               "group 6001 800001 周末羽毛球\nmember 50001 50002 50003\n"
+               "group 6002 800002 项目组\nmember 50001 50004\n";
+    }
+    DWORD OwnUin() override { return 50001; }
+};
+
+TEST_F(MainWindowPicturesTest, EachPageWithThirtyFriends)
+{
+    LoginAndShow();
+    ASSERT_TRUE(WaitOnWindow([this] { return Main().GetGroupPage()->GetList()->GetItemCount() == 2; }));
+    // The second category open, its rows under its header.
+    m_harness.Tap(100, CATEGORY_HEADER_HEIGHT + 30);
+    Settle();
+    EXPECT_TRUE(m_harness.ScreenMatches("client_main", "contacts"));
+
+    m_harness.Tap(240, ToolbarY());
+    Settle();
+    EXPECT_TRUE(m_harness.ScreenMatches("client_main", "groups"));
+
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(m_service.SendBuddyMessage(50001, 50003, u"晚上一起吃饭吗?"));
+    ASSERT_TRUE(m_service.SendBuddyMessage(50001, 50004, u"收到"));
+    ASSERT_TRUE(m_service.SendNotice(50001, kivo::KIVO_NOTICE_SYSTEM_TEXT, 10000, u"系统维护通知"));
+    ASSERT_TRUE(m_service.SendGroupMessage(800001, 50002, u"周六上午九点"));
+    ASSERT_TRUE(CHarness::WaitUntil([this] {
+        CSessionListLock lock(*m_pSession);
+        return m_pSession->m_vecBuddyMessages.size() == 5 && m_pSession->m_vecGroupMessages.size() == 1;
+    }));
+    m_harness.Tap(325, ToolbarY());
+    Settle();
+    EXPECT_TRUE(m_harness.ScreenMatches("client_main", "sessions"));
 }
 
 } // namespace
