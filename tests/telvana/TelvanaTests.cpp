@@ -447,7 +447,12 @@ TEST_F(TelvanaTest, AttachWithoutAnswerFailsAfterTenSecondsOfTheClock)
     jxplat::TickAdvance(9999);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(0, result.load()) << "gave up before ten seconds";
-    jxplat::TickAdvance(1);
+    // The client's ten seconds start when its read starts, which can come after the daemon logged the
+    // attach (and after the advance above): the clock goes on a tick at a time until it gives up.
+    for (int i = 0; i < 20000 && result.load() == 0; ++i) {
+        jxplat::TickAdvance(1);
+        std::this_thread::yield();
+    }
     starter.join();
     jxplat::TickSetReal();
     EXPECT_EQ(-1, result.load());
