@@ -96,7 +96,10 @@ bool AppendEntry(HANDLE hFile, const std::string& strEntry)
         return false;
     if (!WriteBytes(hFile, strEntry.data(), strEntry.size()) || !WriteBytes(hFile, kClosing, kClosingSize))
         return false;
-    return SetEndOfFile(hFile) != FALSE;
+    // Only a write that ends before the old end (after a repair) leaves bytes to cut off; the usual
+    // append has overwritten the closing tag and grown the file, and needs no truncation.
+    uint64_t cbWritten = (bNeedHeader ? sizeof(kHeader) - 1 : 0) + strEntry.size() + kClosingSize;
+    return uint64_t(nPos) + cbWritten >= cbSize || SetEndOfFile(hFile) != FALSE;
 }
 
 } // namespace
