@@ -55,7 +55,8 @@ struct CBenchClient
 {
     CBenchClient()
         : m_pSession(std::make_unique<CClientSession>()),
-          m_pWindow(std::make_unique<CTestWindow>(m_pSession.get()))
+          m_pWindow(std::make_unique<CTestWindow>(m_pSession.get())),
+          m_pMain(std::make_unique<CTestWindow>(m_pSession.get()))
     {
         CClientSession& session = *m_pSession;
         HWND hWnd = m_pWindow->Handle();
@@ -63,11 +64,14 @@ struct CBenchClient
         session.SetBuddyPageWnd(hWnd);
         session.SetSessionPageWnd(hWnd);
         session.SetChatWnd(hWnd);
+        // The main window on a thread of its own, as one window hears each message once.
+        HWND hMain = m_pMain->Handle();
         m_pWindow->OnMessage(WM_SESSION_LOGIN_OK,
-                             [&session, hWnd](WPARAM, LPARAM) { session.SetMainWnd(hWnd); });
+                             [&session, hMain](WPARAM, LPARAM) { session.SetMainWnd(hMain); });
     }
     ~CBenchClient()
     {
+        m_pMain.reset();
         m_pWindow.reset();
         m_pSession.reset();
     }
@@ -78,11 +82,12 @@ struct CBenchClient
         m_pSession->CreateProtocolContext();
         m_pSession->BuildServerList();
         m_pSession->StartConnectThread();
-        return m_pWindow->WaitFor(WM_SESSION_MEMOS_LOADED, 1, 120s);
+        return m_pMain->WaitFor(WM_SESSION_MEMOS_LOADED, 1, 120s);
     }
 
     std::unique_ptr<CClientSession> m_pSession;
-    std::unique_ptr<CTestWindow> m_pWindow;
+    std::unique_ptr<CTestWindow> m_pWindow; // login window, contacts and sessions pages, chat window
+    std::unique_ptr<CTestWindow> m_pMain;
 };
 
 // The client talks to the stand-in directly, so the stand-in sees what the client really sends.
@@ -146,18 +151,15 @@ void BM_BuddyMessageRoundTripThroughTheService(benchmark::State& state)
         state.SkipWithError("login failed");
         return;
     }
-    // B answers every message at once, from its main window's handler.
+    // B answers every message at once, from its main window's handler; A's main window hears of the
+    // reply (its other windows too, on their own thread).
     CClientSession* pB = b.m_pSession.get();
-    b.m_pWindow->OnMessage(WM_SESSION_NEW_MESSAGE, [pB](WPARAM wParam, LPARAM) {
-        if (wParam == 1)
-            pB->SendBuddyMessage(30002, u"pong", 8, FALSE);
-    });
+    b.m_pMain->OnMessage(WM_SESSION_NEW_MESSAGE,
+                         [pB](WPARAM, LPARAM) { pB->SendBuddyMessage(30002, u"pong", 8, FALSE); });
     size_t nReplies = 0;
     for (auto _ : state) {
         a.m_pSession->SendBuddyMessage(30003, u"ping", 8, FALSE);
-        // Main, sessions page and chat window each hear of the reply.
-        nReplies += 3;
-        if (!a.m_pWindow->WaitFor(WM_SESSION_NEW_MESSAGE, nReplies, 10s)) {
+        if (!a.m_pMain->WaitFor(WM_SESSION_NEW_MESSAGE, ++nReplies, 10s)) {
             state.SkipWithError("no reply");
             break;
         }
