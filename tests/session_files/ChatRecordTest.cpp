@@ -78,9 +78,11 @@ TEST(ChatRecord, RecordCutShortIsRepairedAfterItsLastCompleteEntry)
         std::vector<std::u16string> vecExpected;
     } cases[] = {
         {strGood + "<m>\n<i>f</i>\n<s>half", {u"one", u"two"}}, // crash inside an entry
-        {strGood + "</R", {u"one", u"two"}},                    // crash inside the closing tag
-        {"<?x", {u"two"}},                                      // shorter than the closing tag
-        {std::string(kHeader), {u"two"}},                       // header only
+        // a cut-off entry longer than the new one: what is left of it behind the new end is cut away
+        {strGood + "<m>\n<i>f</i>\n<s>" + std::string(300, 'x'), {u"one", u"two"}},
+        {strGood + "</R", {u"one", u"two"}}, // crash inside the closing tag
+        {"<?x", {u"two"}},                   // shorter than the closing tag
+        {std::string(kHeader), {u"two"}},    // header only
     };
     DWORD nPeer = 1;
     for (const Case& c : cases) {
@@ -89,6 +91,8 @@ TEST(ChatRecord, RecordCutShortIsRepairedAfterItsLastCompleteEntry)
         XmlParseResult result;
         EXPECT_EQ(ReadTexts(7, nPeer, &result), c.vecExpected) << c.strBytes;
         EXPECT_EQ(result.m_nError, XMLNODE_ERROR_NONE) << c.strBytes;
+        std::string strFile = ReadDeviceFile(ChatRecordPath(7, nPeer).GetBuffer());
+        EXPECT_EQ(strFile.substr(strFile.size() - 5), "</R>\n") << c.strBytes;
         ++nPeer;
     }
 }
