@@ -73,8 +73,9 @@ TEST_F(KivoServiceTest, EveryRequestThatDiffersFromTheClientsLayoutIsAViolation)
     };
     size_t nCount = 0;
     for (const Case& c : cases) {
+        const size_t nBefore = m_service.CountRequests(c.m_nCommand);
         ASSERT_TRUE(client.Send(c.m_nCommand, c.m_body));
-        ASSERT_TRUE(m_service.WaitForRequest(c.m_nCommand, m_service.CountRequests(c.m_nCommand) + 1));
+        ASSERT_TRUE(m_service.WaitForRequest(c.m_nCommand, nBefore + 1));
         std::vector<std::string> violations = m_service.Violations();
         ASSERT_EQ(violations.size(), ++nCount) << c.m_pszWhy;
         EXPECT_NE(violations.back().find(c.m_pszWhy), std::string::npos) << violations.back();
