@@ -111,20 +111,17 @@ public:
         CloseHandle(m_hMid);
         CloseHandle(m_hGate);
     }
-    // Layout thread: the first row closed after the first screen holds the layout until the test opens
+    // Layout thread, without the document's lock: the first screen holds the layout until the test opens
     // the gate.
-    BOOL IsComposeReady() override
+    static void OnFirstScreenHeld(CRichTextOwner* pOwner, int nAdjust)
     {
-        BOOL bReady = CTestOwner::IsComposeReady();
-        if (bReady && !m_bHeld.exchange(true)) {
-            SetEvent(m_hMid);
-            WaitForSingleObject(m_hGate, WAIT_MS);
-        }
-        return bReady;
+        auto* p = static_cast<GatedOwner*>(pOwner);
+        CTestOwner::OnFirstScreen(pOwner, nAdjust);
+        SetEvent(p->m_hMid);
+        WaitForSingleObject(p->m_hGate, WAIT_MS);
     }
     HANDLE m_hMid;
     HANDLE m_hGate;
-    std::atomic<bool> m_bHeld{false};
 };
 
 // A document destroyed while 100 KB are laid out: the layout stops before its next element, the
@@ -133,6 +130,7 @@ TEST_F(ComposeTest, DestroyDuringALongLayoutStopsIt)
 {
     GatedOwner owner;
     auto* pDoc = NewTestDoc(&owner, 400);
+    pDoc->SetCallbacks(&GatedOwner::OnFirstScreenHeld, &CTestOwner::OnComposeDone);
     pDoc->ClearLines();
     const std::u16string text = MixedText(100 * 1024);
     pDoc->SetText(text.c_str(), TRUE);
@@ -168,6 +166,7 @@ TEST_F(ComposeTest, EditsAreRefusedWhileTheLayoutRuns)
 {
     GatedOwner owner;
     std::unique_ptr<CRichTextDoc> pDoc(NewTestDoc(&owner, 400));
+    pDoc->SetCallbacks(&GatedOwner::OnFirstScreenHeld, &CTestOwner::OnComposeDone);
     pDoc->ClearLines();
     pDoc->SetText(MixedText(20000).c_str(), TRUE);
     ASSERT_EQ(WAIT_OBJECT_0, WaitForSingleObject(owner.m_hMid, WAIT_MS));

@@ -21,7 +21,8 @@ public:
     virtual int GetMarginBottom() = 0;
     virtual BOOL IsReadOnly() = 0;
     virtual BOOL IsSmileyCodeOn() = 0;
-    // Set once the owner has been told that the first screen (or all) of a layout is ready.
+    // Set once the owner has been told that the first screen (or all) of a layout is ready. Asked by the
+    // layout thread with the document's lock held: a flag read, never a wait.
     virtual BOOL IsComposeReady() = 0;
     // Whether the characters of pRow ending at nIndex spell a registered code: a new icon holding copies
     // of them as its codes, or NULL. Called on the layout thread too.
