@@ -455,6 +455,8 @@ void CLoginWnd::OpenAccountList()
 
 void CLoginWnd::CloseAccountList()
 {
+    // A list opened again starts still: a press on it then picks a row instead of stopping a motion.
+    m_listAccounts.StopScroll();
     m_listAccounts.SetVisible(FALSE);
     m_listAccounts.RemoveAllItems();
     RemoveControl(&m_listAccounts);
