@@ -1,5 +1,7 @@
 // The login form: its controls, the saved accounts, the per-account options and the login command.
 #include <objbase.h>
+
+#include <algorithm>
 #include <tarnwell.h>
 
 #include "common/ClientImages.h"
@@ -10,6 +12,7 @@
 #include "draw/ImageCache.h"
 #include "draw/Skin.h"
 #include "input/InputPanel.h"
+#include "input/Keypads.h"
 #include "JxSettings.h"
 #include "lines/Smileys.h"
 #include "login/AccountFolder.h"
@@ -364,13 +367,26 @@ void CLoginWnd::OnLoginCommand()
         ShowStandardMessageBox(m_hWnd, u"初始化失败!", u"Test", MB_OK, 1);
 }
 
+int CLoginWnd::FormBottomWithInput(UiEdit* pEdit)
+{
+    int nBottom = GetClientHeight() - KEYPAD_FORM_HEIGHT;
+    // Our own keypad may leave more of the form in view than the input panel: the form ends at its top.
+    CJxKeypadWnd* pKeypad = pEdit->GetKeypad();
+    RECT rcKeypad;
+    if (pKeypad == nullptr || !pKeypad->IsWindowVisible() || !pKeypad->GetWindowRect(&rcKeypad))
+        return nBottom;
+    POINT pt{0, rcKeypad.top};
+    ScreenToClient(m_hWnd, &pt);
+    return std::max(nBottom, std::min(pt.y, GetClientHeight()));
+}
+
 void CLoginWnd::OnFocusChanged()
 {
     UiWin* pFocus = GetWinManager()->GetFocusedControl();
     int nWidth = GetClientWidth();
     int nHeight = GetClientHeight();
     if (pFocus == &m_editAccount || pFocus == &m_editPassword) {
-        m_scroll.SetPos(0, 0, nWidth, nHeight - KEYPAD_FORM_HEIGHT, 0);
+        m_scroll.SetPos(0, 0, nWidth, FormBottomWithInput(static_cast<UiEdit*>(pFocus)), 0);
         m_scroll.ScrollTo(SCROLL_TO_POSITION, KEYPAD_SCROLL_POS, FALSE);
     } else {
         m_scroll.SetPos(0, 0, nWidth, nHeight - TOOLBAR_HEIGHT, 0);

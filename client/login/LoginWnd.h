@@ -68,6 +68,7 @@ private:
     void OnLoginCommand();
     void OnCancelEditing();
     void OnFocusChanged();
+    int FormBottomWithInput(UiEdit* pEdit);
     void OnEditNotify();
     void OnUsbStorage();
     void OnLoggedOut();

@@ -102,7 +102,7 @@ BOOL CAdvancedSettingsWnd::OnInitDialog()
     PlaceSwitchRow(m_scroll, m_rowRefresh, m_btnRefresh, u"登录更新所有数据", 2 * ROW_HEIGHT, nWidth,
                    ADV_ID_REFRESH_ROW, ADV_ID_REFRESH);
 
-    m_note.SetPos(NOTE_MARGIN, 3 * ROW_HEIGHT, nWidth - NOTE_MARGIN, ROW_HEIGHT, 0);
+    m_note.SetPos(NOTE_MARGIN, 3 * ROW_HEIGHT, nWidth - 2 * NOTE_MARGIN, ROW_HEIGHT, 0);
     m_note.SetText(u"开启登录更新所有数据选项后,每次登录等待时间会延长,网络流量会加大，建议默认关闭。");
     m_note.SetTextColor(LOGIN_GREY_TEXT);
     m_note.SetFontSize(20);

@@ -20,10 +20,10 @@ namespace lgtest {
 constexpr int SCREEN_WIDTH = 480;
 constexpr int SCREEN_HEIGHT = 720;
 
-// Form places while no box has the focus, and while one has it (the form scrolled up by 200).
+// Form places while no box has the focus, and while one has it (the form scrolled up).
 constexpr int ACCOUNT_Y = 263;
 constexpr int PASSWORD_Y = 337;
-constexpr int FOCUSED_SHIFT = 200;
+constexpr int FOCUSED_SHIFT = 178; // the form scrolls up as far as it goes above the keypad
 constexpr int DROP_X = 440;
 constexpr int REMEMBER_X = 100;
 constexpr int INVISIBLE_X = 320;
