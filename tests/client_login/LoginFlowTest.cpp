@@ -51,6 +51,10 @@ TEST_F(LoginTest, HappyPathShowsProgressWithTurningSpinnerThenTheMainWindowAndSa
     ASSERT_TRUE(WaitForText(u"已登录 10001"));
     EXPECT_TRUE(WindowShown(u"JxKivoMainWindow"));
     EXPECT_FALSE(WindowShown(u"JxKivoLoginProgress"));
+    // A second acceptance (as a reconnection brings) keeps the one main window.
+    SendMessageW(FindWindowW(u"JxKivoLoginWindow", nullptr), WM_SESSION_LOGIN_OK, 0, 0);
+    harness.WaitIdle();
+    EXPECT_EQ(WindowCount(u"JxKivoMainWindow"), 1);
     ASSERT_TRUE(CHarness::WaitUntil([] { return ReadAccountNumbers() == std::vector<DWORD>{10001}; }));
     // Saved, but never as the plain password.
     EXPECT_NE(ReadAccountText(10001), u"kivo10001");
@@ -167,6 +171,42 @@ TEST_F(DialTest, DialUpFailingTwiceReportsTheNetworkAndConnectsNothing)
     EXPECT_EQ(Dials(), 2);
     EXPECT_TRUE(service.RequestLog().empty());
     EXPECT_FALSE(WindowShown(u"JxKivoLoginProgress"));
+}
+
+TEST_F(DialTest, CancelDuringTheDialStopsItAndASecondConnectStartsNoSecondDial)
+{
+    jxplat::TarnwellScript script;
+    script.nNetworkStatus = TARNWELL_NET_GPRS;
+    script.nDialResult = 0;
+    jxplat::SetTarnwellScript(script);
+    StartClient();
+    TypeAndLogin(u"10001", u"kivo10001");
+    ASSERT_TRUE(CHarness::WaitUntil([&] { return Dials() == 1; }));
+    // A reconnection request while the dial-up runs: the running dial serves it.
+    PostMessageW(FindWindowW(u"JxKivoLoginWindow", nullptr), WM_SESSION_RECONNECT, 0, 0);
+    harness.WaitIdle();
+    EXPECT_EQ(Dials(), 1);
+    int nStops = jxplat::GetTarnwellStats().nStops;
+    harness.Tap(TOOLBAR_LEFT_X, TOOLBAR_Y); // "取消"
+    EXPECT_GT(jxplat::GetTarnwellStats().nStops, nStops);
+    harness.AdvanceClock(1200);
+    CHarness::WaitUntil([] { return jxplat::GetTarnwellStats().nPending == 0; });
+    harness.WaitIdle();
+    EXPECT_EQ(Dials(), 1) << "a cancelled login does not dial again";
+    EXPECT_FALSE(BoxShown());
+    EXPECT_TRUE(service.RequestLog().empty());
+}
+
+TEST_F(LoginTest, ForcedOfflineShowsItsBoxAndTheFormAgain)
+{
+    StartClient();
+    TypeAndLogin(u"10001", u"kivo10001");
+    ASSERT_TRUE(WaitForText(u"已登录 10001"));
+    ASSERT_TRUE(service.ForceOffline(10001));
+    ASSERT_TRUE(WaitForTextPart(u"您的帐号在另一地点登录"));
+    TapBoxButton(1, 0);
+    EXPECT_EQ(WindowCount(u"JxKivoMainWindow"), 0);
+    EXPECT_TRUE(WindowShown(u"JxKivoLoginWindow"));
 }
 
 TEST_F(DialTest, DialUpFailingThenSucceedingLogsIn)

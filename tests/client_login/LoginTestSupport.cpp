@@ -205,18 +205,35 @@ bool LoginTest::BoxShown()
     return hBox != nullptr && IsWindowVisible(hBox);
 }
 
-bool LoginTest::WindowShown(const WCHAR* pszClass)
+namespace {
+
+std::vector<HWND> WindowsOfClass(const WCHAR* pszClass)
 {
     HWND ahWnd[64];
     UINT nCount = 64;
     WindowMap::Instance().GetHandles(ahWnd, &nCount);
+    std::vector<HWND> vec;
     for (UINT i = 0; i < nCount; ++i) {
         WCHAR szClass[64] = {};
-        if (GetClassNameW(ahWnd[i], szClass, 64) > 0 && std::u16string(szClass) == pszClass &&
-            IsWindowVisible(ahWnd[i]))
-            return true;
+        if (GetClassNameW(ahWnd[i], szClass, 64) > 0 && std::u16string(szClass) == pszClass)
+            vec.push_back(ahWnd[i]);
     }
+    return vec;
+}
+
+} // namespace
+
+bool LoginTest::WindowShown(const WCHAR* pszClass)
+{
+    for (HWND hWnd : WindowsOfClass(pszClass))
+        if (IsWindowVisible(hWnd))
+            return true;
     return false;
+}
+
+int LoginTest::WindowCount(const WCHAR* pszClass)
+{
+    return static_cast<int>(WindowsOfClass(pszClass).size());
 }
 
 std::vector<uint16_t> LoginTest::Commands()

@@ -75,6 +75,7 @@ protected:
     bool BoxShown();
     // A shown window of the class, top-level or child (the progress and main windows are children).
     bool WindowShown(const WCHAR* pszClass);
+    int WindowCount(const WCHAR* pszClass);
     std::vector<uint16_t> Commands();
 
     jxtest::CHarness harness;
