@@ -48,7 +48,7 @@ TEST_F(LoginTest, HappyPathShowsProgressWithTurningSpinnerThenTheMainWindowAndSa
     }
     EXPECT_GE(setFrames.size(), 3u) << "the spinner turns every 100 ms";
 
-    ASSERT_TRUE(WaitForText(u"已登录 10001"));
+    ASSERT_TRUE(WaitForMainWindow(10001));
     EXPECT_TRUE(WindowShown(u"JxKivoMainWindow"));
     EXPECT_FALSE(WindowShown(u"JxKivoLoginProgress"));
     // A second acceptance (as a reconnection brings) keeps the one main window.
@@ -122,7 +122,7 @@ TEST_F(LoginTest, CancelThenALateAcceptanceOpensNothing)
     harness.WaitIdle();
     EXPECT_EQ(FindWindowW(u"JxKivoMainWindow", nullptr), nullptr);
     EXPECT_TRUE(WindowShown(u"JxKivoLoginWindow"));
-    EXPECT_FALSE(log->DrewContaining(u"已登录"));
+    EXPECT_FALSE(WindowShown(u"JxKivoMainWindow"));
 }
 
 TEST_F(LoginTest, VerificationPictureWithAWrongThenTheRightCode)
@@ -142,7 +142,7 @@ TEST_F(LoginTest, VerificationPictureWithAWrongThenTheRightCode)
     harness.Text(u"3719");
     harness.Tap(TOOLBAR_RIGHT_X, TOOLBAR_Y);
     ASSERT_TRUE(service.WaitForRequest(CMD_VERIFY_CODE, 2));
-    ASSERT_TRUE(WaitForText(u"已登录 10006"));
+    ASSERT_TRUE(WaitForMainWindow(10006));
     // The codes as the stand-in read them: four characters at most.
     std::vector<std::string> vecCodes;
     for (const kivo::KivoLogEntry& entry : service.RequestLog())
@@ -201,7 +201,7 @@ TEST_F(LoginTest, ForcedOfflineShowsItsBoxAndTheFormAgain)
 {
     StartClient();
     TypeAndLogin(u"10001", u"kivo10001");
-    ASSERT_TRUE(WaitForText(u"已登录 10001"));
+    ASSERT_TRUE(WaitForMainWindow(10001));
     ASSERT_TRUE(service.ForceOffline(10001));
     ASSERT_TRUE(WaitForTextPart(u"您的帐号在另一地点登录"));
     TapBoxButton(1, 0);
@@ -224,7 +224,7 @@ TEST_F(DialTest, DialUpFailingThenSucceedingLogsIn)
     harness.AdvanceClock(600);
     ASSERT_TRUE(CHarness::WaitUntil([&] { return Dials() == 2; }));
     harness.AdvanceClock(600);
-    ASSERT_TRUE(WaitForText(u"已登录 10001"));
+    ASSERT_TRUE(WaitForMainWindow(10001));
     EXPECT_EQ(Dials(), 2);
     EXPECT_TRUE(service.WaitForLogin(10001));
 }

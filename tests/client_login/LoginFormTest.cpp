@@ -132,7 +132,7 @@ TEST_F(SavedAccountsTest, ChoosingAnAccountFillsTheBoxesAndItsOptionsReachTheLog
             bInvisible = entry.m_strSummary.find("invisible") != std::string::npos ||
                          entry.m_strSummary.find("status 3") != std::string::npos;
     EXPECT_TRUE(bInvisible) << service.RequestLog().back().m_strSummary;
-    ASSERT_TRUE(WaitForText(u"已登录 10003"));
+    ASSERT_TRUE(WaitForMainWindow(10003));
     // Without remember password the saved entry keeps no password.
     ASSERT_TRUE(CHarness::WaitUntil([] { return ReadAccountNumbers().front() == 10003; }));
     EXPECT_TRUE(ReadAccountText(10003).empty());

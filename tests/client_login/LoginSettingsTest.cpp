@@ -120,7 +120,7 @@ TEST_F(SettingsTest, AdvancedSettingsShowTheRowsAndTheChosenProfile)
     ASSERT_TRUE(
         CHarness::WaitUntil([] { return jxplat::GetTarnwellStats().strLastAccessPoint == u"移动互联网"; }));
     harness.AdvanceClock(600);
-    ASSERT_TRUE(WaitForText(u"已登录 10001"));
+    ASSERT_TRUE(WaitForMainWindow(10001));
 }
 
 TEST_F(SettingsTest, TheProxyOfTheChosenProfileDecidesTheDialAndTheGateway)

@@ -199,6 +199,16 @@ void LoginTest::TypeAndLogin(std::u16string_view account, std::u16string_view pa
     harness.Tap(TOOLBAR_RIGHT_X, TOOLBAR_Y);
 }
 
+::testing::AssertionResult LoginTest::WaitForMainWindow(DWORD nUin)
+{
+    if (!service.WaitForLogin(nUin))
+        return ::testing::AssertionFailure() << "the stand-in had no login of " << nUin;
+    if (!jxtest::CHarness::WaitUntil([this] { return WindowShown(u"JxKivoMainWindow"); }))
+        return ::testing::AssertionFailure() << "no main window";
+    harness.WaitIdle();
+    return ::testing::AssertionSuccess();
+}
+
 bool LoginTest::BoxShown()
 {
     HWND hBox = FindWindowW(u"CJxPopupDialog", nullptr);

@@ -72,6 +72,8 @@ protected:
         POINT pt = BoxButton(nButtons, i);
         harness.Tap(pt.x, pt.y);
     }
+    // The stand-in took the account's login and the main window is up.
+    ::testing::AssertionResult WaitForMainWindow(DWORD nUin);
     bool BoxShown();
     // A shown window of the class, top-level or child (the progress and main windows are children).
     bool WindowShown(const WCHAR* pszClass);
