@@ -515,6 +515,31 @@ TEST_F(MainWindowTest, AFriendRequestPlaysTheMessageSound)
     }));
 }
 
+TEST_F(MainWindowTest, AClosedMainWindowIsForgottenBySessionAndLateMessagesAreHarmless)
+{
+    LoginAndShow();
+    HWND hMain = nullptr, hBuddy = nullptr;
+    OnWindow([&] {
+        hMain = Main().GetHwnd();
+        hBuddy = Main().GetBuddyPage()->GetHwnd();
+        // Queued before the window closes: dropped with it.
+        PostMessageW(hBuddy, WM_SESSION_NEW_STRANGER, 30009, 0);
+        PostMessageW(hMain, WM_SESSION_NEW_MESSAGE, 1, 0);
+        delete m_pHost.load()->m_pMain.exchange(nullptr);
+    });
+    EXPECT_EQ(m_pSession->m_hMainWnd.load(), nullptr);
+    EXPECT_EQ(m_pSession->m_hBuddyPageWnd.load(), nullptr);
+    EXPECT_EQ(m_pSession->m_hSessionPageWnd.load(), nullptr);
+    EXPECT_EQ(m_pSession->m_hGroupPageWnd.load(), nullptr);
+    EXPECT_FALSE(IsWindow(hMain));
+    // The service still talks: messages, presence and the keep-alive's time pass without a window.
+    ASSERT_TRUE(m_service.SendBuddyMessage(30001, 30009, u"还在吗"));
+    ASSERT_TRUE(m_service.SetPresence(30003, kivo::KivoPresence::Online));
+    m_harness.SetClockStep(1000);
+    m_harness.AdvanceClock(200000);
+    EXPECT_TRUE(m_harness.IsRunning());
+}
+
 TEST_F(MainWindowTest, HomeKeyKeepsTheProgramRunning)
 {
     LoginAndShow();
