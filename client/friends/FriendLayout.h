@@ -1,0 +1,7 @@
+// Measures and skin types the friend screens share.
+#pragma once
+
+constexpr int FRIENDS_TOOLBAR_HEIGHT = 70;
+constexpr int FRIENDS_ROW_HEIGHT = 80;
+constexpr unsigned FRIENDS_SKIN_ROW_FIRST = 263;
+constexpr unsigned FRIENDS_SKIN_ROW = 262;
