@@ -6,6 +6,7 @@
 #include <string>
 
 #include "edit/UiEdit.h"
+#include "edit/EditClipboard.h"
 
 #include "JxSettings.h"
 #include "input/InputPanel.h"
@@ -30,21 +31,6 @@ CWideString WithoutLineBreaks(const std::u16string& str)
         if (ch != 13 && ch != 10)
             strOut.push_back(ch);
     return CWideString(strOut.c_str());
-}
-
-// A composition or result string of the input context; empty when it has none.
-std::u16string ReadImeString(HIMC hIMC, DWORD dwIndex)
-{
-    LONG nBytes = ImmGetCompositionStringW(hIMC, dwIndex, nullptr, 0);
-    if (nBytes <= 0)
-        return std::u16string();
-    std::u16string str(static_cast<size_t>(nBytes) / sizeof(WCHAR), u'\0');
-    LONG nRead =
-        ImmGetCompositionStringW(hIMC, dwIndex, str.data(), static_cast<DWORD>(str.size() * sizeof(WCHAR)));
-    str.resize(nRead > 0 ? std::min(str.size(), static_cast<size_t>(nRead) / sizeof(WCHAR)) : 0);
-    // The composition is shown and stored as a zero-terminated text: it ends at its first zero.
-    str.resize(std::char_traits<char16_t>::length(str.c_str()));
-    return str;
 }
 
 CWideString Spliced(const CWideString& strText, int nIndex, const WCHAR* pszInsert)
@@ -398,48 +384,16 @@ void UiEdit::DeleteRange(int nFirst, int nLast)
 
 BOOL UiEdit::ReadClipboardText(CWideString* pstrText)
 {
-    if (!OpenClipboard(GetHostWnd()))
+    std::u16string strRaw;
+    if (!ReadClipboardUnicode(GetHostWnd(), &strRaw))
         return FALSE;
-    BOOL bGot = FALSE;
-    HANDLE hData = IsClipboardFormatAvailable(CF_UNICODETEXT) ? GetClipboardData(CF_UNICODETEXT) : nullptr;
-    if (const auto* pText = hData != nullptr ? static_cast<const WCHAR*>(LocalLock(hData)) : nullptr) {
-        // The memory comes from whoever copied it: read no further than its size.
-        int nMax = static_cast<int>(LocalSize(hData) / sizeof(WCHAR));
-        std::u16string strRaw;
-        for (int i = 0; i < nMax && pText[i] != 0; ++i)
-            strRaw.push_back(pText[i]);
-        LocalUnlock(hData);
-        *pstrText = WithoutLineBreaks(strRaw);
-        bGot = TRUE;
-    }
-    CloseClipboard();
-    return bGot;
+    *pstrText = WithoutLineBreaks(strRaw);
+    return TRUE;
 }
 
 BOOL UiEdit::WriteClipboardText(const CWideString& strText)
 {
-    if (!OpenClipboard(GetHostWnd()))
-        return FALSE;
-    EmptyClipboard();
-    int nLength = strText.GetLength();
-    HLOCAL hMem = LocalAlloc(LMEM_MOVEABLE, sizeof(WCHAR) * static_cast<SIZE_T>(nLength + 1));
-    BOOL bTaken = FALSE;
-    if (auto* pDest = hMem != nullptr ? static_cast<WCHAR*>(LocalLock(hMem)) : nullptr) {
-        for (int i = 0; i < nLength; ++i)
-            pDest[i] = strText.GetBuffer()[i];
-        pDest[nLength] = 0;
-        LocalUnlock(hMem);
-        // From here the clipboard owns the memory; when it refuses it, it is still ours.
-        bTaken = SetClipboardData(CF_UNICODETEXT, hMem) != nullptr;
-        if (!bTaken)
-            LocalFree(hMem);
-    } else if (hMem != nullptr) {
-        LocalFree(hMem);
-    }
-    CloseClipboard();
-    if (bTaken)
-        NotifySipClipboard();
-    return bTaken;
+    return WriteClipboardUnicode(GetHostWnd(), strText);
 }
 
 void UiEdit::Copy()

@@ -1,0 +1,543 @@
+// The rich edit control driven as a user drives it: typing, the input method, the selection, the
+// bubble and the clipboard, each row with the text, caret, selection and host messages it ends with;
+// the length limit through every way in; taps and links; kinetic scrolling on the test clock.
+#include <gtest/gtest.h>
+
+#include "RichEditTestWindow.h"
+#include "jxplat/clipboard.h"
+#include "jxplat/input.h"
+#include "lines/TextChars.h"
+#include "rich/RichTextDoc.h"
+
+namespace {
+
+struct Step
+{
+    enum Kind
+    {
+        Type,    // characters as the keyboard types them
+        Key,     // a key pressed and released (with the control character it types)
+        Compose, // the input method's composition (empty: cleared)
+        Result,  // the input method's result string
+        Ctrl,    // Ctrl + nKey
+        Bubble,  // the bubble's item nKey chosen
+        Caret,   // the caret put at (nKey, nCol) directly
+        ClipboardFails,
+    };
+    Kind kind;
+    std::u16string text;
+    UINT nKey = 0;
+    int nCol = 0;
+};
+
+Step TypeText(std::u16string text)
+{
+    return {Step::Type, std::move(text)};
+}
+Step PressKey(UINT nKey)
+{
+    return {Step::Key, u"", nKey};
+}
+Step ComposeText(std::u16string text)
+{
+    return {Step::Compose, std::move(text)};
+}
+Step ResultText(std::u16string text)
+{
+    return {Step::Result, std::move(text)};
+}
+Step CtrlKey(UINT nKey)
+{
+    return {Step::Ctrl, u"", nKey};
+}
+Step CaretAt(UINT nLine, int nCol)
+{
+    return {Step::Caret, u"", nLine, nCol};
+}
+// The bubble's items: without a selection select, select all, paste; with one cut, copy, paste.
+const Step kSelectToCaret{Step::Bubble, u"", 0};
+const Step kSelectAll{Step::Bubble, u"", 1};
+const Step kCut{Step::Bubble, u"", 0};
+const Step kCopy{Step::Bubble, u"", 1};
+const Step kBubblePaste{Step::Bubble, u"", 2};
+const Step kClipboardFails{Step::ClipboardFails, u""};
+
+struct SequenceCase
+{
+    const char* pszName;
+    std::u16string strInitial;
+    std::vector<Step> steps;
+    std::u16string strText; // as GetText gives it
+    int nCaret;             // elements before the caret
+    std::vector<std::string> notes;
+    bool bHandles = false;
+    const char16_t* pszClipboard = u"clip";      // before the steps
+    const char16_t* pszClipboardAfter = nullptr; // nullptr: as before
+    int nMaxLength = -1;
+    bool bReadOnly = false;
+};
+
+const std::u16string k256(256, u'x');
+
+const SequenceCase kSequences[] = {
+    {"TypingAppends", u"", {TypeText(u"ab")}, u"ab", 2, {"insert 1", "insert 1"}},
+    {"ReturnBreaksTheLine",
+     u"a",
+     {PressKey(VK_RETURN), TypeText(u"b")},
+     u"a\r\nb",
+     3,
+     {"insert 1", "insert 1"}},
+    {"BackspaceDeletesBeforeTheCaret", u"abc", {CaretAt(0, 2), PressKey(VK_BACK)}, u"ac", 1, {"delete 1"}},
+    {"BackspaceAtTheStartDeletesNothing", u"ab", {CaretAt(0, 0), PressKey(VK_BACK)}, u"ab", 0, {}},
+    {"CharactersWhileCtrlIsHeldAreRefused", u"ab", {{Step::Ctrl, u"c", 0}}, u"ab", 2, {}},
+    {"ComposingShowsTheCompositionInTheText", u"a", {ComposeText(u"nih")}, u"anih", 4, {"ime compose 3"}},
+    {"ACompositionUpdateReplacesTheWholeComposition",
+     u"a",
+     {ComposeText(u"nih"), ComposeText(u"n")},
+     u"an",
+     2,
+     {"ime compose 3", "ime char 1"}},
+    {"AClearedCompositionReportsWhatItRemoved",
+     u"a",
+     {ComposeText(u"nih"), ComposeText(u"")},
+     u"a",
+     1,
+     {"ime compose 3", "ime clear 3"}},
+    {"AResultReplacesTheComposition",
+     u"a",
+     {ComposeText(u"ni"), ResultText(u"你")},
+     u"a你",
+     2,
+     {"ime compose 2", "insert 1"}},
+    {"BackspaceWithASelectionDeletesOnlyTheSelection",
+     u"hello world",
+     {CaretAt(0, 5), kSelectToCaret, PressKey(VK_BACK)},
+     u" world",
+     0,
+     {"delete 5", "height"}},
+    {"TypingWithASelectionDropsItAndTypesAtTheCaret",
+     u"hello world",
+     {CaretAt(0, 5), kSelectToCaret, TypeText(u"X")},
+     u"helloX world",
+     6,
+     {"insert 1"}},
+    {"SelectPicksFromTheStartToTheCaret",
+     u"hello world",
+     {CaretAt(0, 5), kSelectToCaret},
+     u"hello world",
+     5,
+     {},
+     true},
+    {"CopyKeepsIconCodesAndCrBreaks",
+     u"a:-)\r\nb",
+     {CtrlKey('A'), CtrlKey('C')},
+     u"a:-)\r\nb",
+     4,
+     {},
+     false,
+     u"clip",
+     u"a:-)\rb"},
+    {"CutMovesTheSelectionToTheClipboard",
+     u"abc",
+     {CaretAt(0, 2), kSelectToCaret, kCut},
+     u"c",
+     0,
+     {"delete 2", "height"},
+     false,
+     u"clip",
+     u"ab"},
+    {"CutLosesNothingWhenTheClipboardFails",
+     u"abc",
+     {CaretAt(0, 2), kSelectToCaret, kClipboardFails, kCut},
+     u"abc",
+     2,
+     {}},
+    {"CtrlVPastesAtTheCaret", u"ab", {CaretAt(0, 1), CtrlKey('V')}, u"aclipb", 5, {"insert 4"}},
+    {"PasteKeepsTheClipboardsBreaks", u"", {CtrlKey('V')}, u"x\r\ny", 3, {"insert 3"}, false, u"x\ny"},
+    {"BubblePasteReplacesTheSelection",
+     u"hello world",
+     {CaretAt(0, 5), kSelectToCaret, kBubblePaste},
+     u"bye world",
+     3,
+     {"delete 5", "height", "insert 3"},
+     false,
+     u"bye"},
+    {"BubblePasteLosesNothingWhenTheClipboardFails",
+     u"hello",
+     {CaretAt(0, 5), kSelectToCaret, kClipboardFails, kBubblePaste},
+     u"hello",
+     5,
+     {}},
+    {"DeleteKeyEmptiesTheControl", u"abc", {PressKey(VK_DELETE)}, u"", 0, {"delete 1", "height"}},
+    {"ReadOnlyIgnoresDeleteCutPasteAndTyping",
+     u"abc",
+     {PressKey(VK_DELETE), CtrlKey('A'), CtrlKey('X'), CtrlKey('V'), TypeText(u"z")},
+     u"abc",
+     3,
+     {},
+     true,
+     u"clip",
+     nullptr,
+     -1,
+     true},
+    {"AFullControlRefusesACharacterButTakesBackspace",
+     k256,
+     {TypeText(u"y"), PressKey(VK_BACK)},
+     k256.substr(0, 255),
+     255,
+     {"delete 1"},
+     false,
+     u"clip",
+     nullptr,
+     256},
+    {"AFullControlPastesNothingAndClosesTheClipboard",
+     k256,
+     {CtrlKey('V')},
+     k256,
+     256,
+     {},
+     false,
+     u"clip",
+     nullptr,
+     256},
+};
+
+class RichEditSequences : public ::testing::TestWithParam<SequenceCase>
+{
+};
+
+void RunStep(CRichEditHarness& h, const Step& step)
+{
+    jxtest::CHarness& harness = h.Harness();
+    switch (step.kind) {
+    case Step::Type:
+        harness.Text(step.text);
+        break;
+    case Step::Key:
+        harness.Key(step.nKey);
+        break;
+    case Step::Compose:
+        harness.Compose(step.text);
+        break;
+    case Step::Result:
+        harness.ComposeResult(step.text);
+        break;
+    case Step::Ctrl:
+        harness.KeyDown(VK_CONTROL);
+        if (step.text.empty())
+            harness.Key(step.nKey);
+        else
+            harness.Text(step.text);
+        harness.KeyUp(VK_CONTROL);
+        break;
+    case Step::Bubble:
+        h.RunOnWindow([&](UiRichEdit& edit) { edit.OnBubbleItem(static_cast<int>(step.nKey)); });
+        break;
+    case Step::Caret:
+        h.RunOnWindow([&](UiRichEdit& edit) {
+            edit.GetDoc()->SetCaretLine(static_cast<int>(step.nKey));
+            edit.GetDoc()->SetCaretCol(step.nCol);
+        });
+        break;
+    case Step::ClipboardFails:
+        jxplat::SetClipboardOpenFails(true);
+        break;
+    }
+}
+
+TEST_P(RichEditSequences, EndWithTextCaretSelectionAndMessages)
+{
+    const SequenceCase& c = GetParam();
+    CRichEditHarness h([&](UiRichEdit& edit) {
+        edit.EnableSmileyCodes(TRUE);
+        edit.SetMaxLength(c.nMaxLength);
+    });
+    SetClipboardText(c.pszClipboard);
+    h.RunOnWindow([&](UiRichEdit& edit) {
+        edit.SetText(c.strInitial.c_str(), FALSE);
+        edit.SetReadOnly(c.bReadOnly);
+    });
+    h.Focus();
+    EXPECT_EQ(h.TakeNotes(), c.bReadOnly ? std::vector<std::string>{} : std::vector<std::string>{"focus"});
+    for (const Step& step : c.steps)
+        RunStep(h, step);
+    jxplat::SetClipboardOpenFails(false);
+    std::u16string strText;
+    int nCaret = -1;
+    BOOL bHandles = FALSE;
+    h.RunOnWindow([&](UiRichEdit& edit) {
+        strText = edit.GetText()->GetBuffer();
+        CRichTextDoc* pDoc = edit.GetDoc();
+        nCaret = pDoc->GetElementOffset(0, 0, static_cast<UINT>(pDoc->GetCaretLine()),
+                                        static_cast<UINT>(pDoc->GetCaretCol()));
+        bHandles = edit.IsHandlesShown();
+    });
+    EXPECT_EQ(strText, c.strText);
+    EXPECT_EQ(nCaret, c.nCaret);
+    EXPECT_EQ(bHandles != FALSE, c.bHandles);
+    EXPECT_EQ(h.TakeNotes(), c.notes);
+    EXPECT_EQ(ClipboardText(), c.pszClipboardAfter != nullptr ? c.pszClipboardAfter : c.pszClipboard)
+        << "and the control closed the clipboard";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RichEditSequences, ::testing::ValuesIn(kSequences),
+                         [](const ::testing::TestParamInfo<SequenceCase>& info) {
+                             return info.param.pszName;
+                         });
+
+// One limit for every way in: 255 characters leave room for one, 256 for none, and a limit of -1
+// takes everything.
+TEST(RichEditLimit, OneRuleForEveryWayIn)
+{
+    enum Way
+    {
+        Typing,
+        ImeResult,
+        Paste,
+        Insert,
+        SetTextWay,
+    };
+    struct Case
+    {
+        Way way;
+        int nPresent;
+        int nMax;
+        int nExpected;
+        std::vector<std::string> notes;
+    };
+    const Case cases[] = {
+        {Typing, 255, 256, 256, {"insert 1"}}, // "xyz" typed: one goes in
+        {Typing, 256, 256, 256, {}},
+        {ImeResult, 255, 256, 256, {"insert 1"}},
+        {ImeResult, 256, 256, 256, {}},
+        {Paste, 255, 256, 256, {"insert 1"}},
+        {Paste, 256, 256, 256, {}},
+        {Paste, 256, -1, 259, {"insert 3"}},
+        {Insert, 255, 256, 256, {"insert 1"}},
+        {Insert, 256, 256, 256, {}},
+        {Insert, 300, -1, 303, {"insert 3"}},
+        {SetTextWay, 300, 256, 256, {}},
+        {SetTextWay, 300, -1, 300, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "way " << c.way << ", present " << c.nPresent << ", max " << c.nMax);
+        CRichEditHarness h([&](UiRichEdit& edit) { edit.SetMaxLength(c.nMax); });
+        SetClipboardText(u"xyz");
+        std::u16string strPresent(static_cast<size_t>(c.nPresent), u'a');
+        h.RunOnWindow([&](UiRichEdit& edit) {
+            edit.SetText(c.way == SetTextWay ? strPresent.c_str() : strPresent.substr(0, 0).c_str(), FALSE);
+        });
+        if (c.way != SetTextWay) {
+            // Filled without the limit, as text already there would be.
+            h.RunOnWindow([&](UiRichEdit& edit) {
+                edit.SetMaxLength(-1);
+                edit.SetText(strPresent.c_str(), FALSE);
+                edit.SetMaxLength(c.nMax);
+            });
+        }
+        h.Focus();
+        h.TakeNotes();
+        switch (c.way) {
+        case Typing:
+            h.Harness().Text(u"xyz");
+            break;
+        case ImeResult:
+            h.Harness().ComposeResult(u"xyz");
+            break;
+        case Paste:
+            h.Harness().KeyDown(VK_CONTROL);
+            h.Harness().Key('V');
+            h.Harness().KeyUp(VK_CONTROL);
+            break;
+        case Insert:
+            h.RunOnWindow([](UiRichEdit& edit) { edit.InsertText(u"xyz"); });
+            break;
+        case SetTextWay:
+            break;
+        }
+        int nLength = -1;
+        h.RunOnWindow([&](UiRichEdit& edit) { nLength = edit.GetText()->GetLength(); });
+        EXPECT_EQ(nLength, c.nExpected);
+        EXPECT_EQ(h.TakeNotes(), c.notes);
+    }
+}
+
+TEST(RichEditText, LineBreaksIconsAndLinksInAndOut)
+{
+    struct Case
+    {
+        std::u16string strIn;
+        std::u16string strOut;
+        int nRows;
+    };
+    const std::u16string strLink = std::u16string(u"go ") + static_cast<char16_t>(LINK_URL_BEGIN) +
+                                   u"www.a.cn" + static_cast<char16_t>(LINK_URL_END);
+    const Case cases[] = {
+        // With CR LF present a lone LF stays an invisible character: one break only.
+        {u"ab\r\ncd\nef", u"ab\r\ncd\nef", 2},
+        {u"ab\ncd\nef", u"ab\r\ncd\r\nef", 3},
+        {u"a\r:-)", u"a\r\n:-)", 2},
+        {strLink, u"go www.a.cn", 1},
+        {u"", u"", 1},
+    };
+    CRichEditHarness h([](UiRichEdit& edit) { edit.EnableSmileyCodes(TRUE); });
+    for (const Case& c : cases) {
+        std::u16string strOut;
+        int nRows = 0;
+        h.RunOnWindow([&](UiRichEdit& edit) {
+            edit.SetText(c.strIn.c_str(), FALSE);
+            strOut = edit.GetText()->GetBuffer();
+            nRows = edit.GetDoc()->GetLineCount();
+        });
+        EXPECT_EQ(strOut, c.strOut);
+        EXPECT_EQ(nRows, c.nRows);
+    }
+}
+
+TEST(RichEditText, TypedCodesBecomeOneIconEvenWhenAnotherCodeSortsFirst)
+{
+    CRichEditHarness h([](UiRichEdit& edit) { edit.EnableSmileyCodes(TRUE); });
+    h.Focus();
+    h.Harness().Text(u"a:-(");
+    int nElements = 0;
+    std::u16string strText;
+    h.RunOnWindow([&](UiRichEdit& edit) {
+        nElements = edit.GetDoc()->GetElementCount();
+        strText = edit.GetText()->GetBuffer();
+    });
+    EXPECT_EQ(nElements, 3) << "a, the icon and the closing break";
+    EXPECT_EQ(strText, u"a:-(");
+}
+
+TEST(RichEditText, ACustomCodeRedirectsABuiltInOne)
+{
+    CRichEditHarness h([](UiRichEdit& edit) {
+        edit.EnableSmileyCodes(TRUE);
+        edit.SetCustomSmiley(CWideString(u":-)"), 7001);
+    });
+    // The program resource does not exist here: the code stays text rather than a broken icon.
+    h.RunOnWindow([](UiRichEdit& edit) { edit.SetText(u":-)", FALSE); });
+    int nElements = 0;
+    h.RunOnWindow([&](UiRichEdit& edit) { nElements = edit.GetDoc()->GetElementCount(); });
+    EXPECT_EQ(nElements, 4);
+}
+
+// The host hears of taps, links, insertions, clearing and height in this order.
+TEST(RichEditHost, TapsLinksAndHeights)
+{
+    const std::u16string strLink = static_cast<char16_t>(LINK_URL_BEGIN) + std::u16string(u"www.a.cn") +
+                                   static_cast<char16_t>(LINK_URL_END) + u" and more";
+    CRichEditHarness h;
+    h.RunOnWindow([&](UiRichEdit& edit) { edit.SetText(strLink.c_str(), FALSE); });
+    h.Focus();
+    h.TakeNotes();
+    // On the link's first letters (the control is at 20, 100; margins 10).
+    h.Harness().Tap(20 + 10 + 12, 100 + 10 + 12);
+    EXPECT_EQ(h.TakeNotes(), (std::vector<std::string>{"tap 22", "link 4 www.a.cn", "focus"}));
+    // Past the link (later, so it is not a double tap).
+    h.Harness().AdvanceClock(1000);
+    h.Harness().Tap(20 + 300, 100 + 10 + 12);
+    EXPECT_EQ(h.TakeNotes(), (std::vector<std::string>{"tap 22", "focus"}));
+
+    int nContent = 0;
+    h.RunOnWindow([&](UiRichEdit& edit) {
+        edit.InsertText(u"a\nb");
+        nContent = edit.GetContentHeight();
+    });
+    EXPECT_EQ(h.TakeNotes(), (std::vector<std::string>{"insert 3"}));
+    h.RunOnWindow([](UiRichEdit& edit) { edit.ClearAll(); });
+    EXPECT_EQ(h.TakeNotes(), (std::vector<std::string>{"delete 1", "height"}));
+    int nEmpty = 0;
+    h.RunOnWindow([&](UiRichEdit& edit) { nEmpty = edit.GetContentHeight(); });
+    EXPECT_EQ(h.LastHeight(), nEmpty + 20) << "content and both margins";
+    EXPECT_GT(nContent, nEmpty);
+}
+
+TEST(RichEditHost, SetTextWithLayoutReportsItsHeightAndALaterSetTextFollowsIt)
+{
+    CRichEditHarness h;
+    std::u16string strLong;
+    for (int i = 0; i < 400; ++i)
+        strLong += u"line of text\r\n";
+    h.RunOnWindow([&](UiRichEdit& edit) {
+        edit.SetText(strLong.c_str(), TRUE);
+        // Still laid out: this one waits for it instead of being lost.
+        edit.SetText(u"short", FALSE);
+    });
+    // The first text's layout ends on its thread and the second text follows on the window thread.
+    std::u16string strText;
+    EXPECT_TRUE(jxtest::CHarness::WaitUntil([&] {
+        h.RunOnWindow([&](UiRichEdit& edit) { strText = edit.GetText()->GetBuffer(); });
+        return strText == u"short";
+    }));
+    EXPECT_EQ(strText, u"short");
+    std::vector<std::string> notes = h.TakeNotes();
+    ASSERT_FALSE(notes.empty());
+    EXPECT_EQ(notes.front(), "height");
+}
+
+// A fling coasts on the test clock and stops inside the content; a drag past the top springs back.
+TEST(RichEditScroll, FlingCoastsAndSpringsBackOnTheTestClock)
+{
+    CRichEditHarness h([](UiRichEdit& edit) { edit.SetReadOnly(TRUE); });
+    std::u16string strLong;
+    for (int i = 0; i < 60; ++i)
+        strLong += u"row " + std::u16string(1, static_cast<char16_t>(u'a' + i % 26)) + u"\r\n";
+    int nExtent = 0;
+    h.RunOnWindow([&](UiRichEdit& edit) {
+        edit.SetText(strLong.c_str(), FALSE);
+        nExtent = edit.GetContentHeight() + 20;
+    });
+    ASSERT_GT(nExtent, 600);
+    jxtest::CHarness& harness = h.Harness();
+    harness.RunScript({jxtest::StepDown(200, 380), jxtest::StepWait(10), jxtest::StepMove(200, 340),
+                       jxtest::StepWait(10), jxtest::StepMove(200, 300), jxtest::StepWait(10),
+                       jxtest::StepMove(200, 260), jxtest::StepUp()});
+    int nAfterRelease = 0;
+    h.RunOnWindow([&](UiRichEdit& edit) { nAfterRelease = edit.GetTopPos(); });
+    EXPECT_LT(nAfterRelease, -100);
+    harness.AdvanceClock(3000);
+    int nTop = 0;
+    BOOL bScrolling = TRUE;
+    h.RunOnWindow([&](UiRichEdit& edit) {
+        nTop = edit.GetTopPos();
+        bScrolling = edit.IsScrolling();
+    });
+    EXPECT_LT(nTop, nAfterRelease) << "it coasted on";
+    EXPECT_GE(nTop, 300 - nExtent) << "and stopped inside the content";
+    EXPECT_FALSE(bScrolling);
+
+    // Back to the top, then pulled down past it and let go slowly.
+    h.RunOnWindow([](UiRichEdit& edit) { edit.ScrollTo(SCROLL_TO_START, 0, FALSE); });
+    harness.RunScript({jxtest::StepDown(200, 150), jxtest::StepWait(10), jxtest::StepMove(200, 200),
+                       jxtest::StepWait(10), jxtest::StepMove(200, 250), jxtest::StepWait(300),
+                       jxtest::StepMove(200, 250), jxtest::StepWait(300), jxtest::StepMove(200, 250),
+                       jxtest::StepUp()});
+    h.RunOnWindow([&](UiRichEdit& edit) { nTop = edit.GetTopPos(); });
+    EXPECT_GT(nTop, 50) << "pulled past the top";
+    harness.AdvanceClock(2000);
+    h.RunOnWindow([&](UiRichEdit& edit) {
+        nTop = edit.GetTopPos();
+        bScrolling = edit.IsScrolling();
+    });
+    EXPECT_EQ(nTop, 0) << "sprung back";
+    EXPECT_FALSE(bScrolling);
+}
+
+TEST(RichEditScroll, WithoutScrollingADragNeverMovesTheContent)
+{
+    CRichEditHarness h([](UiRichEdit& edit) { edit.EnableScrolling(FALSE); });
+    std::u16string strLong;
+    for (int i = 0; i < 40; ++i)
+        strLong += u"row\r\n";
+    h.RunOnWindow([&](UiRichEdit& edit) { edit.SetText(strLong.c_str(), FALSE); });
+    h.Harness().RunScript({jxtest::StepDown(200, 380), jxtest::StepWait(10), jxtest::StepMove(200, 300),
+                           jxtest::StepWait(10), jxtest::StepMove(200, 200), jxtest::StepUp()});
+    h.Harness().AdvanceClock(500);
+    int nTop = 1;
+    h.RunOnWindow([&](UiRichEdit& edit) { nTop = edit.GetTopPos(); });
+    EXPECT_EQ(nTop, 0);
+}
+
+} // namespace
