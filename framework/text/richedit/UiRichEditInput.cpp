@@ -79,10 +79,11 @@ int UiRichEdit::OnCharResult(WCHAR ch, LPARAM lParam)
         }
     }
     int nRowBefore = m_pDoc->GetCaretLine();
-    int nBefore = m_pDoc->GetTextLength();
+    int nColBefore = m_pDoc->GetCaretCol();
     m_pDoc->OnChar(ch, static_cast<int>(lParam), FALSE);
-    int nAfter = m_pDoc->GetTextLength();
-    if (ch == kBackspace ? nAfter < nBefore : nAfter > nBefore)
+    // The caret moves with every change (a backspace that only selects a picture leaves it): no
+    // count of the whole text per key.
+    if (m_pDoc->GetCaretLine() != nRowBefore || m_pDoc->GetCaretCol() != nColBefore)
         PostNotify(ch == kBackspace ? JX_MN_EDIT_DELETE : JX_MN_EDIT_INSERT, 1);
     KeepCaretVisibleAfterChar(ch, nRowBefore);
     Repaint();
