@@ -7,6 +7,9 @@
 #include "common/ClientImages.h"
 #include "common/ClientMessages.h"
 #include "dialogs/JxPopupDialog.h"
+#include "friends/AddFriendDialog.h"
+#include "friends/FriendRequestDialog.h"
+#include "JxSettings.h"
 #include "main/BuddyPageWnd.h"
 #include "main/GroupPageWnd.h"
 #include "main/PageRows.h"
@@ -244,7 +247,17 @@ void CMainWnd::OnFriendAdded(DWORD nUin, BOOL bTell)
     Tell(sz);
 }
 
-void CMainWnd::OnFriendRequest(LPARAM lText)
+void CMainWnd::RunPopup(CJxManagerWnd* pWnd)
+{
+    RECT rcWork;
+    GetWorkArea(&rcWork);
+    if (pWnd->CreatePopup(rcWork.left, rcWork.top, rcWork.right - rcWork.left, rcWork.bottom - rcWork.top,
+                          m_hWnd, 0, 0))
+        pWnd->DoModal(TRUE);
+    delete pWnd;
+}
+
+void CMainWnd::OnFriendRequest(DWORD nUin, LPARAM lText)
 {
     if (SoundPromptOn(*m_pSession))
         PlayProgramSound(SOUND_MESSAGE);
@@ -252,7 +265,9 @@ void CMainWnd::OnFriendRequest(LPARAM lText)
     auto* pText = reinterpret_cast<WCHAR*>(lText);
     CWideString strText(pText != nullptr ? pText : u"");
     delete[] pText;
-    // The friend-request dialog, which answers it, is not part of this window yet.
+    auto* pDialog = new CFriendRequestDialog(m_pSession, nUin);
+    pDialog->SetExtraText(strText.GetBuffer());
+    RunPopup(pDialog);
 }
 
 void CMainWnd::OnFriendDeleted(DWORD nUin, BOOL bDeleted)
@@ -284,7 +299,10 @@ LRESULT CMainWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         OnFriendAdded(static_cast<DWORD>(wParam), lParam != 0);
         return 0;
     case WM_SESSION_FRIEND_REQUEST:
-        OnFriendRequest(lParam);
+        OnFriendRequest(static_cast<DWORD>(wParam), lParam);
+        return 0;
+    case WM_SESSION_NEED_AUTH:
+        RunPopup(new CAddFriendDialog(m_pSession));
         return 0;
     case WM_SESSION_REMARK_RESULT:
         Tell(wParam == 1 ? u"修改备注成功!" : u"修改备注失败!");

@@ -48,7 +48,9 @@ private:
     void UpdatePresenceIcon();
     void RepaintToolbar();
     void OnFriendAdded(DWORD nUin, BOOL bTell);
-    void OnFriendRequest(LPARAM lText);
+    void OnFriendRequest(DWORD nUin, LPARAM lText);
+    // Runs pWnd modally over the work area and deletes it.
+    void RunPopup(CJxManagerWnd* pWnd);
     void OnFriendDeleted(DWORD nUin, BOOL bDeleted);
     void OnKeepAlive();
     void OnNetCheck();

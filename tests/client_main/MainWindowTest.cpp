@@ -502,10 +502,11 @@ TEST_F(MainWindowTest, FriendEventsTellTheUserAndUpdateTheContacts)
     });
 }
 
-TEST_F(MainWindowTest, AFriendRequestPlaysTheMessageSound)
+TEST_F(MainWindowTest, AFriendRequestPlaysTheMessageSoundAndIsAnsweredInItsDialog)
 {
     LoginAndShow();
     jxplat::ClearPlayedSounds();
+    CTextLog log;
     ASSERT_TRUE(m_service.SendNotice(30001, kivo::KIVO_NOTICE_FRIEND_REQUEST, 30003, u"加个好友"));
     ASSERT_TRUE(CHarness::WaitUntil([] {
         for (const jxplat::PlayedSoundRecord& r : jxplat::LastPlayedSounds())
@@ -513,6 +514,12 @@ TEST_F(MainWindowTest, AFriendRequestPlaysTheMessageSound)
                 return true;
         return false;
     }));
+    ASSERT_TRUE(CHarness::WaitUntil([&] { return log.Drew(u"30003请求加您为好友"); }));
+    EXPECT_TRUE(log.Drew(u"附加信息:加个好友"));
+    Settle();
+    // "确定" with the acceptance checked answers the request.
+    m_harness.Tap(GetSystemMetrics(SM_CXSCREEN) - 56, ToolbarY());
+    EXPECT_TRUE(m_service.WaitForRequest(CMD_ADD_FRIEND_AUTH));
 }
 
 TEST_F(MainWindowTest, AClosedMainWindowIsForgottenBySessionAndLateMessagesAreHarmless)
