@@ -522,6 +522,32 @@ TEST_F(MainWindowTest, AFriendRequestPlaysTheMessageSoundAndIsAnsweredInItsDialo
     EXPECT_TRUE(m_service.WaitForRequest(CMD_ADD_FRIEND_AUTH));
 }
 
+TEST_F(MainWindowTest, AStrangerTappedBeforeItsNameIsKnownAsksForItAgain)
+{
+    // A stranger of an earlier login whose name never came.
+    CreateDirectoryW(u"\\Disk\\JxKivo", nullptr);
+    CreateDirectoryW(u"\\Disk\\JxKivo\\30001", nullptr);
+    CContactListFile file;
+    ContactFileEntry entry;
+    entry.m_nTeam = STRANGER_TEAM;
+    entry.m_nUin = 30010;
+    file.AddUnique(entry);
+    ASSERT_EQ(file.Save(u"\\Disk\\JxKivo\\30001\\Stranger"), 1);
+    LoginAndShow();
+    ASSERT_TRUE(Check([this] { return Buddy().GetStrangerList()->GetItemCount() == 1; }));
+    size_t nAsked = 0;
+    for (const kivo::KivoLogEntry& e : m_service.RequestLog())
+        nAsked += e.m_nCommand == CMD_GET_USER_INFO ? 1 : 0;
+
+    // The strangers header under the three closed categories, then its row.
+    m_harness.Tap(100, 3 * CATEGORY_HEADER_HEIGHT + 30);
+    Settle();
+    ASSERT_TRUE(Check([this] { return Buddy().GetStrangerHeader()->m_bOpen == 1; }));
+    m_harness.Tap(200, 4 * CATEGORY_HEADER_HEIGHT + CONTACT_ROW_HEIGHT / 2);
+    Settle();
+    EXPECT_TRUE(m_service.WaitForRequest(CMD_GET_USER_INFO, nAsked + 1));
+}
+
 TEST_F(MainWindowTest, AClosedMainWindowIsForgottenBySessionAndLateMessagesAreHarmless)
 {
     LoginAndShow();
