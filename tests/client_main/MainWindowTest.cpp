@@ -102,6 +102,7 @@ public:
     {
         if (msg == WM_SESSION_LOGIN_OK && m_pMain == nullptr) {
             m_pSession->m_bSoundPrompt = m_bSound;
+            m_pSession->m_bReceiveGroupMessages = m_bReceiveGroups;
             auto* pMain = new CMainWnd(m_pSession);
             if (pMain->CreateChild(0, 0, GetClientWidth(), GetClientHeight(), m_hWnd, 0, 0))
                 pMain->Show(TRUE, TRUE);
@@ -127,6 +128,7 @@ public:
     std::atomic<CMainWnd*> m_pMain{nullptr};
     std::atomic<int> m_nReconnects{0};
     DWORD m_bSound = 1;
+    DWORD m_bReceiveGroups = 0;
 
 private:
     CClientSession* m_pSession;
@@ -151,6 +153,7 @@ protected:
 
     virtual std::string FixtureText() { return kFixture; }
     virtual DWORD OwnUin() { return 30001; }
+    virtual DWORD ReceiveGroups() { return 0; }
 
     void TearDown() override
     {
@@ -168,6 +171,7 @@ protected:
         ASSERT_TRUE(m_harness.Start([this, pSession, bSound, nOwnUin] {
             CHostWnd host(pSession);
             host.m_bSound = bSound;
+            host.m_bReceiveGroups = ReceiveGroups();
             if (!host.CreatePopup(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr,
                                   0, 0))
                 return 1;
@@ -192,7 +196,38 @@ protected:
             CHarness::WaitUntil([this] { return m_pHost != nullptr && m_pHost.load()->m_pMain != nullptr; }));
         ASSERT_TRUE(CHarness::WaitUntil([pSession] { return pSession->m_bMemosLoaded.load() != 0; }, 10000));
         ASSERT_TRUE(m_service.WaitForRequest(CMD_GET_STATUS_LIST));
+        // Both fixtures have friends online: the status list has come once one shows so, and the page
+        // has taken it once its rows agree with the records.
+        ASSERT_TRUE(CHarness::WaitUntil([pSession] {
+            CSessionListLock lock(*pSession);
+            for (const FriendRecord& rec : pSession->m_vecFriends)
+                if (rec.m_nStatus != PRESENCE_OFFLINE)
+                    return true;
+            return false;
+        }));
+        ASSERT_TRUE(WaitOnWindow([this] { return PageAgreesWithFriends(); }));
         Settle();
+    }
+
+    bool PageAgreesWithFriends()
+    {
+        CBuddyPageWnd* pPage = Main().GetBuddyPage();
+        CSessionListLock lock(*m_pSession);
+        for (const FriendRecord& rec : m_pSession->m_vecFriends) {
+            bool bFound = false;
+            for (int k = 0; k < pPage->GetCategoryCount() && !bFound; ++k) {
+                CContactList& list = *pPage->GetCategoryList(k);
+                int nRow = FindRowByUin(list, rec.m_nUin);
+                if (nRow < 0)
+                    continue;
+                if (list.GetEntry(nRow)->m_nStatus != rec.m_nStatus)
+                    return false;
+                bFound = true;
+            }
+            if (!bFound)
+                return false;
+        }
+        return true;
     }
 
     // Lets the session's threads and the window thread finish what the last step started.
@@ -610,6 +645,7 @@ protected:
                "group 6002 800002 项目组\nmember 50001 50004\n";
     }
     DWORD OwnUin() override { return 50001; }
+    DWORD ReceiveGroups() override { return 1; }
 };
 
 TEST_F(MainWindowPicturesTest, EachPageWithThirtyFriends)
@@ -629,6 +665,8 @@ TEST_F(MainWindowPicturesTest, EachPageWithThirtyFriends)
         ASSERT_TRUE(m_service.SendBuddyMessage(50001, 50003, u"晚上一起吃饭吗?"));
     ASSERT_TRUE(m_service.SendBuddyMessage(50001, 50004, u"收到"));
     ASSERT_TRUE(m_service.SendNotice(50001, kivo::KIVO_NOTICE_SYSTEM_TEXT, 10000, u"系统维护通知"));
+    // The groups' switches reach the service with the groups page's fill; the message comes after them.
+    ASSERT_TRUE(m_service.WaitForRequest(CMD_SET_GROUP_MASK));
     ASSERT_TRUE(m_service.SendGroupMessage(800001, 50002, u"周六上午九点"));
     ASSERT_TRUE(CHarness::WaitUntil([this] {
         CSessionListLock lock(*m_pSession);
