@@ -8,6 +8,7 @@
 #include "jxplat/input.h"
 #include "lines/TextChars.h"
 #include "rich/RichTextDoc.h"
+#include "touch/SelectionHandle.h"
 
 namespace {
 
@@ -538,6 +539,54 @@ TEST(RichEditScroll, WithoutScrollingADragNeverMovesTheContent)
     int nTop = 1;
     h.RunOnWindow([&](UiRichEdit& edit) { nTop = edit.GetTopPos(); });
     EXPECT_EQ(nTop, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Handles dragged towards each other stop short: the start 50 px left of the end, the end never above
+// the start; the selection stays a forward range.
+TEST(RichEditSelection, DraggedHandlesNeverCross)
+{
+    CRichEditHarness h;
+    h.RunOnWindow([](UiRichEdit& edit) { edit.SetText(u"hello world and more words", FALSE); });
+    h.Focus();
+    h.Harness().KeyDown(VK_CONTROL);
+    h.Harness().Key('A');
+    h.Harness().KeyUp(VK_CONTROL);
+    int nStartLeft = 0, nStartTop = 0, nEndLeft = 0, nEndTop = 0;
+    h.RunOnWindow([&](UiRichEdit& edit) {
+        nStartLeft = edit.GetStartHandle()->GetLeft();
+        nStartTop = edit.GetStartHandle()->GetTop();
+        nEndLeft = edit.GetEndHandle()->GetLeft();
+        nEndTop = edit.GetEndHandle()->GetTop();
+    });
+    const int ox = CRichEditHarness::kRect.left, oy = CRichEditHarness::kRect.top;
+    // The start handle dragged far past the end, then the end handle dragged up and far left.
+    h.Harness().RunScript({jxtest::StepDown(ox + nStartLeft + 17, oy + nStartTop + 20), jxtest::StepWait(10),
+                           jxtest::StepMove(ox + 470, oy + nStartTop + 20), jxtest::StepUp()});
+    h.Harness().AdvanceClock(1000);
+    h.Harness().RunScript({jxtest::StepDown(ox + nEndLeft + 17, oy + nEndTop + 20), jxtest::StepWait(10),
+                           jxtest::StepMove(ox + 5, oy - 50), jxtest::StepUp()});
+    int nStartX = 0, nEndX = 0, nStartY = 0, nEndY = 0;
+    BOOL bRange = FALSE, bHandles = FALSE;
+    RichEditRange range;
+    h.RunOnWindow([&](UiRichEdit& edit) {
+        nStartX = edit.GetStartHandle()->GetBoundaryX();
+        nEndX = edit.GetEndHandle()->GetBoundaryX();
+        nStartY = edit.GetStartHandle()->GetLineY();
+        nEndY = edit.GetEndHandle()->GetLineY();
+        bHandles = edit.IsHandlesShown();
+        bRange = edit.PlaceHandles(&range);
+    });
+    EXPECT_TRUE(bHandles);
+    EXPECT_GT(nStartX, nStartLeft + 17 + 50) << "the start handle was carried right";
+    EXPECT_LT(nEndX, nEndLeft + 17) << "and the end handle left";
+    EXPECT_GE(nEndY, nStartY);
+    EXPECT_LT(nStartX, nEndX);
+    EXPECT_TRUE(bRange);
+    EXPECT_TRUE(range.nLine1 < range.nLine2 || (range.nLine1 == range.nLine2 && range.nCol1 <= range.nCol2));
 }
 
 } // namespace
