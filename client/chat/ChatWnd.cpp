@@ -1,0 +1,273 @@
+#include "chat/ChatWnd.h"
+
+#include "SessionMessages.h"
+#include "TextConvert.h"
+#include "common/ClientMessages.h"
+#include "window/JxMessages.h"
+
+namespace {
+constexpr UINT CHAT_ID_TOOLBAR = 100;
+constexpr UINT CHAT_ID_HEADER = 101;
+constexpr UINT CHAT_ID_SCROLL = 103;
+constexpr UINT CHAT_ID_LIST = 104;
+constexpr int CHAT_HEADER_HEIGHT = 84;
+constexpr int CHAT_TOOLBAR_HEIGHT = 70;
+constexpr int CHAT_INPUT_BAND = 80; // the input's band under the messages
+constexpr int CHAT_LONG_PRESS_MS = 500;
+
+// Clock time of a group message's Unix time, in local time.
+CWideString GroupMessageTime(DWORD nUnixTime)
+{
+    ULONGLONG n = (static_cast<ULONGLONG>(nUnixTime) + 11644473600ULL) * 10000000ULL;
+    FILETIME ft{static_cast<DWORD>(n & 0xFFFFFFFF), static_cast<DWORD>(n >> 32)};
+    FILETIME ftLocal{};
+    SYSTEMTIME st{};
+    if (!FileTimeToLocalFileTime(&ft, &ftLocal) || !FileTimeToSystemTime(&ftLocal, &st))
+        return CWideString();
+    return FormatClockTime(st);
+}
+
+std::u16string TextOf(const WCHAR* p)
+{
+    return p != nullptr ? std::u16string(p) : std::u16string();
+}
+} // namespace
+
+ChatKind ChatKindOf(const ContactEntry& entry)
+{
+    if (entry.m_nKind == CONTACT_KIND_GROUP)
+        return CHAT_KIND_GROUP;
+    if (entry.m_nKind == CONTACT_KIND_CONVERSATION) {
+        if (entry.m_nSubKind == CONVERSATION_GROUP)
+            return CHAT_KIND_GROUP;
+        if (entry.m_nSubKind == CONVERSATION_SYSTEM)
+            return CHAT_KIND_SYSTEM;
+    }
+    return CHAT_KIND_PERSON;
+}
+
+CChatWnd::CChatWnd(const ContactEntry& entry, CClientSession* pSession)
+    : m_entry(entry), m_pSession(pSession), m_nKind(ChatKindOf(entry))
+{
+}
+
+CChatWnd::~CChatWnd()
+{
+    // The session must not post to a window that is gone.
+    HWND hWnd = m_hWnd;
+    m_pSession->m_hChatWnd.compare_exchange_strong(hWnd, nullptr);
+    Destroy();
+}
+
+const WCHAR* CChatWnd::PeerName() const
+{
+    return m_entry.m_strRemark.IsEmpty() ? m_entry.m_strNickname.GetBuffer()
+                                         : m_entry.m_strRemark.GetBuffer();
+}
+
+void CChatWnd::SetUpHeader()
+{
+    WCHAR sz[24];
+    m_header.SetId(CHAT_ID_HEADER);
+    m_header.SetPos(0, 0, GetClientWidth(), CHAT_HEADER_HEIGHT, 0);
+    switch (m_nKind) {
+    case CHAT_KIND_PERSON:
+        m_header.m_nPictureKind = HEADER_PICTURE_PERSON;
+        m_header.SetText(PeerName());
+        wsprintfW(sz, u"(%d)", static_cast<int>(m_entry.m_nUin));
+        m_header.m_strNumber = sz;
+        m_header.m_strDetail = m_entry.m_strSignature;
+        m_header.m_nStatus = m_entry.m_nStatus;
+        SetFaceImage(&m_header, m_entry.m_nFace);
+        break;
+    case CHAT_KIND_GROUP:
+        m_header.m_nPictureKind = HEADER_PICTURE_PERSON_PLAIN + 1; // any other kind: the group icon
+        m_header.SetText(m_entry.m_strGroupName.GetBuffer());
+        wsprintfW(sz, u"%d", static_cast<int>(m_entry.m_nGroupNumber));
+        m_header.m_strNumber = sz;
+        // Opened from the groups page: the service learns the group's receive switch.
+        if (m_entry.m_nKind == CONTACT_KIND_GROUP)
+            m_pSession->SendGroupMask(m_entry.m_bReceiveGroup, m_entry.m_nGroupNumber);
+        break;
+    case CHAT_KIND_SYSTEM:
+        m_header.m_nPictureKind = HEADER_PICTURE_SYSTEM;
+        m_header.m_bArrow = 0;
+        m_header.SetText(u"系统");
+        break;
+    }
+    AddControl(&m_header);
+}
+
+BOOL CChatWnd::OnInitDialog()
+{
+    if (!CJxManagerWnd::OnInitDialog())
+        return FALSE;
+    int nWidth = GetClientWidth();
+    // A person or group chat leaves the main window's toolbar visible below it.
+    if (m_nKind != CHAT_KIND_SYSTEM) {
+        RECT rc;
+        ::GetWindowRect(m_hWnd, &rc);
+        ::SetWindowPos(m_hWnd, nullptr, 0, 0, rc.right - rc.left, rc.bottom - rc.top - CHAT_TOOLBAR_HEIGHT,
+                       SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    int nHeight = GetClientHeight();
+    SetUpHeader();
+
+    int nBottomBand = m_nKind == CHAT_KIND_SYSTEM ? CHAT_TOOLBAR_HEIGHT : CHAT_INPUT_BAND;
+    int nListHeight = nHeight - CHAT_HEADER_HEIGHT - nBottomBand;
+    m_scroll.SetPos(0, CHAT_HEADER_HEIGHT, nWidth, nListHeight, 0);
+    m_scroll.SetId(CHAT_ID_SCROLL);
+    m_scroll.SetNotifyPointer(TRUE);
+    m_list.SetPos(0, 0, nWidth, 0, 0);
+    m_list.SetId(CHAT_ID_LIST);
+    m_list.SetVariableHeight(TRUE);
+    m_list.ShowGridLines(FALSE);
+    m_list.SetNotifyPointer(TRUE);
+    m_list.SetLongPressEnabled(TRUE);
+    m_list.SetLongPressTime(CHAT_LONG_PRESS_MS);
+    m_scroll.AddChild(&m_list);
+    AddControl(&m_scroll);
+
+    m_toolbar.SetPos(0, nHeight - CHAT_TOOLBAR_HEIGHT, nWidth, CHAT_TOOLBAR_HEIGHT, 0);
+    m_toolbar.SetId(CHAT_ID_TOOLBAR);
+    if (m_nKind == CHAT_KIND_SYSTEM) {
+        m_toolbar.SetTextButton(TOOLBAR_PART_LEFT, TRUE, TRUE, u"返回");
+        m_toolbar.SetTextButton(TOOLBAR_PART_RIGHT, TRUE, FALSE, u"清除");
+    } else {
+        m_toolbar.SetTextButton(TOOLBAR_PART_LEFT, TRUE, TRUE, u"取消");
+        m_toolbar.SetTextButton(TOOLBAR_PART_RIGHT, TRUE, FALSE, u"发送");
+        m_toolbar.SetVisible(FALSE);
+    }
+    AddControl(&m_toolbar);
+
+    SetWindowText(u"聊天");
+    LoadPendingMessages(CHAT_LOAD_ALL);
+    m_pSession->SetChatWnd(m_hWnd);
+    m_scroll.ScrollTo(SCROLL_TO_END, 0, FALSE);
+    PostMessageW(GetParent(), WM_SESSION_NEW_MESSAGE, 0, 0);
+    return TRUE;
+}
+
+std::vector<CChatWnd::PendingRow> CChatWnd::TakePendingRows(ChatLoad load)
+{
+    std::vector<PendingRow> vecRows;
+    const std::u16string strOwn = TextOf(m_pSession->m_strNickname.GetBuffer());
+    const DWORD nOwnUin = m_pSession->m_nUin;
+    // The receive thread appends to these queues; they are read and marked under its list lock.
+    CSessionListLock lock(*m_pSession);
+    if (m_nKind == CHAT_KIND_GROUP) {
+        for (GroupMessageRecord& rec : m_pSession->m_vecGroupMessages) {
+            if (rec.m_nGroupNumber != m_entry.m_nGroupNumber || (load == CHAT_LOAD_UNREAD && rec.m_bRead))
+                continue;
+            if (!rec.m_bRead)
+                rec.m_strTime = GroupMessageTime(rec.m_nTime);
+            BOOL bOwn = load == CHAT_LOAD_ALL && rec.m_nSenderUin == nOwnUin;
+            vecRows.push_back(PendingRow{TextOf(rec.m_pText),
+                                         bOwn ? strOwn : TextOf(rec.m_strSenderName.GetBuffer()),
+                                         TextOf(rec.m_strTime.GetBuffer()), rec.m_nSenderUin, bOwn});
+            rec.m_bRead = 1;
+        }
+        return vecRows;
+    }
+    const std::u16string strPeer = TextOf(PeerName());
+    for (BuddyMessageRecord& rec : m_pSession->m_vecBuddyMessages) {
+        bool bShow = load == CHAT_LOAD_ALL || !rec.m_bRead;
+        if (m_nKind == CHAT_KIND_SYSTEM) {
+            if (rec.m_nKind != BUDDY_KIND_NOTICE || !bShow)
+                continue;
+            vecRows.push_back(PendingRow{TextOf(rec.m_pText), u"", TextOf(rec.m_strTime.GetBuffer()),
+                                         m_entry.m_nUin, FALSE});
+        } else if (rec.m_nPeerUin != m_entry.m_nUin || rec.m_nKind == BUDDY_KIND_NOTICE) {
+            continue;
+        } else if (rec.m_nKind == BUDDY_KIND_SENT) {
+            if (load != CHAT_LOAD_ALL)
+                continue;
+            vecRows.push_back(
+                PendingRow{TextOf(rec.m_pText), strOwn, TextOf(rec.m_strTime.GetBuffer()), nOwnUin, TRUE});
+        } else {
+            if (!bShow)
+                continue;
+            vecRows.push_back(PendingRow{TextOf(rec.m_pText), strPeer, TextOf(rec.m_strTime.GetBuffer()),
+                                         m_entry.m_nUin, FALSE});
+        }
+        rec.m_bRead = 1;
+    }
+    return vecRows;
+}
+
+void CChatWnd::LoadPendingMessages(ChatLoad load)
+{
+    // Laid out outside the lock, so a long queue does not hold the receive thread up.
+    for (const PendingRow& row : TakePendingRows(load))
+        m_list.AddMessage(row.strText.c_str(), row.strSender.c_str(), row.nSenderUin, row.strTime.c_str(),
+                          row.bOwn);
+    m_list.UpdateHeight();
+    BOOL bRows = m_list.GetItemCount() > 0;
+    PostMessageW(GetParent(), WM_CLIENT_ENABLE_CLEAR, bRows ? 1 : 0, 0);
+    if (m_nKind == CHAT_KIND_SYSTEM)
+        m_toolbar.SetPartEnabled(TOOLBAR_PART_RIGHT, bRows);
+}
+
+void CChatWnd::ClearDisplay()
+{
+    m_list.RemoveAllItems();
+    {
+        CSessionListLock lock(*m_pSession);
+        if (m_nKind == CHAT_KIND_GROUP) {
+            auto& vec = m_pSession->m_vecGroupMessages;
+            std::erase_if(vec, [this](GroupMessageRecord& rec) {
+                if (rec.m_nGroupNumber != m_entry.m_nGroupNumber)
+                    return false;
+                delete[] rec.m_pText;
+                return true;
+            });
+        } else {
+            auto& vec = m_pSession->m_vecBuddyMessages;
+            std::erase_if(vec, [this](BuddyMessageRecord& rec) {
+                bool bMine = m_nKind == CHAT_KIND_SYSTEM
+                                 ? rec.m_nKind == BUDDY_KIND_NOTICE
+                                 : rec.m_nPeerUin == m_entry.m_nUin && rec.m_nKind != BUDDY_KIND_NOTICE;
+                if (bMine)
+                    delete[] rec.m_pText;
+                return bMine;
+            });
+        }
+    }
+    m_scroll.ScrollTo(SCROLL_TO_START, 0, TRUE);
+    m_list.UpdateHeight();
+    if (m_nKind == CHAT_KIND_SYSTEM)
+        m_toolbar.SetPartEnabled(TOOLBAR_PART_RIGHT, FALSE);
+    PostMessageW(GetParent(), WM_CLIENT_ENABLE_CLEAR, 0, 0);
+    InvalidateRect(nullptr, FALSE);
+}
+
+void CChatWnd::OnPeerAdded(DWORD nUin)
+{
+    if (nUin == m_entry.m_nUin)
+        m_entry.m_bStranger = 0;
+}
+
+LRESULT CChatWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_SESSION_NEW_MESSAGE) {
+        LoadPendingMessages(CHAT_LOAD_UNREAD);
+        m_scroll.SetEnabled(TRUE);
+        m_scroll.ScrollTo(SCROLL_TO_END, 0, TRUE);
+        PostMessageW(GetParent(), WM_SESSION_NEW_MESSAGE, 0, 0);
+        InvalidateRect(nullptr, FALSE);
+        return 0;
+    }
+    return CJxManagerWnd::OnMessage(msg, wParam, lParam);
+}
+
+void CChatWnd::OnJxCommand(WPARAM wParam, LPARAM lParam)
+{
+    if (LOWORD(wParam) == CHAT_ID_TOOLBAR && m_nKind == CHAT_KIND_SYSTEM) {
+        if (lParam == TOOLBAR_PART_LEFT) {
+            // The main window deletes this window on the notice.
+            SendMessageW(GetParent(), WM_CLIENT_CHAT_CLOSED, 0, 0);
+        } else if (lParam == TOOLBAR_PART_RIGHT) {
+            ClearDisplay();
+        }
+    }
+}

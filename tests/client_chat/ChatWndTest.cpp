@@ -1,0 +1,314 @@
+// The chat window's reading layout on the headless screen over the session's queues: what a person,
+// group or system conversation shows when it opens, what a new-message notice adds, and clearing.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "ClientSession.h"
+#include "Events.h"
+#include "SessionMessages.h"
+#include "chat/ChatWnd.h"
+#include "common/ClientMessages.h"
+#include "common/ClientTables.h"
+#include "jxtest/harness.h"
+#include "window/JxApp.h"
+#include "window/JxManagerWnd.h"
+#include "JxSettings.h"
+
+namespace {
+
+using jxtest::CHarness;
+using jxtest::CTextLog;
+
+constexpr DWORD OWN_UIN = 10001;
+constexpr DWORD PEER_UIN = 20002;
+constexpr DWORD OTHER_UIN = 20003;
+constexpr DWORD GROUP_NUMBER = 5005;
+constexpr UINT WM_RUN_ON_WINDOW = WM_APP + 1;
+
+class CSkinsEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override { ASSERT_TRUE(CHarness::InstallDeviceTemplate()); }
+};
+const ::testing::Environment* const g_pSkins = ::testing::AddGlobalTestEnvironment(new CSkinsEnvironment);
+
+// Stands in for the main window: the chat's parent, which keeps its notices.
+class CParentWnd : public CJxManagerWnd
+{
+public:
+    const WCHAR* GetClassName() override { return u"ChatParent"; }
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        switch (msg) {
+        case WM_RUN_ON_WINDOW:
+            (*reinterpret_cast<std::function<void()>*>(lParam))();
+            return 0;
+        case WM_CLIENT_ENABLE_CLEAR:
+            m_nEnableClear = static_cast<int>(wParam);
+            return 0;
+        case WM_SESSION_NEW_MESSAGE:
+            ++m_nNewMessage;
+            return 0;
+        case WM_CLIENT_CHAT_CLOSED:
+            ++m_nClosed;
+            return 0;
+        default:
+            return CJxManagerWnd::OnMessage(msg, wParam, lParam);
+        }
+    }
+    int m_nEnableClear = -1; // window thread only, as the counts
+    int m_nNewMessage = 0;
+    int m_nClosed = 0;
+};
+
+class CSetupApp : public CJxApp
+{
+public:
+    explicit CSetupApp(std::function<BOOL()> onInit) : m_onInit(std::move(onInit)) {}
+    BOOL InitInstance() override { return m_onInit(); }
+
+private:
+    std::function<BOOL()> m_onInit;
+};
+
+WCHAR* HeapText(const std::u16string& str)
+{
+    auto* p = new WCHAR[str.size() + 1];
+    std::copy(str.begin(), str.end(), p);
+    p[str.size()] = 0;
+    return p;
+}
+
+void QueueBuddy(CClientSession& session, DWORD nPeer, DWORD nKind, DWORD bRead, const std::u16string& strText)
+{
+    CSessionListLock lock(session);
+    session.m_vecBuddyMessages.push_back(BuddyMessageRecord{nPeer, static_cast<WORD>(strText.size() * 2),
+                                                            HeapText(strText), EVENT_BUDDY_MESSAGE, nKind,
+                                                            bRead, CWideString(u"9:05:07")});
+}
+
+void QueueGroup(CClientSession& session, DWORD nSender, DWORD bRead, const std::u16string& strText)
+{
+    CSessionListLock lock(session);
+    GroupMessageRecord rec{};
+    rec.m_nGroupNumber = GROUP_NUMBER;
+    rec.m_nSenderUin = nSender;
+    rec.m_nTime = 1700000000;
+    rec.m_nTextLen = static_cast<WORD>(strText.size() * 2);
+    rec.m_pText = HeapText(strText);
+    rec.m_bRead = bRead;
+    rec.m_strSenderName = nSender == OWN_UIN ? u"" : u"群友";
+    rec.m_strTime = bRead ? u"8:00:00" : u"";
+    session.m_vecGroupMessages.push_back(rec);
+}
+
+// A chat window of the entry over a stand-in main window, on the manual clock.
+class CChatProgram
+{
+public:
+    CChatProgram(CClientSession& session, const ContactEntry& entry) : m_session(session)
+    {
+        m_pParent = std::make_unique<CParentWnd>();
+        m_pChat = std::make_unique<CChatWnd>(entry, &session);
+        m_harness.UseManualClock();
+        CParentWnd* pParent = m_pParent.get();
+        CChatWnd* pChat = m_pChat.get();
+        EXPECT_TRUE(m_harness.Start([pParent, pChat] {
+            CSetupApp app([pParent, pChat] {
+                RegisterEmoticonSmileys();
+                if (!pParent->CreatePopup(0, 0, 480, 720, nullptr, 0, 0))
+                    return FALSE;
+                pParent->Show(TRUE, TRUE);
+                RECT rcWork;
+                GetWorkArea(&rcWork);
+                if (!pChat->CreateChild(0, rcWork.top, 480, rcWork.bottom - rcWork.top, pParent->GetHwnd(), 0,
+                                        0))
+                    return FALSE;
+                pChat->Show(TRUE, TRUE);
+                return TRUE;
+            });
+            return WinMain(nullptr, nullptr, const_cast<LPWSTR>(u""), SW_SHOW);
+        }));
+        EXPECT_TRUE(m_harness.WaitIdle());
+    }
+    ~CChatProgram()
+    {
+        OnWindow([this] { m_pChat.reset(); });
+        EXPECT_TRUE(m_harness.Stop());
+    }
+    CHarness& h() { return m_harness; }
+    void OnWindow(std::function<void()> fn)
+    {
+        SendMessageW(m_pParent->GetHwnd(), WM_RUN_ON_WINDOW, 0, reinterpret_cast<LPARAM>(&fn));
+    }
+    CChatWnd& Chat() { return *m_pChat; }
+    CParentWnd& Parent() { return *m_pParent; }
+    // (text, sender, own) of each row; window thread.
+    std::vector<std::u16string> Rows()
+    {
+        std::vector<std::u16string> vec;
+        CMessageList* pList = m_pChat->GetList();
+        for (int i = 0; i < pList->GetItemCount(); ++i) {
+            ChatMessageEntry* p = pList->GetEntry(i);
+            vec.push_back(std::u16string(p->m_strText.GetBuffer()) + u"|" + p->m_strSender.GetBuffer() +
+                          (p->m_bOwn ? u"|own" : u""));
+        }
+        return vec;
+    }
+
+private:
+    CClientSession& m_session;
+    std::unique_ptr<CParentWnd> m_pParent;
+    std::unique_ptr<CChatWnd> m_pChat;
+    CHarness m_harness;
+};
+
+CClientSession& OwnSession(CClientSession& session)
+{
+    session.m_nUin = OWN_UIN;
+    session.m_strNickname = u"我";
+    return session;
+}
+
+ContactEntry Person()
+{
+    ContactEntry entry;
+    entry.m_nUin = PEER_UIN;
+    entry.m_strNickname = u"乙";
+    entry.m_strRemark = u"老乙";
+    entry.m_strSignature = u"今天不错";
+    return entry;
+}
+
+TEST(ChatWnd, PersonShowsEverythingQueuedSinceLoginAndANoticeAddsOnlyTheUnread)
+{
+    CClientSession session;
+    OwnSession(session);
+    QueueBuddy(session, PEER_UIN, BUDDY_KIND_RECEIVED, 1, u"早");
+    QueueBuddy(session, OTHER_UIN, BUDDY_KIND_RECEIVED, 0, u"别人的");
+    QueueBuddy(session, PEER_UIN, BUDDY_KIND_SENT, 1, u"早啊");
+    QueueBuddy(session, PEER_UIN, BUDDY_KIND_NOTICE, 0, u"通知");
+    QueueBuddy(session, PEER_UIN, 2, 0, u"a<b&c" + std::u16string(EmoticonCodeTable[0]));
+    CTextLog log;
+    CChatProgram program(session, Person());
+    program.OnWindow([&] {
+        EXPECT_EQ(program.Rows(),
+                  (std::vector<std::u16string>{u"早|老乙", u"早啊|我|own",
+                                               u"a<b&c" + std::u16string(EmoticonCodeTable[0]) + u"|老乙"}));
+        EXPECT_EQ(program.Parent().m_nEnableClear, 1);
+        EXPECT_GE(program.Parent().m_nNewMessage, 1);
+        // The reading layout leaves the main window's toolbar below, and its own is hidden.
+        RECT rcWork;
+        GetWorkArea(&rcWork);
+        EXPECT_EQ(program.Chat().GetClientHeight(), rcWork.bottom - rcWork.top - 70);
+        EXPECT_FALSE(program.Chat().GetToolbar()->IsVisible());
+    });
+    EXPECT_TRUE(log.Drew(u"老乙"));
+    EXPECT_TRUE(log.Drew(u"(20002)"));
+    EXPECT_TRUE(log.Drew(u"今天不错"));
+    {
+        CSessionListLock lock(session);
+        EXPECT_EQ(session.m_vecBuddyMessages[1].m_bRead, 0u) << "another peer's message stays unread";
+        EXPECT_EQ(session.m_vecBuddyMessages[4].m_bRead, 1u);
+    }
+
+    // The receive thread's hand-over: a record queued under the lock, then the notice.
+    for (char16_t k = u'1'; k <= u'6'; ++k)
+        QueueBuddy(session, PEER_UIN, BUDDY_KIND_RECEIVED, 0, std::u16string(u"新来的") + k);
+    QueueBuddy(session, PEER_UIN, BUDDY_KIND_SENT, 1, u"别处发的");
+    PostMessageW(program.Chat().GetHwnd(), WM_SESSION_NEW_MESSAGE, 0, 0);
+    program.h().AdvanceClock(1000);
+    ASSERT_TRUE(program.h().WaitIdle());
+    program.OnWindow([&] {
+        std::vector<std::u16string> rows = program.Rows();
+        ASSERT_EQ(rows.size(), 9u);
+        EXPECT_EQ(rows.back(), u"新来的6|老乙");
+        // Scrolled to the end: the last row's bottom is the view's bottom.
+        CMessageList* pList = program.Chat().GetList();
+        EXPECT_EQ(pList->GetY() + pList->GetHeight(), program.Chat().GetClientHeight() - 84 - 80);
+    });
+    EXPECT_TRUE(program.h().ScreenMatches("client_chat", "chat_reading"));
+
+    program.OnWindow([&] { program.Chat().ClearDisplay(); });
+    program.OnWindow([&] {
+        EXPECT_TRUE(program.Rows().empty());
+        EXPECT_EQ(program.Parent().m_nEnableClear, 0);
+    });
+    CSessionListLock lock(session);
+    ASSERT_EQ(session.m_vecBuddyMessages.size(), 2u) << "another peer's message and the notice stay";
+    EXPECT_EQ(session.m_vecBuddyMessages[0].m_nPeerUin, OTHER_UIN);
+    EXPECT_EQ(session.m_vecBuddyMessages[1].m_nKind, BUDDY_KIND_NOTICE);
+}
+
+TEST(ChatWnd, GroupShowsOwnMessagesAsOwnAndGivesUnreadOnesTheirClockTime)
+{
+    CClientSession session;
+    OwnSession(session);
+    QueueGroup(session, OWN_UIN, 1, u"我说的");
+    QueueGroup(session, 30003, 0, u"群里说的");
+    ContactEntry entry;
+    entry.m_nKind = CONTACT_KIND_CONVERSATION;
+    entry.m_nSubKind = CONVERSATION_GROUP;
+    entry.m_nGroupNumber = GROUP_NUMBER;
+    entry.m_strGroupName = u"同学群";
+    CTextLog log;
+    CChatProgram program(session, entry);
+    program.OnWindow([&] {
+        EXPECT_EQ(program.Chat().GetKind(), CHAT_KIND_GROUP);
+        EXPECT_EQ(program.Rows(), (std::vector<std::u16string>{u"我说的|我|own", u"群里说的|群友"}));
+        EXPECT_FALSE(program.Chat().GetList()->GetEntry(1)->m_strTime.IsEmpty());
+    });
+    EXPECT_TRUE(log.Drew(u"同学群"));
+    EXPECT_TRUE(log.Drew(u"5005"));
+}
+
+TEST(ChatWnd, SystemConversationShowsNoticesAndItsClearIsEnabledOnlyWithNotices)
+{
+    struct Case
+    {
+        bool bNotice;
+    } cases[] = {{true}, {false}};
+    for (const Case& c : cases) {
+        CClientSession session;
+        OwnSession(session);
+        QueueBuddy(session, PEER_UIN, BUDDY_KIND_RECEIVED, 0, u"不是通知");
+        if (c.bNotice) {
+            QueueBuddy(session, 30001, BUDDY_KIND_NOTICE, 0, u"30001已同意你的请求");
+            QueueBuddy(session, 30002, BUDDY_KIND_NOTICE, 1, u"30002请求加你为好友");
+        }
+        ContactEntry entry;
+        entry.m_nKind = CONTACT_KIND_CONVERSATION;
+        entry.m_nSubKind = CONVERSATION_SYSTEM;
+        entry.m_nUin = 10000;
+        CTextLog log;
+        CChatProgram program(session, entry);
+        program.OnWindow([&] {
+            EXPECT_EQ(program.Rows().size(), c.bNotice ? 2u : 0u);
+            EXPECT_TRUE(program.Chat().GetToolbar()->IsVisible());
+            EXPECT_EQ(program.Chat().GetToolbar()->IsPartEnabled(TOOLBAR_PART_RIGHT) != FALSE, c.bNotice);
+        });
+        EXPECT_TRUE(log.Drew(u"系统"));
+        if (!c.bNotice)
+            continue;
+        // "清除" empties it and disables itself; "返回" tells the main window.
+        program.h().Tap(420, 720 - 35);
+        program.h().AdvanceClock(1000);
+        ASSERT_TRUE(program.h().WaitIdle());
+        program.OnWindow([&] {
+            EXPECT_TRUE(program.Rows().empty());
+            EXPECT_FALSE(program.Chat().GetToolbar()->IsPartEnabled(TOOLBAR_PART_RIGHT));
+        });
+        program.h().Tap(56, 720 - 35);
+        ASSERT_TRUE(program.h().WaitIdle());
+        program.OnWindow([&] { EXPECT_EQ(program.Parent().m_nClosed, 1); });
+        CSessionListLock lock(session);
+        ASSERT_EQ(session.m_vecBuddyMessages.size(), 1u);
+        EXPECT_EQ(session.m_vecBuddyMessages[0].m_nKind, BUDDY_KIND_RECEIVED);
+    }
+}
+
+} // namespace
