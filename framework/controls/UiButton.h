@@ -77,6 +77,7 @@ public:
     void SetSubTextSize(int nSize) { m_nSubTextSize = nSize; }
     int GetSubTextSize() const { return m_nSubTextSize; }
     void SetSubTextWidth(int n) { m_nSubTextWidth = n; }
+    void SetSubTextFormat(UINT uFormat) { m_uSubTextFormat = uFormat; }
     void UsePressedColors(BOOL bUse) { m_bNoPressedColors = bUse ? 0 : 1; }
 
     // A text band from the left (rc.left + offset, width wide when width > 0) or from the right.

@@ -20,6 +20,9 @@
 #include "friends/AddFriendDialog.h"
 #include "friends/FindFriendWnd.h"
 #include "friends/FriendRequestDialog.h"
+#include "options/AboutWnd.h"
+#include "options/StatusWnd.h"
+#include "common/ClientMessages.h"
 #include "jxplat/clock.h"
 #include "jxplat/input.h"
 #include "jxtest/harness.h"
@@ -116,6 +119,8 @@ public:
             if (pWnd->CreatePopup(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, m_hWnd, 0, 0))
                 nResult = pWnd->DoModal(TRUE);
             m_pDialog = nullptr;
+            if (m_onEnd)
+                m_onEnd(pWnd);
             delete pWnd;
             m_nResult = nResult;
             return 0;
@@ -146,6 +151,7 @@ public:
     }
 
     std::atomic<CJxManagerWnd*> m_pDialog{nullptr};
+    std::function<void(CJxManagerWnd*)> m_onEnd; // runs on the window thread before the dialog is deleted
     std::atomic<int> m_nResult{-1};
     std::atomic<DWORD> m_nNeedAuth{0};
     std::atomic<DWORD> m_nRefused{0};
@@ -309,7 +315,8 @@ TEST_F(FindFriendTest, NumberChecksStopBadNumbersAndFriendsBeforeAnythingIsSent)
         CTextLog log;
         SetNumber(pWnd, c.pszNumber);
         TapSearch();
-        EXPECT_TRUE(CHarness::WaitUntil([&] { return log.Drew(c.pszText); })) << std::string(c.pszNumber, c.pszNumber + 4);
+        EXPECT_TRUE(CHarness::WaitUntil([&] { return log.Drew(c.pszText); }))
+            << std::string(c.pszNumber, c.pszNumber + 4);
         DismissBox();
     }
     // A friend's number: a box without buttons that goes by itself.
@@ -509,6 +516,50 @@ TEST_F(FindFriendTest, AFriendRequestIsRefusedWithItsReasonOrAccepted)
     const std::string strAccept = LastSummary(CMD_ADD_FRIEND_AUTH);
     EXPECT_NE(strAccept.find("\"\""), std::string::npos) << strAccept;
     EXPECT_NE(strAccept, strRefusal);
+}
+
+using OptionScreensTest = FindFriendTest;
+
+TEST_F(OptionScreensTest, TheStatusPickerChecksOneRowAndAForcedCloseKeepsTheChoice)
+{
+    std::atomic<int> nChosen{-1};
+    m_pHost.load()->m_onEnd = [&nChosen](CJxManagerWnd* pWnd) {
+        nChosen = static_cast<CStatusWnd*>(pWnd)->GetStatus();
+    };
+    CTextLog log;
+    auto* pWnd = Open(new CStatusWnd(STATUS_CHOICE_ONLINE));
+    EXPECT_TRUE(log.Drew(u"在线"));
+    EXPECT_TRUE(log.Drew(u"离开"));
+    EXPECT_TRUE(log.Drew(u"隐身"));
+    // "隐身", then "离开" twice: the second tap on the checked row changes nothing.
+    Tap(240, Work().top + 2 * 80 + 40);
+    Tap(240, Work().top + 80 + 40);
+    Tap(240, Work().top + 80 + 40);
+    EXPECT_TRUE(m_harness.ScreenMatches("client_friends", "status_away"));
+    HWND hWnd = pWnd->GetHwnd();
+    PostMessageW(hWnd, WM_CLIENT_CLOSE_DIALOGS, 0, 0);
+    EXPECT_EQ(Result(), 1);
+    EXPECT_EQ(nChosen.load(), STATUS_CHOICE_AWAY);
+
+    // An unknown presence checks no row; "返回" keeps it.
+    Open(new CStatusWnd(7));
+    TapLeft();
+    EXPECT_EQ(Result(), 1);
+    EXPECT_EQ(nChosen.load(), 7);
+}
+
+TEST_F(OptionScreensTest, TheAboutScreenShowsItsThreeRowsAndEndsWithBack)
+{
+    CTextLog log;
+    auto* pWnd = Open(new CAboutWnd);
+    EXPECT_TRUE(log.Drew(u"用户论坛"));
+    EXPECT_TRUE(log.Drew(u"Kivo版本"));
+    EXPECT_TRUE(log.Drew(u"JxKivo 1.0"));
+    EXPECT_TRUE(m_harness.ScreenMatches("client_friends", "about"));
+    Tap(240, Work().top + 40);
+    EXPECT_EQ(m_pHost.load()->m_pDialog.load(), pWnd) << "the forum row takes no tap";
+    TapLeft();
+    EXPECT_EQ(Result(), 2);
 }
 
 } // namespace
