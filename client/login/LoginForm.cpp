@@ -9,6 +9,7 @@
 #include "common/ClientTables.h"
 #include "common/ClientText.h"
 #include "dialogs/JxPopupDialog.h"
+#include "dialogs/WaitDialog.h"
 #include "draw/ImageCache.h"
 #include "draw/Skin.h"
 #include "input/InputPanel.h"
@@ -116,6 +117,8 @@ BOOL CLoginWnd::OnInitDialog()
     for (int i = 0; i < EMOTICON_COUNT; ++i)
         SetCustomSmiley(CWideString(EmoticonCodeTable[i]), static_cast<int>(EmoticonImageTable[i]));
     m_listAccounts.SetVisible(FALSE);
+    // The receive thread ends the wait of an add-friend request; it is set before any session thread runs.
+    m_session.SetWaitDialogCloser(&CloseWaitDialog);
     m_session.BuildServerList();
     SetWindowText(u"Kivo");
     return TRUE;
