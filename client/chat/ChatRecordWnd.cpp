@@ -27,14 +27,6 @@ constexpr UINT RESV2_PAGE_PREVIOUS_DISABLED = 310;
 constexpr UINT RESV2_PAGE_NEXT = 420;
 constexpr UINT RESV2_PAGE_NEXT_PRESSED = 421;
 constexpr UINT RESV2_PAGE_NEXT_DISABLED = 309;
-constexpr UINT PIC_COPY_POPUP = 380;
-
-// The popup frame reaches this far above its row and below it; the label is the top band.
-constexpr int POPUP_ABOVE = 55;
-constexpr int POPUP_BELOW = 23;
-constexpr int POPUP_CAP_TOP = 73;
-constexpr int POPUP_CAP_BOTTOM = 44;
-constexpr int POPUP_FONT_SIZE = 28;
 
 const WCHAR* ChildText(const CXmlNode& message, const WCHAR* pszName)
 {
@@ -43,11 +35,6 @@ const WCHAR* ChildText(const CXmlNode& message, const WCHAR* pszName)
         return u"";
     const WCHAR* psz = child.GetText(0);
     return psz != nullptr ? psz : u"";
-}
-
-bool PointIn(const RECT& rc, int x, int y)
-{
-    return x >= rc.left && x < rc.right && y >= rc.top && y < rc.bottom;
 }
 } // namespace
 
@@ -113,11 +100,6 @@ BOOL CChatRecordWnd::OnInitDialog()
     m_list.SetLongPressTime(RECORD_LONG_PRESS_MS);
     m_scroll.AddChild(&m_list);
     AddControl(&m_scroll);
-
-    m_lblCopy.SetText(u"复制");
-    m_lblCopy.SetTextColor(0xFFFFFF);
-    m_lblCopy.SetFontSize(POPUP_FONT_SIZE);
-    m_lblCopy.SetTextFormat(TEXT_ONE_LINE_CENTRED);
 
     // The damaged entries of a record are skipped by its reader; the rest stays readable.
     int nDamaged = 0;
@@ -218,7 +200,7 @@ void CChatRecordWnd::ClearRecord()
     m_nEnd = 0;
     m_list.RemoveAllItems();
     m_list.UpdateHeight();
-    HidePopup();
+    m_popup.Hide();
     // The open chat shows the same conversation; it clears its display.
     if (HWND hMain = m_pSession->m_hMainWnd.load())
         SendMessageW(hMain, WM_CLIENT_RECORDS_CLEARED, 0, 0);
@@ -230,111 +212,34 @@ void CChatRecordWnd::ClearRecord()
 LRESULT CChatRecordWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     if (msg == JX_WM_MOUSE_NOTIFY && LOWORD(wParam) == RECORD_ID_LIST && HIWORD(wParam) == JX_MN_LONGPRESS) {
-        ShowCopyPopup(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+        m_popup.Show(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)),
+                     RECORD_HEADER_HEIGHT, VisibleHeight(), GetClientWidth());
+        InvalidateRect(nullptr, FALSE);
         return 0;
     }
     return CJxManagerWnd::OnMessage(msg, wParam, lParam);
 }
 
-void CChatRecordWnd::ShowCopyPopup(int x, int y)
-{
-    int nRow = m_list.ItemFromPoint(x, y);
-    if (nRow < 0 || m_bPopupShown)
-        return;
-    m_bPopupShown = TRUE;
-    m_nPopupRow = nRow;
-    RECT rcList{m_list.GetX(), m_list.GetY(), m_list.GetX() + m_list.GetWidth(),
-                m_list.GetY() + m_list.GetHeight()};
-    RECT rcRow{};
-    m_list.GetItemRect(nRow, &rcList, &rcRow);
-    // A row partly out of view is brought in first; its rectangle is read again after the jump.
-    int nVisible = VisibleHeight();
-    if (rcRow.top < 0)
-        m_scroll.SetTopPos(m_scroll.GetScrollPosY() - rcRow.top);
-    else if (rcRow.bottom > nVisible)
-        m_scroll.SetTopPos(m_scroll.GetScrollPosY() - (rcRow.bottom - nVisible));
-    rcList = RECT{m_list.GetX(), m_list.GetY(), m_list.GetX() + m_list.GetWidth(),
-                  m_list.GetY() + m_list.GetHeight()};
-    m_list.GetItemRect(nRow, &rcList, &rcRow);
-
-    int nWidth = GetClientWidth();
-    m_rcPopup = RECT{rcRow.left, RECORD_HEADER_HEIGHT + rcRow.top - POPUP_ABOVE, nWidth + rcRow.left,
-                     RECORD_HEADER_HEIGHT + rcRow.bottom + POPUP_BELOW};
-    m_lblCopy.SetPos(m_rcPopup.left, m_rcPopup.top, nWidth, POPUP_ABOVE, 0);
-    m_scroll.SetEnabled(FALSE);
-    InvalidateRect(nullptr, FALSE);
-}
-
-void CChatRecordWnd::HidePopup()
-{
-    m_bPopupShown = FALSE;
-    m_scroll.SetEnabled(TRUE);
-}
-
 void CChatRecordWnd::PaintContent(HDC hdc, const RECT* prcPaint)
 {
     CJxManagerWnd::PaintContent(hdc, prcPaint);
-    if (m_bPopupShown)
-        DrawCopyPopup(hdc);
+    DrawCopyPopup(hdc);
 }
 
 void CChatRecordWnd::DrawCopyPopup(HDC hdc)
 {
-    CImage* pFrame = GetImage(GetProgramModule(), PIC_COPY_POPUP, TRUE);
-    if (pFrame != nullptr && pFrame->IsDCReady()) {
-        RECT rcSource{0, 1, pFrame->GetWidth(), pFrame->GetHeight() - 2};
-        DrawImage3SliceV(hdc, &m_rcPopup, pFrame->GetMemDC(), &rcSource, SLICE_MODE_STRETCH, POPUP_CAP_TOP,
-                         POPUP_CAP_BOTTOM, TRUE);
-    }
-    RECT rcLabel{m_lblCopy.GetX(), m_lblCopy.GetY(), m_lblCopy.GetX() + m_lblCopy.GetWidth(),
-                 m_lblCopy.GetY() + m_lblCopy.GetHeight()};
-    m_lblCopy.OnPaint(hdc, &rcLabel, &rcLabel);
+    m_popup.Paint(hdc);
 }
 
 void CChatRecordWnd::OnLButtonDown(UINT nKeys, int x, int y)
 {
-    m_ptPress = POINT{x, y};
+    m_popup.OnPress(x, y);
     CJxManagerWnd::OnLButtonDown(nKeys, x, y);
 }
 
 void CChatRecordWnd::OnLButtonUp(UINT nKeys, int x, int y)
 {
     CJxManagerWnd::OnLButtonUp(nKeys, x, y);
-    if (!m_bPopupShown)
-        return;
-    if (!PointIn(m_rcPopup, x, y)) {
-        HidePopup();
+    if (m_popup.OnRelease(m_hWnd, x, y) != COPY_RELEASE_NONE)
         InvalidateRect(nullptr, FALSE);
-        return;
-    }
-    RECT rcLabel{m_lblCopy.GetX(), m_lblCopy.GetY(), m_lblCopy.GetX() + m_lblCopy.GetWidth(),
-                 m_lblCopy.GetY() + m_lblCopy.GetHeight()};
-    if (!PointIn(rcLabel, m_ptPress.x, m_ptPress.y) || !PointIn(rcLabel, x, y))
-        return;
-    HidePopup();
-    CopyPopupRow();
-    InvalidateRect(nullptr, FALSE);
-}
-
-void CChatRecordWnd::CopyPopupRow()
-{
-    if (!OpenClipboard(m_hWnd))
-        return;
-    EmptyClipboard();
-    ChatMessageEntry* pEntry = m_list.GetEntry(m_nPopupRow);
-    int nLength = pEntry != nullptr ? pEntry->m_strText.GetLength() : 0;
-    if (nLength > 0) {
-        HLOCAL hMem = LocalAlloc(LMEM_MOVEABLE, sizeof(WCHAR) * static_cast<SIZE_T>(nLength + 1));
-        if (auto* pDest = hMem != nullptr ? static_cast<WCHAR*>(LocalLock(hMem)) : nullptr) {
-            std::copy(pEntry->m_strText.GetBuffer(), pEntry->m_strText.GetBuffer() + nLength, pDest);
-            pDest[nLength] = 0;
-            LocalUnlock(hMem);
-            // The clipboard owns the memory once it takes it.
-            if (SetClipboardData(CF_UNICODETEXT, hMem) == nullptr)
-                LocalFree(hMem);
-        } else if (hMem != nullptr) {
-            LocalFree(hMem);
-        }
-    }
-    CloseClipboard();
 }

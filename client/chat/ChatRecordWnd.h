@@ -5,9 +5,9 @@
 
 #include "ClientSession.h"
 #include "XmlNode.h"
+#include "chat/CopyPopup.h"
 #include "controls/ContactHeader.h"
 #include "controls/UiScrollWin.h"
-#include "controls/UiStatic.h"
 #include "controls/UiToolbar.h"
 #include "lists/ListEntries.h"
 #include "lists/MessageList.h"
@@ -45,14 +45,11 @@ public:
     int GetEnd() const { return m_nEnd; }
     CMessageList* GetList() { return &m_list; }
     UiToolbar* GetToolbar() { return &m_toolbar; }
-    BOOL IsPopupShown() const { return m_bPopupShown; }
-    const RECT& GetPopupRect() const { return m_rcPopup; }
+    BOOL IsPopupShown() const { return m_popup.IsShown(); }
+    const RECT& GetPopupRect() const { return m_popup.GetRect(); }
 
 private:
     const WCHAR* ContactName() const;
-    void ShowCopyPopup(int x, int y);
-    void HidePopup();
-    void CopyPopupRow();
     void ClearRecord();
     int VisibleHeight() const;
 
@@ -65,9 +62,5 @@ private:
     int m_nTotal = 0;
     int m_nEnd = 0;
     CXmlNode m_root;
-    UiStatic m_lblCopy;
-    BOOL m_bPopupShown = FALSE;
-    RECT m_rcPopup{};
-    int m_nPopupRow = -1;
-    POINT m_ptPress{};
+    CCopyPopup m_popup{m_list, m_scroll};
 };

@@ -249,9 +249,34 @@ void CChatWnd::OnPeerAdded(DWORD nUin)
 
 LRESULT CChatWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
+    switch (msg) {
+    case WM_LBUTTONDOWN:
+        // A press inside the copy popup is the popup's alone.
+        if (m_popup.IsShown()) {
+            int x = static_cast<short>(LOWORD(lParam));
+            int y = static_cast<short>(HIWORD(lParam));
+            const RECT& rc = m_popup.GetRect();
+            if (x >= rc.left && x < rc.right && y >= rc.top && y < rc.bottom) {
+                m_popup.OnPress(x, y);
+                return 0;
+            }
+        }
+        break;
+    case JX_WM_MOUSE_NOTIFY:
+        if (LOWORD(wParam) == CHAT_ID_LIST && HIWORD(wParam) == JX_MN_LONGPRESS) {
+            // The view's own height: a row is brought wholly above the input band.
+            m_popup.Show(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)),
+                         CHAT_HEADER_HEIGHT, m_scroll.GetHeight(), GetClientWidth());
+            InvalidateRect(nullptr, FALSE);
+            return 0;
+        }
+        break;
+    default:
+        break;
+    }
     if (msg == WM_SESSION_NEW_MESSAGE) {
         LoadPendingMessages(CHAT_LOAD_UNREAD);
-        m_scroll.SetEnabled(TRUE);
+        m_popup.Hide();
         m_scroll.ScrollTo(SCROLL_TO_END, 0, TRUE);
         PostMessageW(GetParent(), WM_SESSION_NEW_MESSAGE, 0, 0);
         InvalidateRect(nullptr, FALSE);
@@ -270,4 +295,23 @@ void CChatWnd::OnJxCommand(WPARAM wParam, LPARAM lParam)
             ClearDisplay();
         }
     }
+}
+
+void CChatWnd::OnLButtonDown(UINT nKeys, int x, int y)
+{
+    m_popup.OnPress(x, y);
+    CJxManagerWnd::OnLButtonDown(nKeys, x, y);
+}
+
+void CChatWnd::OnLButtonUp(UINT nKeys, int x, int y)
+{
+    CJxManagerWnd::OnLButtonUp(nKeys, x, y);
+    if (m_popup.OnRelease(m_hWnd, x, y) != COPY_RELEASE_NONE)
+        InvalidateRect(nullptr, FALSE);
+}
+
+void CChatWnd::PaintContent(HDC hdc, const RECT* prcPaint)
+{
+    CJxManagerWnd::PaintContent(hdc, prcPaint);
+    m_popup.Paint(hdc);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ClientSession.h"
+#include "chat/CopyPopup.h"
 #include "controls/ContactHeader.h"
 #include "controls/UiScrollWin.h"
 #include "controls/UiToolbar.h"
@@ -40,6 +41,9 @@ public:
 
     const WCHAR* GetClassName() override { return u"JxKivoChat"; }
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override;
+    void OnLButtonDown(UINT nKeys, int x, int y) override;
+    void OnLButtonUp(UINT nKeys, int x, int y) override;
+    void PaintContent(HDC hdcBackBuffer, const RECT* prcPaint) override;
     void OnJxCommand(WPARAM wParam, LPARAM lParam) override;
     BOOL OnInitDialog() override;
 
@@ -53,6 +57,8 @@ public:
     CMessageList* GetList() { return &m_list; }
     UiToolbar* GetToolbar() { return &m_toolbar; }
     CContactHeader* GetHeader() { return &m_header; }
+    BOOL IsPopupShown() const { return m_popup.IsShown(); }
+    const RECT& GetPopupRect() const { return m_popup.GetRect(); }
 
 private:
     struct PendingRow
@@ -75,4 +81,5 @@ private:
     UiScrollWin m_scroll;
     CMessageList m_list;
     UiToolbar m_toolbar;
+    CCopyPopup m_popup{m_list, m_scroll};
 };

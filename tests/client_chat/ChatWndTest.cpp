@@ -233,6 +233,43 @@ TEST(ChatWnd, PersonShowsEverythingQueuedSinceLoginAndANoticeAddsOnlyTheUnread)
     });
     EXPECT_TRUE(program.h().ScreenMatches("client_chat", "chat_reading"));
 
+    // A long press on the row cut off at the top brings it down under the header, and "复制" copies
+    // its whole text; a new message drops a popup that is still up.
+    std::u16string strRow;
+    int nTop = 0;
+    program.OnWindow([&] {
+        CMessageList* pList = program.Chat().GetList();
+        ChatMessageEntry* p = pList->GetEntry(pList->ItemFromPoint(100, 2 - pList->GetY()));
+        ASSERT_NE(p, nullptr);
+        strRow = p->m_strText.GetBuffer();
+        RECT rc;
+        ::GetWindowRect(program.Chat().GetHwnd(), &rc);
+        nTop = rc.top;
+    });
+    program.h().LongPress(100, nTop + 84 + 2, 700);
+    ASSERT_TRUE(program.h().WaitIdle());
+    RECT rcPopup{};
+    program.OnWindow([&] {
+        ASSERT_TRUE(program.Chat().IsPopupShown());
+        rcPopup = program.Chat().GetPopupRect();
+        EXPECT_EQ(rcPopup.top, 84 - 55);
+    });
+    program.h().Tap(240, nTop + rcPopup.top + 27);
+    program.OnWindow([&] { EXPECT_FALSE(program.Chat().IsPopupShown()); });
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE hData = GetClipboardData(CF_UNICODETEXT);
+    const auto* pText = hData != nullptr ? static_cast<const WCHAR*>(LocalLock(hData)) : nullptr;
+    EXPECT_EQ(std::u16string(pText != nullptr ? pText : u""), strRow);
+    if (pText != nullptr)
+        LocalUnlock(hData);
+    CloseClipboard();
+    program.h().LongPress(100, nTop + 84 + 200, 700);
+    ASSERT_TRUE(program.h().WaitIdle());
+    program.OnWindow([&] { EXPECT_TRUE(program.Chat().IsPopupShown()); });
+    PostMessageW(program.Chat().GetHwnd(), WM_SESSION_NEW_MESSAGE, 0, 0);
+    ASSERT_TRUE(program.h().WaitIdle());
+    program.OnWindow([&] { EXPECT_FALSE(program.Chat().IsPopupShown()); });
+
     program.OnWindow([&] { program.Chat().ClearDisplay(); });
     program.OnWindow([&] {
         EXPECT_TRUE(program.Rows().empty());
