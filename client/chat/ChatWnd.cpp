@@ -1,5 +1,7 @@
 #include "chat/ChatWnd.h"
 
+#include <iterator>
+
 #include "SessionMessages.h"
 #include "TextConvert.h"
 #include "common/ClientMessages.h"
@@ -241,6 +243,28 @@ void CChatWnd::ClearDisplay()
     InvalidateRect(nullptr, FALSE);
 }
 
+void CChatWnd::FillSenderNames()
+{
+    {
+        CSessionListLock lock(*m_pSession);
+        for (int i = 0; i < m_list.GetItemCount(); ++i) {
+            ChatMessageEntry* pEntry = m_list.GetEntry(i);
+            if (!pEntry->m_strSender.IsEmpty())
+                continue;
+            for (const UserInfoRecord& info : m_pSession->m_vecUserInfos) {
+                if (info.m_nUin != pEntry->m_nSenderUin)
+                    continue;
+                // The name field is fixed-size and filled from the service: read no further than it.
+                WCHAR szNick[sizeof(info.m_szNick) / sizeof(WCHAR) + 1] = {};
+                std::copy(std::begin(info.m_szNick), std::end(info.m_szNick), szNick);
+                pEntry->m_strSender = szNick;
+                break;
+            }
+        }
+    }
+    m_list.Invalidate(nullptr);
+}
+
 void CChatWnd::OnPeerAdded(DWORD nUin)
 {
     if (nUin == m_entry.m_nUin)
@@ -273,6 +297,11 @@ LRESULT CChatWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         break;
     default:
         break;
+    }
+    if (msg == WM_SESSION_USER_INFO) {
+        if (m_nKind == CHAT_KIND_GROUP)
+            FillSenderNames();
+        return CJxManagerWnd::OnMessage(msg, wParam, lParam);
     }
     if (msg == WM_SESSION_NEW_MESSAGE) {
         LoadPendingMessages(CHAT_LOAD_UNREAD);

@@ -73,6 +73,8 @@ private:
     // Copies the rows to show out of the session's queues and marks them read, under the list lock.
     std::vector<PendingRow> TakePendingRows(ChatLoad load);
     const WCHAR* PeerName() const;
+    // Group chats: rows whose sender was not yet known take the nickname the session has learned.
+    void FillSenderNames();
 
     ContactEntry m_entry;
     CClientSession* m_pSession;

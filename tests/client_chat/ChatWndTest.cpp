@@ -287,6 +287,11 @@ TEST(ChatWnd, GroupShowsOwnMessagesAsOwnAndGivesUnreadOnesTheirClockTime)
     OwnSession(session);
     QueueGroup(session, OWN_UIN, 1, u"我说的");
     QueueGroup(session, 30003, 0, u"群里说的");
+    QueueGroup(session, 30004, 0, u"还不知道是谁");
+    {
+        CSessionListLock lock(session);
+        session.m_vecGroupMessages.back().m_strSenderName = u"";
+    }
     ContactEntry entry;
     entry.m_nKind = CONTACT_KIND_CONVERSATION;
     entry.m_nSubKind = CONVERSATION_GROUP;
@@ -296,8 +301,24 @@ TEST(ChatWnd, GroupShowsOwnMessagesAsOwnAndGivesUnreadOnesTheirClockTime)
     CChatProgram program(session, entry);
     program.OnWindow([&] {
         EXPECT_EQ(program.Chat().GetKind(), CHAT_KIND_GROUP);
-        EXPECT_EQ(program.Rows(), (std::vector<std::u16string>{u"我说的|我|own", u"群里说的|群友"}));
+        EXPECT_EQ(program.Rows(),
+                  (std::vector<std::u16string>{u"我说的|我|own", u"群里说的|群友", u"还不知道是谁|"}));
         EXPECT_FALSE(program.Chat().GetList()->GetEntry(1)->m_strTime.IsEmpty());
+    });
+    // The sender's information arrives: the unnamed row takes its nickname, the named ones keep theirs.
+    {
+        CSessionListLock lock(session);
+        UserInfoRecord info{30004, 1, 0, {}};
+        std::copy_n(u"丁丁丁丁丁丁丁丁丁丁丁丁丁丁", 14, info.m_szNick); // the full field, unterminated
+        session.m_vecUserInfos.push_back(info);
+        session.m_vecUserInfos.push_back(UserInfoRecord{30003, 1, 0, {u'别'}});
+    }
+    PostMessageW(program.Chat().GetHwnd(), WM_SESSION_USER_INFO, 0, 0);
+    ASSERT_TRUE(program.h().WaitIdle());
+    program.OnWindow([&] {
+        EXPECT_EQ(program.Rows(),
+                  (std::vector<std::u16string>{u"我说的|我|own", u"群里说的|群友",
+                                               u"还不知道是谁|丁丁丁丁丁丁丁丁丁丁丁丁丁丁"}));
     });
     EXPECT_TRUE(log.Drew(u"同学群"));
     EXPECT_TRUE(log.Drew(u"5005"));
