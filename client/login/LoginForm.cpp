@@ -15,7 +15,6 @@
 #include "input/InputPanel.h"
 #include "input/Keypads.h"
 #include "JxSettings.h"
-#include "lines/Smileys.h"
 #include "login/AccountFolder.h"
 #include "login/LoginProgressWnd.h"
 #include "login/LoginWnd.h"
@@ -114,8 +113,7 @@ BOOL CLoginWnd::OnInitDialog()
     LoadOptions();
     ApplyOptionsToChecks();
     UpdateLoginEnabled();
-    for (int i = 0; i < EMOTICON_COUNT; ++i)
-        SetCustomSmiley(CWideString(EmoticonCodeTable[i]), static_cast<int>(EmoticonImageTable[i]));
+    RegisterEmoticonSmileys();
     m_listAccounts.SetVisible(FALSE);
     // The receive thread ends the wait of an add-friend request; it is set before any session thread runs.
     m_session.SetWaitDialogCloser(&CloseWaitDialog);
