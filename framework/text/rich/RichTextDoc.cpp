@@ -30,6 +30,36 @@ bool IsPicture(const CRichTextElement* p)
     return p && p->GetType() == ELEMENT_PICTURE;
 }
 
+// The link kind a marker opens, 0 for any other character.
+int LinkBeginKind(int nValue)
+{
+    switch (nValue) {
+    case LINK_NUMBER_BEGIN:
+        return LINK_KIND_NUMBER;
+    case LINK_URL_BEGIN:
+        return LINK_KIND_URL;
+    case LINK_EMAIL_BEGIN:
+        return LINK_KIND_EMAIL;
+    default:
+        return 0;
+    }
+}
+
+// The link kind a marker closes, 0 for any other character.
+int LinkEndKind(int nValue)
+{
+    switch (nValue) {
+    case LINK_NUMBER_END:
+        return LINK_KIND_NUMBER;
+    case LINK_URL_END:
+        return LINK_KIND_URL;
+    case LINK_EMAIL_END:
+        return LINK_KIND_EMAIL;
+    default:
+        return 0;
+    }
+}
+
 } // namespace
 
 CRichTextDoc::CRichTextDoc() : m_pLines(new CPtrArray)
@@ -508,63 +538,38 @@ BOOL CRichTextDoc::WordExceedsLine(CRichTextLine* pRow, UINT nIndex, int x)
 
 BOOL CRichTextDoc::FindLinkStart(int nLine, int nCol, int* pnLine, int* pnCol, int* pnKind)
 {
-    CRichTextDocLock lock(this);
-    int l = nLine;
-    int c = nCol;
-    for (int n = 0; n < FIND_LINK_LIMIT; ++n) {
-        CRichTextElement* p = GetElement(static_cast<UINT>(l), static_cast<UINT>(c));
-        if (IsChar(p)) {
-            switch (p->GetValue()) {
-            case LINK_NUMBER_BEGIN:
-            case LINK_URL_BEGIN:
-            case LINK_EMAIL_BEGIN:
-                *pnLine = l;
-                *pnCol = c;
-                *pnKind = p->GetValue() == LINK_NUMBER_BEGIN ? LINK_KIND_NUMBER
-                          : p->GetValue() == LINK_URL_BEGIN  ? LINK_KIND_URL
-                                                             : LINK_KIND_EMAIL;
-                return TRUE;
-            case LINK_NUMBER_END:
-            case LINK_URL_END:
-            case LINK_EMAIL_END:
-                return FALSE;
-            default:
-                break;
-            }
-        }
-        if (!PrevPosition(&l, &c))
-            return FALSE;
-    }
-    return FALSE;
+    return FindLinkMarker(nLine, nCol, LinkSearch::BACK_TO_BEGIN, pnLine, pnCol, pnKind);
 }
 
 BOOL CRichTextDoc::FindLinkEnd(int nLine, int nCol, int* pnLine, int* pnCol, int* pnKind)
 {
+    return FindLinkMarker(nLine, nCol, LinkSearch::FORWARD_TO_END, pnLine, pnCol, pnKind);
+}
+
+BOOL CRichTextDoc::FindLinkMarker(int nLine, int nCol, LinkSearch eSearch, int* pnLine, int* pnCol,
+                                  int* pnKind)
+{
+    const bool bBack = eSearch == LinkSearch::BACK_TO_BEGIN;
     CRichTextDocLock lock(this);
     int l = nLine;
     int c = nCol;
     for (int n = 0; n < FIND_LINK_LIMIT; ++n) {
         CRichTextElement* p = GetElement(static_cast<UINT>(l), static_cast<UINT>(c));
         if (IsChar(p)) {
-            switch (p->GetValue()) {
-            case LINK_NUMBER_END:
-            case LINK_URL_END:
-            case LINK_EMAIL_END:
+            const int nBegin = LinkBeginKind(p->GetValue());
+            const int nEnd = LinkEndKind(p->GetValue());
+            const int nFound = bBack ? nBegin : nEnd;
+            if (nFound) {
                 *pnLine = l;
                 *pnCol = c;
-                *pnKind = p->GetValue() == LINK_NUMBER_END ? LINK_KIND_NUMBER
-                          : p->GetValue() == LINK_URL_END  ? LINK_KIND_URL
-                                                           : LINK_KIND_EMAIL;
+                *pnKind = nFound;
                 return TRUE;
-            case LINK_NUMBER_BEGIN:
-            case LINK_URL_BEGIN:
-            case LINK_EMAIL_BEGIN:
-                return FALSE;
-            default:
-                break;
             }
+            // The other side's marker first: the position lies outside any link.
+            if (bBack ? nEnd : nBegin)
+                return FALSE;
         }
-        if (!NextPosition(&l, &c))
+        if (!(bBack ? PrevPosition(&l, &c) : NextPosition(&l, &c)))
             return FALSE;
     }
     return FALSE;

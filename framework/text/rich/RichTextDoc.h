@@ -191,6 +191,15 @@ protected:
 private:
     friend class CRichTextLayout;
 
+    enum class LinkSearch
+    {
+        BACK_TO_BEGIN,
+        FORWARD_TO_END,
+    };
+    // Walks from (nLine, nCol) to the nearest marker that opens (or closes) a link; FALSE when the
+    // other side's marker, the document's edge or the search limit comes first.
+    BOOL FindLinkMarker(int nLine, int nCol, LinkSearch eSearch, int* pnLine, int* pnCol, int* pnKind);
+
     int MarginLeft() const;
     int MarginRight() const;
     int MarginTop() const;
