@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "RegisteredMessageTable.h"
 #include "UserState.h"
 #include "jxplat/device.h"
 
@@ -60,8 +61,50 @@ bool ParseHex(const std::string& text, size_t pos, size_t count, unsigned* out)
     return true;
 }
 
-// Reads every well-formed line; malformed ones (a damaged file) are skipped.
-void ParseTable(const std::string& text, std::unordered_map<std::u16string, UINT>* table, UINT* highest)
+std::string ReadAll(int fd)
+{
+    std::string text;
+    char buf[4096];
+    off_t offset = 0;
+    for (;;) {
+        ssize_t n = pread(fd, buf, sizeof buf, offset);
+        if (n <= 0)
+            break;
+        text.append(buf, size_t(n));
+        offset += n;
+    }
+    return text;
+}
+
+UINT LookUpOrAdd(const std::u16string& name)
+{
+    std::string path = jxplat::ObjectsDir() + "/user-messages";
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return 0;
+    flock(fd, LOCK_EX);
+    std::unordered_map<std::u16string, UINT> table;
+    UINT highest = kFirstRegistered - 1;
+    ParseRegisteredMessageTable(ReadAll(fd), &table, &highest);
+    UINT id = 0;
+    auto it = table.find(name);
+    if (it != table.end()) {
+        id = it->second;
+    } else if (highest < kLastRegistered) {
+        std::string line = EncodeLine(highest + 1, name);
+        off_t end = lseek(fd, 0, SEEK_END);
+        if (pwrite(fd, line.data(), line.size(), end) == ssize_t(line.size()))
+            id = highest + 1;
+    }
+    flock(fd, LOCK_UN);
+    close(fd);
+    return id;
+}
+
+} // namespace
+
+void ParseRegisteredMessageTable(const std::string& text, std::unordered_map<std::u16string, UINT>* table,
+                                 UINT* highest)
 {
     size_t start = 0;
     while (start < text.size()) {
@@ -89,48 +132,6 @@ void ParseTable(const std::string& text, std::unordered_map<std::u16string, UINT
             *highest = id;
     }
 }
-
-std::string ReadAll(int fd)
-{
-    std::string text;
-    char buf[4096];
-    off_t offset = 0;
-    for (;;) {
-        ssize_t n = pread(fd, buf, sizeof buf, offset);
-        if (n <= 0)
-            break;
-        text.append(buf, size_t(n));
-        offset += n;
-    }
-    return text;
-}
-
-UINT LookUpOrAdd(const std::u16string& name)
-{
-    std::string path = jxplat::ObjectsDir() + "/user-messages";
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return 0;
-    flock(fd, LOCK_EX);
-    std::unordered_map<std::u16string, UINT> table;
-    UINT highest = kFirstRegistered - 1;
-    ParseTable(ReadAll(fd), &table, &highest);
-    UINT id = 0;
-    auto it = table.find(name);
-    if (it != table.end()) {
-        id = it->second;
-    } else if (highest < kLastRegistered) {
-        std::string line = EncodeLine(highest + 1, name);
-        off_t end = lseek(fd, 0, SEEK_END);
-        if (pwrite(fd, line.data(), line.size(), end) == ssize_t(line.size()))
-            id = highest + 1;
-    }
-    flock(fd, LOCK_UN);
-    close(fd);
-    return id;
-}
-
-} // namespace
 
 } // namespace jxuser
 
