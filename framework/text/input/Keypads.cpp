@@ -45,30 +45,20 @@ constexpr UINT DigitImage(int d)
         KEYPAD_ID_DIGIT_0 + (d), x, y, KEY_W, KEY_H, DigitImage(d), IMG_KEY_PRESSED                          \
     }
 
+// Both keypads put 1-9 in the same three rows.
+#define KEYPAD_DIGITS_1_TO_9                                                                                 \
+    KEYPAD_DIGIT(1, COL_1, ROW_1), KEYPAD_DIGIT(2, COL_2, ROW_1), KEYPAD_DIGIT(3, COL_3, ROW_1),             \
+        KEYPAD_DIGIT(4, COL_1, ROW_2), KEYPAD_DIGIT(5, COL_2, ROW_2), KEYPAD_DIGIT(6, COL_3, ROW_2),         \
+        KEYPAD_DIGIT(7, COL_1, ROW_3), KEYPAD_DIGIT(8, COL_2, ROW_3), KEYPAD_DIGIT(9, COL_3, ROW_3)
+
 const KeypadKeyEntry NUMPAD_KEYS[] = {
-    KEYPAD_DIGIT(1, COL_1, ROW_1),
-    KEYPAD_DIGIT(2, COL_2, ROW_1),
-    KEYPAD_DIGIT(3, COL_3, ROW_1),
-    KEYPAD_DIGIT(4, COL_1, ROW_2),
-    KEYPAD_DIGIT(5, COL_2, ROW_2),
-    KEYPAD_DIGIT(6, COL_3, ROW_2),
-    KEYPAD_DIGIT(7, COL_1, ROW_3),
-    KEYPAD_DIGIT(8, COL_2, ROW_3),
-    KEYPAD_DIGIT(9, COL_3, ROW_3),
+    KEYPAD_DIGITS_1_TO_9,
     {KEYPAD_ID_DIGIT_0, 4, ROW_4, 315, KEY_H, DigitImage(0), IMG_WIDE_KEY_PRESSED},
     {KEYPAD_ID_BACKSPACE, COL_3, ROW_4, KEY_W, KEY_H, IMG_BACKSPACE, IMG_KEY_PRESSED},
 };
 
 const KeypadKeyEntry PHONEPAD_KEYS[] = {
-    KEYPAD_DIGIT(1, COL_1, ROW_1),
-    KEYPAD_DIGIT(2, COL_2, ROW_1),
-    KEYPAD_DIGIT(3, COL_3, ROW_1),
-    KEYPAD_DIGIT(4, COL_1, ROW_2),
-    KEYPAD_DIGIT(5, COL_2, ROW_2),
-    KEYPAD_DIGIT(6, COL_3, ROW_2),
-    KEYPAD_DIGIT(7, COL_1, ROW_3),
-    KEYPAD_DIGIT(8, COL_2, ROW_3),
-    KEYPAD_DIGIT(9, COL_3, ROW_3),
+    KEYPAD_DIGITS_1_TO_9,
     {KEYPAD_ID_STAR, COL_1, ROW_4, KEY_W, KEY_H, IMG_STAR, IMG_KEY_PRESSED},
     KEYPAD_DIGIT(0, COL_2, ROW_4),
     {KEYPAD_ID_HASH, COL_3, ROW_4, KEY_W, KEY_H, IMG_HASH, IMG_KEY_PRESSED},
@@ -77,6 +67,7 @@ const KeypadKeyEntry PHONEPAD_KEYS[] = {
     {KEYPAD_ID_BACKSPACE, COL_3, ROW_5, KEY_W, KEY_H, IMG_BACKSPACE, IMG_KEY_PRESSED},
 };
 
+#undef KEYPAD_DIGITS_1_TO_9
 #undef KEYPAD_DIGIT
 
 } // namespace
