@@ -3,8 +3,12 @@
 // the length limit through every way in; taps and links; kinetic scrolling on the test clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "RichEditTestWindow.h"
 #include "jxplat/clipboard.h"
+#include "input/InputPanel.h"
+#include "input/Keypads.h"
 #include "jxplat/input.h"
 #include "lines/TextChars.h"
 #include "rich/RichTextDoc.h"
@@ -587,6 +591,214 @@ TEST(RichEditSelection, DraggedHandlesNeverCross)
     EXPECT_LT(nStartX, nEndX);
     EXPECT_TRUE(bRange);
     EXPECT_TRUE(range.nLine1 < range.nLine2 || (range.nLine1 == range.nLine2 && range.nCol1 <= range.nCol2));
+}
+
+} // namespace
+
+namespace {
+
+// Inside a scroll container a control that does not scroll itself asks the container to bring its
+// caret into view; one that scrolls itself keeps it in view alone and asks nothing.
+TEST(RichEditContainer, ACaretOutsideTheContainerAsksItToScroll)
+{
+    enum Action
+    {
+        InsertAtCaret, // InsertText: the distance plus the line spacing
+        TypeReturn,    // a typed line break: the distance alone
+    };
+    struct Metrics
+    {
+        int nCaretBottom; // window coordinates, after the action
+        int nCaretHeight;
+        int nSpacing;
+    };
+    struct Case
+    {
+        const char* pszName;
+        bool bScrollsItself;
+        int nContainerTop; // the container's scroll position before the action
+        int nCaretRow;     // -1: the end of the text
+        Action action;
+        std::function<std::vector<std::string>(const Metrics&)> expected;
+    };
+    constexpr int nContainerBottom = CRichEditHarness::kContainerRect.bottom;
+    constexpr int nContainerTop = CRichEditHarness::kContainerRect.top;
+    const Case cases[] = {
+        {"InsertBelowTheContainer", false, 0, -1, InsertAtCaret,
+         [&](const Metrics& m) {
+             return std::vector<std::string>{
+                 "insert 1", "down " + std::to_string(m.nSpacing + m.nCaretBottom - nContainerBottom)};
+         }},
+        {"TypingBelowTheContainer", false, 0, -1, TypeReturn,
+         [&](const Metrics& m) {
+             // Sent on the way, before the insertion's posted notification arrives.
+             return std::vector<std::string>{
+                 "height", "down " + std::to_string(m.nCaretBottom - nContainerBottom), "insert 1"};
+         }},
+        {"InsertAboveTheContainer", false, -200, 0, InsertAtCaret,
+         [&](const Metrics& m) {
+             return std::vector<std::string>{
+                 "insert 1", "up " + std::to_string(nContainerTop + m.nCaretHeight - m.nCaretBottom)};
+         }},
+        {"InsertInsideTheContainer", false, 0, 1, InsertAtCaret,
+         [](const Metrics&) { return std::vector<std::string>{"insert 1"}; }},
+        {"AControlThatScrollsItselfAsksNothing", true, 0, -1, InsertAtCaret,
+         [](const Metrics&) { return std::vector<std::string>{"insert 1"}; }},
+    };
+    std::u16string strText;
+    for (int i = 0; i < 14; ++i)
+        strText += u"row\r\n";
+    strText += u"row";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        CRichEditHarness h([&](UiRichEdit& edit) { edit.EnableScrolling(c.bScrollsItself ? TRUE : FALSE); },
+                           RichEditHost::ScrollContainer);
+        h.RunOnWindow([&](UiRichEdit& edit) {
+            edit.SetText(strText.c_str(), FALSE);
+            int nLast = edit.GetDoc()->GetLineCount() - 1;
+            int nRow = c.nCaretRow < 0 ? nLast : c.nCaretRow;
+            edit.GetDoc()->SetCaretLine(nRow);
+            edit.GetDoc()->SetCaretCol(nRow == nLast ? 3 : 0);
+        });
+        h.RunOnContainer([&](UiScrollWin& container) { container.SetTopPos(c.nContainerTop); });
+        h.Focus();
+        h.TakeNotes();
+        if (c.action == InsertAtCaret)
+            h.RunOnWindow([](UiRichEdit& edit) { edit.InsertText(u"x"); });
+        else
+            h.Harness().Key(VK_RETURN);
+        Metrics m{};
+        h.RunOnWindow([&](UiRichEdit& edit) {
+            int x = 0, y = 0, nHeight = 0;
+            edit.GetDoc()->GetCaretRect(&x, &y, &nHeight);
+            m.nCaretBottom = CRichEditHarness::kRect.top + c.nContainerTop + y + edit.GetTopPos();
+            m.nCaretHeight = nHeight;
+            m.nSpacing = edit.GetDoc()->GetLineSpacing();
+        });
+        std::vector<std::string> notes = h.TakeNotes();
+        // The control grows: whether its height is reported first does not matter here.
+        if (c.action == InsertAtCaret)
+            notes.erase(std::remove(notes.begin(), notes.end(), "height"), notes.end());
+        EXPECT_EQ(notes, c.expected(m));
+    }
+}
+
+// Modes 9 and 10 show the digit or the telephone keypad with the focus instead of the input panel,
+// against the bottom of the host window above the bottom bar; its keys type into the control, and
+// losing the focus hides it.
+TEST(RichEditKeypad, TheKeypadComesWithTheFocusAndTypesIntoTheControl)
+{
+    struct Case
+    {
+        int nMode;
+        int nBottomBar; // the panel height given with the mode; -1: the default bottom bar
+        int nHeight;
+        int nKeyY; // a key row, from the keypad's top
+        std::u16string strTyped;
+    };
+    const Case cases[] = {
+        {INPUT_MODE_NUMPAD, -1, NUMPAD_HEIGHT, 40, u"12"},
+        {INPUT_MODE_PHONEPAD, -1, PHONEPAD_HEIGHT, 250, u"*0"},
+        {INPUT_MODE_PHONEPAD, 0, PHONEPAD_HEIGHT, 320, u"P+"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.nMode << ", bar " << c.nBottomBar);
+        CRichEditHarness h([&](UiRichEdit& edit) { edit.SetInputMode(c.nMode, c.nBottomBar); });
+        HWND hKeypad = nullptr;
+        h.RunOnWindow([&](UiRichEdit& edit) {
+            EXPECT_EQ(edit.GetKeypad(), nullptr) << "no keypad before a host window";
+        });
+        h.Focus();
+        RECT rc{};
+        int nBar = -1;
+        h.RunOnWindow([&](UiRichEdit& edit) {
+            nBar = edit.GetBottomBarHeight();
+            if (edit.GetKeypad() != nullptr) {
+                hKeypad = edit.GetKeypad()->GetHwnd();
+                GetWindowRect(hKeypad, &rc);
+            }
+        });
+        ASSERT_NE(hKeypad, nullptr);
+        EXPECT_TRUE(IsWindowVisible(hKeypad));
+        EXPECT_FALSE(IsSipVisible()) << "the keypad replaces the input panel";
+        EXPECT_EQ(nBar, c.nBottomBar == -1 ? 65 : c.nBottomBar);
+        EXPECT_EQ(rc.left, 0);
+        EXPECT_EQ(rc.right - rc.left, NUMPAD_WIDTH);
+        EXPECT_EQ(rc.bottom - rc.top, c.nHeight);
+        EXPECT_EQ(rc.bottom, 720 - nBar);
+        h.Harness().Tap(80, rc.top + c.nKeyY);
+        h.Harness().AdvanceClock(1000);
+        h.Harness().Tap(240, rc.top + c.nKeyY);
+        h.Harness().AdvanceClock(1000);
+        std::u16string strText;
+        h.RunOnWindow([&](UiRichEdit& edit) {
+            strText = edit.GetText()->GetBuffer();
+            edit.SetFocus(FALSE);
+        });
+        EXPECT_EQ(strText, c.strTyped);
+        EXPECT_FALSE(IsWindowVisible(hKeypad));
+    }
+}
+
+// While a long press drags the caret under the magnifier, the control paints a 4-pixel bar in dark red
+// at the caret, over the caret's height, and the display shows it; the release takes it away.
+TEST(RichEditMagnifier, ALongPressDragPaintsTheCaretBar)
+{
+    CRichEditHarness h;
+    h.RunOnWindow([](UiRichEdit& edit) { edit.SetText(u"hello world, a line to drag along", FALSE); });
+    h.Focus();
+    const int nRowY = CRichEditHarness::kRect.top + 10 + 12;
+    jxtest::CHarness& harness = h.Harness();
+    harness.Down(60, nRowY);
+    harness.AdvanceClock(1100);
+    harness.Move(180, nRowY);
+    harness.AdvanceClock(50);
+    int nBarX = 0, nBarTop = 0, nBarBottom = 0;
+    BOOL bMagnifying = FALSE;
+    h.RunOnWindow([&](UiRichEdit& edit) {
+        bMagnifying = edit.IsMagnifying();
+        int x = 0, y = 0, nHeight = 0;
+        edit.GetDoc()->GetCaretRect(&x, &y, &nHeight);
+        nBarX = CRichEditHarness::kRect.left + x;
+        nBarBottom = CRichEditHarness::kRect.top + y + edit.GetTopPos();
+        nBarTop = nBarBottom - nHeight;
+    });
+    ASSERT_TRUE(bMagnifying);
+    EXPECT_GT(nBarX, 100) << "the caret followed the finger";
+    // COLORREF 0xC80000 as the screen's RGB; the system caret, placed at the same spot, may invert it.
+    auto isBar = [](uint32_t rgb) { return rgb == 0x0000C8 || rgb == (0x0000C8 ^ 0xFFFFFF); };
+    auto barPixels = [&](const jxtest::ScreenImage& image, int nTop, int nBottom, int nLeft, int nRight) {
+        int n = 0;
+        for (int y = nTop; y < nBottom; ++y)
+            for (int x = nLeft; x < nRight; ++x)
+                n += isBar(image.At(x, y)) ? 1 : 0;
+        return n;
+    };
+    jxtest::ScreenImage painted = jxtest::CaptureScreen();
+    EXPECT_EQ(barPixels(painted, nBarTop, nBarBottom, nBarX, nBarX + 4), 4 * (nBarBottom - nBarTop));
+    EXPECT_FALSE(isBar(painted.At(nBarX - 1, (nBarTop + nBarBottom) / 2))) << "4 pixels wide";
+    EXPECT_FALSE(isBar(painted.At(nBarX + 4, (nBarTop + nBarBottom) / 2)));
+    // The magnifier's lens over the row shows the bar enlarged (smoothed: near its colours).
+    auto near = [](uint32_t a, uint32_t b) {
+        for (int nShift = 0; nShift < 24; nShift += 8) {
+            int d = static_cast<int>((a >> nShift) & 0xFF) - static_cast<int>((b >> nShift) & 0xFF);
+            if (d > 40 || d < -40)
+                return false;
+        }
+        return true;
+    };
+    jxtest::ScreenImage shown = jxtest::CaptureComposedScreen();
+    int nEnlarged = 0;
+    for (int y = 0; y < nBarTop; ++y)
+        for (int x = 0; x < shown.nWidth; ++x)
+            nEnlarged += near(shown.At(x, y), 0x0000C8) || near(shown.At(x, y), 0xFFFF37) ? 1 : 0;
+    EXPECT_GT(nEnlarged, 4 * (nBarBottom - nBarTop));
+    harness.Up();
+    harness.AdvanceClock(50);
+    h.RunOnWindow([&](UiRichEdit& edit) { bMagnifying = edit.IsMagnifying(); });
+    EXPECT_FALSE(bMagnifying);
+    shown = jxtest::CaptureComposedScreen();
+    EXPECT_EQ(barPixels(shown, 0, shown.nHeight, 0, shown.nWidth), 0);
 }
 
 } // namespace

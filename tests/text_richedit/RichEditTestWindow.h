@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/UiScrollWin.h"
 #include "jxtest/harness.h"
 #include "richedit/UiRichEdit.h"
 #include "window/JxApp.h"
@@ -126,28 +127,55 @@ public:
     std::function<BOOL()> m_onInit;
 };
 
+// Where the control lives: on the window itself, or inside a scroll container (at 0, 100, 480 x 200,
+// its id ID_CONTAINER) at the same place on the screen.
+enum class RichEditHost
+{
+    Window,
+    ScrollContainer,
+};
+
+constexpr int ID_CONTAINER = 8;
+
 // The window (480 x 720 at the origin, white) with the control at (20, 100), 440 x 300.
 class CRichEditHarness
 {
 public:
     static constexpr RECT kRect{20, 100, 460, 400};
+    static constexpr RECT kContainerRect{0, 100, 480, 300};
 
-    explicit CRichEditHarness(std::function<void(UiRichEdit&)> setup = nullptr)
+    explicit CRichEditHarness(std::function<void(UiRichEdit&)> setup = nullptr,
+                              RichEditHost host = RichEditHost::Window)
     {
         m_harness.UseManualClock();
         jxtest::CHarness::InstallDeviceTemplate();
-        bool bStarted = m_harness.Start([this, setup] {
+        bool bStarted = m_harness.Start([this, setup, host] {
             CRichEditTestApp app;
             CRichEditTestWnd wnd;
+            UiScrollWin container;
             UiRichEdit edit;
             app.m_onInit = [&] {
                 if (!wnd.CreatePopup(0, 0, 480, 720, nullptr, 0, 0))
                     return FALSE;
                 edit.SetId(ID_RICHEDIT);
-                edit.SetPos(kRect.left, kRect.top, kRect.right - kRect.left, kRect.bottom - kRect.top, 0);
+                int nTop = kRect.top;
+                if (host == RichEditHost::ScrollContainer) {
+                    container.SetId(ID_CONTAINER);
+                    container.SetPos(kContainerRect.left, kContainerRect.top,
+                                     kContainerRect.right - kContainerRect.left,
+                                     kContainerRect.bottom - kContainerRect.top, 0);
+                    nTop -= kContainerRect.top;
+                }
+                edit.SetPos(kRect.left, nTop, kRect.right - kRect.left, kRect.bottom - kRect.top, 0);
                 if (setup)
                     setup(edit);
-                wnd.AddControl(&edit);
+                if (host == RichEditHost::ScrollContainer) {
+                    container.AddChild(&edit);
+                    wnd.AddControl(&container);
+                    m_pContainer = &container;
+                } else {
+                    wnd.AddControl(&edit);
+                }
                 wnd.Show(TRUE, TRUE);
                 m_pWnd = &wnd;
                 m_pEdit = &edit;
@@ -156,6 +184,7 @@ public:
             int nResult = WinMain(nullptr, nullptr, const_cast<LPWSTR>(u""), SW_SHOW);
             m_pWnd = nullptr;
             m_pEdit = nullptr;
+            m_pContainer = nullptr;
             return nResult;
         });
         EXPECT_TRUE(bStarted);
@@ -166,6 +195,13 @@ public:
     void RunOnWindow(std::function<void(UiRichEdit&)> fn)
     {
         std::function<void()> call = [&] { fn(*m_pEdit); };
+        SendMessageW(m_pWnd->GetHwnd(), WM_TEST_RUN, 0, reinterpret_cast<LPARAM>(&call));
+        m_harness.WaitIdle();
+    }
+    // The scroll container's part of a test, on the window's thread.
+    void RunOnContainer(std::function<void(UiScrollWin&)> fn)
+    {
+        std::function<void()> call = [&] { fn(*m_pContainer); };
         SendMessageW(m_pWnd->GetHwnd(), WM_TEST_RUN, 0, reinterpret_cast<LPARAM>(&call));
         m_harness.WaitIdle();
     }
@@ -182,6 +218,7 @@ private:
     jxtest::CHarness m_harness;
     CRichEditTestWnd* m_pWnd = nullptr;
     UiRichEdit* m_pEdit = nullptr;
+    UiScrollWin* m_pContainer = nullptr;
 };
 
 inline void SetClipboardText(const char16_t* pszText)
