@@ -7,6 +7,7 @@
 
 #include "RichEditTestWindow.h"
 #include "jxplat/clipboard.h"
+#include "jxplat/debug.h"
 #include "input/InputPanel.h"
 #include "input/Keypads.h"
 #include "jxplat/input.h"
@@ -799,6 +800,37 @@ TEST(RichEditMagnifier, ALongPressDragPaintsTheCaretBar)
     EXPECT_FALSE(bMagnifying);
     shown = jxtest::CaptureComposedScreen();
     EXPECT_EQ(barPixels(shown, 0, shown.nHeight, 0, shown.nWidth), 0);
+}
+
+} // namespace
+
+namespace {
+
+// Setting the text of a read-only note traces its link pass's time on the debug output, whatever the
+// debug zones; an editable control traces nothing of it.
+TEST(RichEditText, AReadOnlySetTextTracesItsLinkPass)
+{
+    std::mutex lock;
+    std::vector<std::u16string> lines;
+    jxplat::SetDebugOutputSink([&](const std::u16string& line) {
+        std::lock_guard<std::mutex> guard(lock);
+        if (line.rfind(u"FindLink", 0) == 0)
+            lines.push_back(line);
+    });
+    const std::pair<BOOL, std::vector<std::u16string>> cases[] = {
+        {TRUE, {u"FindLink Time:0\n"}},
+        {FALSE, {}},
+    };
+    for (const auto& c : cases) {
+        const BOOL bReadOnly = c.first;
+        const std::vector<std::u16string>& expected = c.second;
+        CRichEditHarness h([&](UiRichEdit& edit) { edit.SetReadOnly(bReadOnly); });
+        h.RunOnWindow([](UiRichEdit& edit) { edit.SetText(u"see www.a.cn", FALSE); });
+        std::lock_guard<std::mutex> guard(lock);
+        EXPECT_EQ(lines, expected) << "read-only " << bReadOnly;
+        lines.clear();
+    }
+    jxplat::SetDebugOutputSink(nullptr);
 }
 
 } // namespace

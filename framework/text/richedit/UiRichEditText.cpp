@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "DebugZone.h"
 #include "rich/RichTextDoc.h"
 #include "rich/RichTextElement.h"
 #include "rich/RichTextLine.h"
@@ -87,6 +88,11 @@ void UiRichEdit::ApplyText(const std::u16string& text, BOOL bCompose)
     HideHandles();
     m_bComposeReady.store(!bCompose);
     m_bLayoutDone.store(!bCompose);
+    if (m_bReadOnly) {
+        // Links arrive already marked, so a note's link pass is empty; its time is traced all the same.
+        DWORD dwStart = GetTickCount();
+        JxTrace(u"FindLink Time:%d\n", static_cast<int>(GetTickCount() - dwStart));
+    }
     m_pDoc->ClearLines();
     if (!bCompose) {
         m_pDoc->SetText(text.c_str(), FALSE);
