@@ -187,9 +187,9 @@ void CFindFriendWnd::Search()
     }
     SetTimer(m_hWnd, TIMER_SEARCH, TIMER_SEARCH_MS, nullptr);
     StartSpinner();
+    ShowSearching();
     m_pSession->SearchUsers(static_cast<BYTE>(m_nGenderIndex), static_cast<BYTE>(m_nAgeIndex),
                             static_cast<BYTE>(m_nProvinceIndex));
-    Redraw();
 }
 
 void CFindFriendWnd::SearchByNumber()
@@ -220,8 +220,16 @@ void CFindFriendWnd::SearchByNumber()
     SetTimer(m_hWnd, TIMER_SEARCH, TIMER_SEARCH_MS, nullptr);
     StartSpinner();
     m_editNumber.SetFocus(FALSE);
+    ShowSearching();
     PostThreadMessageW(m_pSession->m_dwWorkerThreadId, TM_GET_USER_INFO, nUin, 0);
+}
+
+// Paints the searching state before the request goes out: a posted answer is handled before a pending
+// paint, so a quick answer would otherwise end the search without the user ever seeing it begin.
+void CFindFriendWnd::ShowSearching()
+{
     Redraw();
+    UpdateWindow();
 }
 
 void CFindFriendWnd::AddResult(DWORD nUin, const WCHAR* pszNick, WORD nFace)
@@ -323,11 +331,12 @@ void CFindFriendWnd::AddFromResults(int nRow)
         ShowMessageBox(m_hWnd, u"该用户已在好友列表!", 1, FALSE);
         return;
     }
-    m_pSession->AddFriend(pEntry->m_nUin);
     m_listResults.InvalidateItem(nRow);
-    // The timer first: the receive thread kills it when the answer comes, however soon that is.
+    // The timer and the wait dialog before the request: the receive thread kills the one and closes the
+    // other when the answer comes, however soon that is.
     SetTimer(m_hWnd, TIMER_ADD_FRIEND, TIMER_ADD_FRIEND_MS, nullptr);
     ShowWaitDialog(m_hWnd, nullptr, TRUE);
+    m_pSession->AddFriend(pEntry->m_nUin);
 }
 
 void CFindFriendWnd::ChooseCondition(int nKind)

@@ -54,6 +54,7 @@ private:
     void AddFromResults(int nRow);
     void ChooseCondition(int nKind);
     void Redraw() { InvalidateRect(nullptr, FALSE); }
+    void ShowSearching();
 
     int m_nMode;
     CClientSession* m_pSession;

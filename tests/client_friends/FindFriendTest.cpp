@@ -368,6 +368,8 @@ TEST_F(FindFriendTest, AddingAResultEndsWithEachOutcome)
     CFindFriendWnd* pWnd = Open(new CFindFriendWnd(m_pSession.get(), FIND_BY_NUMBER));
     const int nRowY = Work().top + 64 + CONTACT_ROW_HEIGHT / 2;
     auto findAndTap = [&](const char16_t* pszNumber, size_t nSearch) {
+        // The last add's wait dialog closes on its own thread: a tap while it is still up lands on it.
+        ASSERT_TRUE(CHarness::WaitUntil([] { return FindWindowW(u"WaitDialog", nullptr) == nullptr; }));
         SetNumber(pWnd, pszNumber);
         TapSearch();
         ASSERT_TRUE(WaitRequest(CMD_GET_USER_INFO, nSearch));
@@ -384,9 +386,7 @@ TEST_F(FindFriendTest, AddingAResultEndsWithEachOutcome)
     findAndTap(u"40003", 1);
     ASSERT_TRUE(WaitRequest(CMD_ADD_FRIEND));
     EXPECT_EQ(LastSummary(CMD_ADD_FRIEND), "account 40003");
-    m_harness.AdvanceClock(TIMER_ADD_FRIEND_MS + 500);
-    Settle();
-    EXPECT_FALSE(log.Drew(u"添加好友失败!"));
+    // The answer travels in real time: the clock moves past the time-out only once it has been handled.
     EXPECT_TRUE(CHarness::WaitUntil([this] {
         CSessionListLock lock(*m_pSession);
         for (const FriendRecord& f : m_pSession->m_vecFriends)
@@ -394,6 +394,9 @@ TEST_F(FindFriendTest, AddingAResultEndsWithEachOutcome)
                 return true;
         return false;
     }));
+    m_harness.AdvanceClock(TIMER_ADD_FRIEND_MS + 500);
+    Settle();
+    EXPECT_FALSE(log.Drew(u"添加好友失败!"));
     // Now a friend: tapping the row again only says so.
     Tap(240, nRowY);
     EXPECT_TRUE(CHarness::WaitUntil([&] { return log.Drew(u"该用户已在好友列表!"); }));
