@@ -307,12 +307,12 @@ BOOL CRichTextDoc::NextPosition(int* pnLine, int* pnCol)
     return *pnLine < GetLineCount();
 }
 
-BOOL CRichTextDoc::PrevElement(int nLine, int nCol, int* pnLine, int* pnCol)
+BOOL CRichTextDoc::StepToElement(int nLine, int nCol, PositionStep step, int* pnLine, int* pnCol)
 {
     CRichTextDocLock lock(this);
     int l = nLine;
     int c = nCol;
-    while (PrevPosition(&l, &c)) {
+    while ((this->*step)(&l, &c)) {
         if (GetElement(static_cast<UINT>(l), static_cast<UINT>(c))) {
             *pnLine = l;
             *pnCol = c;
@@ -322,19 +322,14 @@ BOOL CRichTextDoc::PrevElement(int nLine, int nCol, int* pnLine, int* pnCol)
     return FALSE;
 }
 
+BOOL CRichTextDoc::PrevElement(int nLine, int nCol, int* pnLine, int* pnCol)
+{
+    return StepToElement(nLine, nCol, &CRichTextDoc::PrevPosition, pnLine, pnCol);
+}
+
 BOOL CRichTextDoc::NextElement(int nLine, int nCol, int* pnLine, int* pnCol)
 {
-    CRichTextDocLock lock(this);
-    int l = nLine;
-    int c = nCol;
-    while (NextPosition(&l, &c)) {
-        if (GetElement(static_cast<UINT>(l), static_cast<UINT>(c))) {
-            *pnLine = l;
-            *pnCol = c;
-            return TRUE;
-        }
-    }
-    return FALSE;
+    return StepToElement(nLine, nCol, &CRichTextDoc::NextPosition, pnLine, pnCol);
 }
 
 void CRichTextDoc::NormalizePosition(UINT nLine, UINT nCol, int* pnLine, int* pnCol)

@@ -199,6 +199,9 @@ private:
     // Walks from (nLine, nCol) to the nearest marker that opens (or closes) a link; FALSE when the
     // other side's marker, the document's edge or the search limit comes first.
     BOOL FindLinkMarker(int nLine, int nCol, LinkSearch eSearch, int* pnLine, int* pnCol, int* pnKind);
+    // Walks positions with step (Prev/NextPosition) to the first one that holds an element.
+    using PositionStep = BOOL (CRichTextDoc::*)(int*, int*);
+    BOOL StepToElement(int nLine, int nCol, PositionStep step, int* pnLine, int* pnCol);
 
     int MarginLeft() const;
     int MarginRight() const;
