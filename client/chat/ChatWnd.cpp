@@ -2,20 +2,58 @@
 
 #include <iterator>
 
+#include "ChatRecord.h"
+#include "Events.h"
 #include "SessionMessages.h"
 #include "TextConvert.h"
+#include "common/ClientImages.h"
 #include "common/ClientMessages.h"
+#include "common/ClientTables.h"
+#include "dialogs/JxPopupDialog.h"
+#include "draw/ImageCache.h"
+#include "input/InputPanel.h"
+#include "JxSettings.h"
+#include "main/SessionPageWnd.h"
 #include "window/JxMessages.h"
 
 namespace {
 constexpr UINT CHAT_ID_TOOLBAR = 100;
 constexpr UINT CHAT_ID_HEADER = 101;
+constexpr UINT CHAT_ID_EDIT = 102;
 constexpr UINT CHAT_ID_SCROLL = 103;
 constexpr UINT CHAT_ID_LIST = 104;
 constexpr int CHAT_HEADER_HEIGHT = 84;
 constexpr int CHAT_TOOLBAR_HEIGHT = 70;
 constexpr int CHAT_INPUT_BAND = 80; // the input's band under the messages
 constexpr int CHAT_LONG_PRESS_MS = 500;
+constexpr int CHAT_INPUT_HEIGHT = 70;
+constexpr int CHAT_INPUT_MARGIN = 10;
+constexpr int CHAT_INPUT_FONT_SIZE = 23;
+constexpr int CHAT_INPUT_INNER_LEFT = 4;
+// Typing: the input panel or the picker and the own toolbar take the bottom of the work area.
+constexpr int CHAT_TYPING_BAND = 518;
+constexpr int CHAT_PICKER_BOTTOM_GAP = 428; // the picker's top above the window's bottom
+constexpr int CHAT_PICKER_HEIGHT = 360;
+constexpr UINT PIC_TOOLBAR_FACES = 384;
+constexpr UINT PIC_TOOLBAR_FACES_PRESSED = 385;
+constexpr UINT PIC_TOOLBAR_KEYBOARD = 386;
+constexpr UINT PIC_TOOLBAR_KEYBOARD_PRESSED = 383;
+constexpr const WCHAR* CHAT_SEND_FAILED = u"发送失败,网络可能断开,正在重连!";
+
+int WorkHeight()
+{
+    RECT rc;
+    GetWorkArea(&rc);
+    return rc.bottom - rc.top;
+}
+
+WCHAR* HeapCopy(const CWideString& str)
+{
+    auto* p = new WCHAR[static_cast<size_t>(str.GetLength()) + 1];
+    std::copy(str.GetBuffer(), str.GetBuffer() + str.GetLength(), p);
+    p[str.GetLength()] = 0;
+    return p;
+}
 
 // Clock time of a group message's Unix time, in local time.
 CWideString GroupMessageTime(DWORD nUnixTime)
@@ -48,8 +86,8 @@ ChatKind ChatKindOf(const ContactEntry& entry)
     return CHAT_KIND_PERSON;
 }
 
-CChatWnd::CChatWnd(const ContactEntry& entry, CClientSession* pSession)
-    : m_entry(entry), m_pSession(pSession), m_nKind(ChatKindOf(entry))
+CChatWnd::CChatWnd(const ContactEntry& entry, CClientSession* pSession, CSessionPageWnd* pSessionPage)
+    : m_entry(entry), m_pSession(pSession), m_nKind(ChatKindOf(entry)), m_pSessionPage(pSessionPage)
 {
 }
 
@@ -104,6 +142,11 @@ BOOL CChatWnd::OnInitDialog()
 {
     if (!CJxManagerWnd::OnInitDialog())
         return FALSE;
+    m_pImgFaces = GetImage(GetProgramModule(), PIC_TOOLBAR_FACES, TRUE);
+    m_pImgFacesPressed = GetImage(GetProgramModule(), PIC_TOOLBAR_FACES_PRESSED, TRUE);
+    m_pImgKeyboard = GetImage(GetProgramModule(), PIC_TOOLBAR_KEYBOARD, TRUE);
+    m_pImgKeyboardPressed = GetImage(GetProgramModule(), PIC_TOOLBAR_KEYBOARD_PRESSED, TRUE);
+    m_facePicker.SetOwner(m_hWnd);
     int nWidth = GetClientWidth();
     // A person or group chat leaves the main window's toolbar visible below it.
     if (m_nKind != CHAT_KIND_SYSTEM) {
@@ -137,8 +180,10 @@ BOOL CChatWnd::OnInitDialog()
         m_toolbar.SetTextButton(TOOLBAR_PART_RIGHT, TRUE, FALSE, u"清除");
     } else {
         m_toolbar.SetTextButton(TOOLBAR_PART_LEFT, TRUE, TRUE, u"取消");
+        ShowFacesButton();
         m_toolbar.SetTextButton(TOOLBAR_PART_RIGHT, TRUE, FALSE, u"发送");
         m_toolbar.SetVisible(FALSE);
+        SetUpInput();
     }
     AddControl(&m_toolbar);
 
@@ -197,6 +242,55 @@ std::vector<CChatWnd::PendingRow> CChatWnd::TakePendingRows(ChatLoad load)
     return vecRows;
 }
 
+void CChatWnd::SetUpInput()
+{
+    m_edit.SetId(CHAT_ID_EDIT);
+    m_edit.SetPos(CHAT_INPUT_MARGIN, InputTop(CHAT_LAYOUT_READING), GetClientWidth() - 2 * CHAT_INPUT_MARGIN,
+                  CHAT_INPUT_HEIGHT, 0);
+    m_edit.SetVScrollBar(TRUE);
+    // A white box on the list's grey, so the input shows in both layouts.
+    m_edit.SetFrameStyle(RICHEDIT_FRAME_ROUNDED);
+    m_edit.SetInputMode(INPUT_MODE_TEXT, -1);
+    m_edit.SetLeftMargin(CHAT_INPUT_INNER_LEFT);
+    m_edit.SetNotifyPointer(TRUE);
+    m_edit.SetMaxLength(CHAT_MAX_INPUT);
+    m_edit.SetFontSize(CHAT_INPUT_FONT_SIZE);
+    m_edit.EnableScrolling(TRUE);
+    // The window shows and hides the input panel itself, as it swaps it with the picker.
+    m_edit.SetAutoSip(FALSE);
+    m_edit.EnableSmileyCodes(TRUE);
+    // Registered before any text is entered: the layout thread reads the codes while it lays text out.
+    for (int i = 0; i < EMOTICON_COUNT; ++i)
+        m_edit.SetCustomSmiley(CWideString(EmoticonCodeTable[i]), static_cast<int>(EmoticonImageTable[i]));
+    AddControl(&m_edit);
+}
+
+int CChatWnd::InputTop(ChatLayout layout) const
+{
+    if (layout == CHAT_LAYOUT_TYPING)
+        return WorkHeight() - CHAT_TYPING_BAND;
+    return WorkHeight() - CHAT_TOOLBAR_HEIGHT - CHAT_INPUT_BAND;
+}
+
+void CChatWnd::LayoutForKeyboard(ChatLayout layout)
+{
+    if (m_nKind == CHAT_KIND_SYSTEM)
+        return;
+    m_bKeyboardLayout = layout == CHAT_LAYOUT_TYPING;
+    int nHeight = m_bKeyboardLayout ? WorkHeight() : WorkHeight() - CHAT_TOOLBAR_HEIGHT;
+    RECT rc;
+    ::GetWindowRect(m_hWnd, &rc);
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, rc.right - rc.left, nHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    int nWidth = GetClientWidth();
+    int nTop = InputTop(layout);
+    m_toolbar.SetPos(0, GetClientHeight() - CHAT_TOOLBAR_HEIGHT, nWidth, CHAT_TOOLBAR_HEIGHT, 0);
+    m_toolbar.SetVisible(m_bKeyboardLayout);
+    m_scroll.SetPos(0, CHAT_HEADER_HEIGHT, nWidth, nTop - CHAT_HEADER_HEIGHT, 0);
+    m_edit.SetPos(CHAT_INPUT_MARGIN, nTop, nWidth - 2 * CHAT_INPUT_MARGIN, CHAT_INPUT_HEIGHT, 0);
+    m_scroll.ScrollTo(SCROLL_TO_END, 0, TRUE);
+    InvalidateRect(nullptr, FALSE);
+}
+
 void CChatWnd::LoadPendingMessages(ChatLoad load)
 {
     // Laid out outside the lock, so a long queue does not hold the receive thread up.
@@ -208,6 +302,8 @@ void CChatWnd::LoadPendingMessages(ChatLoad load)
     PostMessageW(GetParent(), WM_CLIENT_ENABLE_CLEAR, bRows ? 1 : 0, 0);
     if (m_nKind == CHAT_KIND_SYSTEM)
         m_toolbar.SetPartEnabled(TOOLBAR_PART_RIGHT, bRows);
+    else
+        m_edit.SetPos(m_edit.GetX(), InputTop(GetLayout()), m_edit.GetWidth(), m_edit.GetHeight(), 0);
 }
 
 void CChatWnd::ClearDisplay()
@@ -303,6 +399,22 @@ LRESULT CChatWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
             FillSenderNames();
         return CJxManagerWnd::OnMessage(msg, wParam, lParam);
     }
+    if (msg == JX_WM_FOCUS_CHANGED && m_nKind != CHAT_KIND_SYSTEM) {
+        OnFocusChanged(static_cast<UINT>(wParam), static_cast<UINT>(lParam));
+        return CJxManagerWnd::OnMessage(msg, wParam, lParam);
+    }
+    if (msg == JX_WM_RICHEDIT_NOTIFY && wParam == CHAT_ID_EDIT) {
+        BOOL bText = m_edit.GetText()->GetLength() > 0;
+        if (bText != m_toolbar.IsPartEnabled(TOOLBAR_PART_RIGHT)) {
+            m_toolbar.SetPartEnabled(TOOLBAR_PART_RIGHT, bText);
+            m_toolbar.Invalidate(nullptr);
+        }
+        return 0;
+    }
+    if (msg == WM_CLIENT_INSERT_TEXT) {
+        OnInsertText(reinterpret_cast<const WCHAR*>(wParam));
+        return 0;
+    }
     if (msg == WM_SESSION_NEW_MESSAGE) {
         LoadPendingMessages(CHAT_LOAD_UNREAD);
         m_popup.Hide();
@@ -316,14 +428,173 @@ LRESULT CChatWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 
 void CChatWnd::OnJxCommand(WPARAM wParam, LPARAM lParam)
 {
-    if (LOWORD(wParam) == CHAT_ID_TOOLBAR && m_nKind == CHAT_KIND_SYSTEM) {
+    if (LOWORD(wParam) != CHAT_ID_TOOLBAR)
+        return;
+    if (m_nKind == CHAT_KIND_SYSTEM) {
         if (lParam == TOOLBAR_PART_LEFT) {
             // The main window deletes this window on the notice.
             SendMessageW(GetParent(), WM_CLIENT_CHAT_CLOSED, 0, 0);
         } else if (lParam == TOOLBAR_PART_RIGHT) {
             ClearDisplay();
         }
+        return;
     }
+    if (lParam == TOOLBAR_PART_LEFT)
+        Back();
+    else if (lParam == TOOLBAR_PART_RIGHT)
+        Send();
+    else if (lParam == TOOLBAR_PART_TITLE)
+        ToggleFaces();
+}
+
+void CChatWnd::OnFocusChanged(UINT nNewId, UINT nOldId)
+{
+    if (nNewId == CHAT_ID_EDIT) {
+        RECT rcSip;
+        ShowSip(&rcSip, INPUT_MODE_TEXT, -1);
+        m_facePicker.Show(FALSE, FALSE);
+        m_bFacesShown = FALSE;
+        ShowFacesButton();
+        LayoutForKeyboard(CHAT_LAYOUT_TYPING);
+    } else if (nOldId == CHAT_ID_EDIT) {
+        m_facePicker.Show(FALSE, FALSE);
+        LayoutForKeyboard(CHAT_LAYOUT_READING);
+        m_bFacesShown = FALSE;
+        ShowFacesButton();
+        m_toolbar.Invalidate(nullptr);
+    }
+}
+
+void CChatWnd::OnInsertText(const WCHAR* pszText)
+{
+    if (pszText == nullptr || m_nKind == CHAT_KIND_SYSTEM)
+        return;
+    // A face code cut short by the limit would be garbage: the whole text goes in or nothing does.
+    if (m_edit.GetText()->GetLength() + lstrlenW(pszText) > CHAT_MAX_INPUT)
+        return;
+    m_edit.InsertText(pszText);
+}
+
+void CChatWnd::ShowFacesButton()
+{
+    if (m_bFacesShown)
+        m_toolbar.SetTitle(TRUE, TRUE, u"键盘", m_pImgKeyboard, m_pImgKeyboardPressed, nullptr);
+    else
+        m_toolbar.SetTitle(TRUE, TRUE, u"表情", m_pImgFaces, m_pImgFacesPressed, nullptr);
+}
+
+void CChatWnd::ToggleFaces()
+{
+    m_edit.ShowActionBubble(FALSE);
+    if (!m_bFacePickerCreated) {
+        if (!m_facePicker.CreateChild(0, GetClientHeight() - CHAT_PICKER_BOTTOM_GAP, GetClientWidth(),
+                                      CHAT_PICKER_HEIGHT, m_hWnd, 0, 0))
+            return;
+        m_bFacePickerCreated = TRUE;
+    }
+    m_bFacesShown = !m_bFacesShown;
+    if (m_bFacesShown) {
+        HideSip();
+        m_facePicker.Show(TRUE, TRUE);
+    } else {
+        m_facePicker.Show(FALSE, FALSE);
+        RECT rcSip;
+        ShowSip(&rcSip, INPUT_MODE_TEXT, -1);
+    }
+    ShowFacesButton();
+    InvalidateRect(nullptr, FALSE);
+}
+
+void CChatWnd::Back()
+{
+    m_edit.SetFocus(FALSE);
+    m_facePicker.Show(FALSE, FALSE);
+    LayoutForKeyboard(CHAT_LAYOUT_READING);
+    m_bFacesShown = FALSE;
+    ShowFacesButton();
+    m_toolbar.Invalidate(nullptr);
+}
+
+void CChatWnd::Send()
+{
+    m_edit.ShowActionBubble(FALSE);
+    CWideString strText = *m_edit.GetText();
+    if (strText.IsEmpty())
+        return;
+    if (m_pSession->m_bReconnecting || !m_pSession->m_bOnline) {
+        ShowSendFailed();
+        return;
+    }
+    if (!SendText(strText)) {
+        // The text stays in the input; the connection is started again once, whoever noticed first.
+        if (!m_pSession->m_bReconnecting.exchange(1))
+            PostMessageW(m_pSession->m_hLoginWnd, WM_SESSION_RECONNECT, 0, 0);
+        ShowSendFailed();
+        return;
+    }
+    OnSent(strText);
+}
+
+BOOL CChatWnd::SendText(const CWideString& strText)
+{
+    int cbText = static_cast<WORD>(strText.GetLength() * 2);
+    if (m_nKind == CHAT_KIND_GROUP)
+        return m_pSession->SendGroupMessage(m_entry.m_nGroupId, strText.GetBuffer(), cbText, TRUE) != 0;
+    return m_pSession->SendBuddyMessage(m_entry.m_nUin, strText.GetBuffer(), cbText, TRUE) != 0;
+}
+
+void CChatWnd::OnSent(const CWideString& strText)
+{
+    // One instant for the row, the record entry and the echo.
+    SYSTEMTIME st;
+    GetLocalTime(&st);
+    CWideString strClock = FormatClockTime(st);
+    const CWideString& strOwn = m_pSession->m_strNickname;
+    m_list.AddMessage(strText.GetBuffer(), strOwn.GetBuffer(), m_pSession->m_nUin, strClock.GetBuffer(), TRUE);
+    m_list.UpdateHeight();
+    PostMessageW(GetParent(), WM_CLIENT_ENABLE_CLEAR, 1, 0);
+
+    m_edit.SetFocus(FALSE);
+    m_edit.SetText(u"");
+    m_toolbar.SetPartEnabled(TOOLBAR_PART_RIGHT, FALSE);
+    m_facePicker.Show(FALSE, FALSE);
+    m_bFacesShown = FALSE;
+    ShowFacesButton();
+    LayoutForKeyboard(CHAT_LAYOUT_READING);
+
+    WORD cbText = static_cast<WORD>(strText.GetLength() * 2);
+    if (m_nKind == CHAT_KIND_PERSON) {
+        CWideString strEntry = BuildChatRecordEntry(CHAT_RECORD_SENT, strText.GetBuffer(), st);
+        AppendChatRecord(m_pSession->m_nUin, m_entry.m_nUin, strEntry.GetBuffer());
+        CSessionListLock lock(*m_pSession);
+        m_pSession->m_vecBuddyMessages.push_back(BuddyMessageRecord{
+            m_entry.m_nUin, cbText, HeapCopy(strText), EVENT_BUDDY_MESSAGE, BUDDY_KIND_SENT, 1, strClock});
+    } else {
+        GroupMessageRecord rec{};
+        rec.m_nGroupNumber = m_entry.m_nGroupNumber;
+        rec.m_nSenderUin = m_pSession->m_nUin;
+        rec.m_nTextLen = cbText;
+        rec.m_pText = HeapCopy(strText);
+        rec.m_bRead = 1;
+        rec.m_strSenderName = strOwn;
+        rec.m_strTime = strClock;
+        CSessionListLock lock(*m_pSession);
+        m_pSession->m_vecGroupMessages.push_back(rec);
+    }
+    InvalidateRect(nullptr, FALSE);
+    if (!m_bInSessionList) {
+        m_bInSessionList = TRUE;
+        if (m_pSessionPage != nullptr)
+            m_pSessionPage->AddSession(m_entry);
+    }
+}
+
+void CChatWnd::ShowSendFailed()
+{
+    ShowMessageBox(m_hWnd, CHAT_SEND_FAILED, 1, FALSE);
+    m_edit.SetFocus(TRUE);
+    RECT rcSip;
+    ShowSip(&rcSip, INPUT_MODE_TEXT, -1);
 }
 
 void CChatWnd::OnLButtonDown(UINT nKeys, int x, int y)

@@ -1,7 +1,8 @@
 // CChatWnd: the window of one conversation (a person, a group or the system notices) over the main
 // window's pages: a header with the peer and the conversation's messages as bubbles, taken from the
-// session's pending-message queues. This is the reading layout; the input and sending come with the
-// rich edit control.
+// session's pending-message queues, and, for a person or group, the rich-text input with the face
+// picker and sending. Two layouts alternate: reading (the main window's toolbar visible below) and
+// typing (full height, own toolbar, the input panel or the picker under the input).
 #pragma once
 
 #include <string>
@@ -10,10 +11,12 @@
 #include "ClientSession.h"
 #include "chat/CopyPopup.h"
 #include "controls/ContactHeader.h"
+#include "controls/FacePickerWnd.h"
 #include "controls/UiScrollWin.h"
 #include "controls/UiToolbar.h"
 #include "lists/ListEntries.h"
 #include "lists/MessageList.h"
+#include "richedit/UiRichEdit.h"
 #include "window/JxManagerWnd.h"
 
 enum ChatKind
@@ -29,6 +32,17 @@ enum ChatLoad
     CHAT_LOAD_UNREAD = 1,
 };
 
+enum ChatLayout
+{
+    CHAT_LAYOUT_READING = 0,
+    CHAT_LAYOUT_TYPING = 1,
+};
+
+// The input's limit in characters, for typing and for inserted faces and phrases alike.
+constexpr int CHAT_MAX_INPUT = 256;
+
+class CSessionPageWnd;
+
 // The conversation kind of a row of the contacts, groups or sessions page.
 ChatKind ChatKindOf(const ContactEntry& entry);
 
@@ -36,7 +50,8 @@ class CChatWnd : public CJxManagerWnd
 {
 public:
     // The entry is copied: the window never points into a page's list, which may drop the row first.
-    CChatWnd(const ContactEntry& entry, CClientSession* pSession);
+    // The sessions page, when given, gains the conversation on the first message sent from here.
+    CChatWnd(const ContactEntry& entry, CClientSession* pSession, CSessionPageWnd* pSessionPage = nullptr);
     ~CChatWnd() override;
 
     const WCHAR* GetClassName() override { return u"JxKivoChat"; }
@@ -51,12 +66,17 @@ public:
     // Empties the display and drops this conversation's queued records; the record files stay.
     void ClearDisplay();
     void OnPeerAdded(DWORD nUin);
+    void LayoutForKeyboard(ChatLayout layout);
 
     ChatKind GetKind() const { return m_nKind; }
     const ContactEntry& GetEntry() const { return m_entry; }
     CMessageList* GetList() { return &m_list; }
     UiToolbar* GetToolbar() { return &m_toolbar; }
     CContactHeader* GetHeader() { return &m_header; }
+    UiRichEdit* GetEdit() { return &m_edit; }
+    CFacePickerWnd* GetFacePicker() { return &m_facePicker; }
+    BOOL IsFacesShown() const { return m_bFacesShown; }
+    ChatLayout GetLayout() const { return m_bKeyboardLayout ? CHAT_LAYOUT_TYPING : CHAT_LAYOUT_READING; }
     BOOL IsPopupShown() const { return m_popup.IsShown(); }
     const RECT& GetPopupRect() const { return m_popup.GetRect(); }
 
@@ -70,6 +90,19 @@ private:
         BOOL bOwn;
     };
     void SetUpHeader();
+    void SetUpInput();
+    // The input's top in a layout: the messages end where it starts.
+    int InputTop(ChatLayout layout) const;
+    void OnFocusChanged(UINT nNewId, UINT nOldId);
+    void OnInsertText(const WCHAR* pszText);
+    void ShowFacesButton();
+    void ToggleFaces();
+    void Send();
+    BOOL SendText(const CWideString& strText);
+    // The text was sent: its row, its record entry and the session's echo record.
+    void OnSent(const CWideString& strText);
+    void ShowSendFailed();
+    void Back();
     // Copies the rows to show out of the session's queues and marks them read, under the list lock.
     std::vector<PendingRow> TakePendingRows(ChatLoad load);
     const WCHAR* PeerName() const;
@@ -83,5 +116,16 @@ private:
     UiScrollWin m_scroll;
     CMessageList m_list;
     UiToolbar m_toolbar;
+    UiRichEdit m_edit;
+    CFacePickerWnd m_facePicker;
+    CSessionPageWnd* m_pSessionPage;
+    BOOL m_bKeyboardLayout = FALSE;
+    BOOL m_bFacesShown = FALSE;
+    BOOL m_bFacePickerCreated = FALSE;
+    BOOL m_bInSessionList = FALSE;
+    CImage* m_pImgFaces = nullptr;
+    CImage* m_pImgFacesPressed = nullptr;
+    CImage* m_pImgKeyboard = nullptr;
+    CImage* m_pImgKeyboardPressed = nullptr;
     CCopyPopup m_popup{m_list, m_scroll};
 };

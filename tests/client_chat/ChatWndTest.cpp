@@ -7,12 +7,15 @@
 #include <memory>
 #include <string>
 
+#include "ChatRecord.h"
 #include "ClientSession.h"
 #include "Events.h"
 #include "SessionMessages.h"
 #include "chat/ChatWnd.h"
 #include "common/ClientMessages.h"
 #include "common/ClientTables.h"
+#include "input/InputPanel.h"
+#include "jxplat/input.h"
 #include "jxtest/harness.h"
 #include "window/JxApp.h"
 #include "window/JxManagerWnd.h"
@@ -56,6 +59,9 @@ public:
         case WM_CLIENT_CHAT_CLOSED:
             ++m_nClosed;
             return 0;
+        case WM_SESSION_RECONNECT:
+            ++m_nReconnect;
+            return 0;
         default:
             return CJxManagerWnd::OnMessage(msg, wParam, lParam);
         }
@@ -63,7 +69,25 @@ public:
     int m_nEnableClear = -1; // window thread only, as the counts
     int m_nNewMessage = 0;
     int m_nClosed = 0;
+    int m_nReconnect = 0;
 };
+
+// A message box runs on its own thread; quiet once it is up and idle, or gone and the program idle.
+bool BoxShown()
+{
+    HWND hWnd = FindWindowW(u"CJxPopupDialog", nullptr);
+    return hWnd != nullptr && IsWindowVisible(hWnd);
+}
+
+std::function<bool()> BoxQuiet(CHarness& harness)
+{
+    return [&harness] {
+        HWND hWnd = FindWindowW(u"CJxPopupDialog", nullptr);
+        if (hWnd == nullptr)
+            return jxplat::IsThreadIdle(harness.ProgramThreadId());
+        return IsWindowVisible(hWnd) && jxplat::IsThreadIdle(GetWindowThreadProcessId(hWnd, nullptr));
+    };
+}
 
 class CSetupApp : public CJxApp
 {
@@ -115,14 +139,17 @@ public:
         m_pParent = std::make_unique<CParentWnd>();
         m_pChat = std::make_unique<CChatWnd>(entry, &session);
         m_harness.UseManualClock();
+        m_harness.SetQuietCheck(BoxQuiet(m_harness));
         CParentWnd* pParent = m_pParent.get();
         CChatWnd* pChat = m_pChat.get();
-        EXPECT_TRUE(m_harness.Start([pParent, pChat] {
-            CSetupApp app([pParent, pChat] {
+        CClientSession* pSession = &session;
+        EXPECT_TRUE(m_harness.Start([pParent, pChat, pSession] {
+            CSetupApp app([pParent, pChat, pSession] {
                 RegisterEmoticonSmileys();
                 if (!pParent->CreatePopup(0, 0, 480, 720, nullptr, 0, 0))
                     return FALSE;
                 pParent->Show(TRUE, TRUE);
+                pSession->SetLoginWnd(pParent->GetHwnd());
                 RECT rcWork;
                 GetWorkArea(&rcWork);
                 if (!pChat->CreateChild(0, rcWork.top, 480, rcWork.bottom - rcWork.top, pParent->GetHwnd(), 0,
@@ -146,6 +173,51 @@ public:
         SendMessageW(m_pParent->GetHwnd(), WM_RUN_ON_WINDOW, 0, reinterpret_cast<LPARAM>(&fn));
     }
     CChatWnd& Chat() { return *m_pChat; }
+    // Screen y of a point of the chat window.
+    int ScreenY(int y)
+    {
+        RECT rc;
+        ::GetWindowRect(m_pChat->GetHwnd(), &rc);
+        return rc.top + y;
+    }
+    std::u16string InputText()
+    {
+        std::u16string str;
+        OnWindow([&] { str = m_pChat->GetEdit()->GetText()->GetBuffer(); });
+        return str;
+    }
+    void TapInput()
+    {
+        int y = 0;
+        OnWindow([&] { y = m_pChat->GetEdit()->GetY() + 35; });
+        m_harness.Tap(240, ScreenY(y));
+        Settle();
+    }
+    // The own toolbar's parts: 0 left, 1 right, 2 the middle.
+    void TapToolbar(int nPart)
+    {
+        int y = 0;
+        OnWindow([&] { y = m_pChat->GetClientHeight() - 35; });
+        m_harness.Tap(nPart == 0 ? 56 : nPart == 1 ? 424 : 240, ScreenY(y));
+        Settle();
+    }
+    void Settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            m_harness.AdvanceClock(20);
+            m_harness.WaitIdle();
+        }
+    }
+    void DismissBox()
+    {
+        ASSERT_TRUE(CHarness::WaitUntil(BoxShown));
+        Settle();
+        RECT rcWork;
+        GetWorkArea(&rcWork);
+        m_harness.Tap(240, rcWork.top + 389);
+        EXPECT_TRUE(CHarness::WaitUntil([] { return !BoxShown(); }));
+        Settle();
+    }
     CParentWnd& Parent() { return *m_pParent; }
     // (text, sender, own) of each row; window thread.
     std::vector<std::u16string> Rows()
@@ -366,6 +438,132 @@ TEST(ChatWnd, SystemConversationShowsNoticesAndItsClearIsEnabledOnlyWithNotices)
         CSessionListLock lock(session);
         ASSERT_EQ(session.m_vecBuddyMessages.size(), 1u);
         EXPECT_EQ(session.m_vecBuddyMessages[0].m_nKind, BUDDY_KIND_RECEIVED);
+    }
+}
+
+// The typing layout: the input's focus switches layouts, the middle button swaps the input panel and
+// the face picker, a tapped face goes in at the caret, and nothing that would pass 256 characters does.
+TEST(ChatWnd, TypingLayoutSwapsThePanelAndThePickerAndKeepsTheInputWithin256Characters)
+{
+    CClientSession session;
+    OwnSession(session);
+    CTextLog log;
+    CChatProgram program(session, Person());
+    RECT rcWork;
+    GetWorkArea(&rcWork);
+    const int nWork = rcWork.bottom - rcWork.top;
+    program.OnWindow([&] {
+        EXPECT_EQ(program.Chat().GetLayout(), CHAT_LAYOUT_READING);
+        EXPECT_EQ(program.Chat().GetEdit()->GetY(), nWork - 70 - 80);
+    });
+    program.TapInput();
+    program.OnWindow([&] {
+        CChatWnd& chat = program.Chat();
+        EXPECT_EQ(chat.GetLayout(), CHAT_LAYOUT_TYPING);
+        EXPECT_EQ(chat.GetClientHeight(), nWork);
+        EXPECT_TRUE(chat.GetToolbar()->IsVisible());
+        EXPECT_FALSE(chat.GetToolbar()->IsPartEnabled(TOOLBAR_PART_RIGHT)) << "nothing to send yet";
+        // The messages end where the input starts, 518 px above the work area's bottom.
+        EXPECT_EQ(chat.GetEdit()->GetY(), nWork - 518);
+        EXPECT_EQ(chat.GetList()->GetParent()->GetY() + chat.GetList()->GetParent()->GetHeight(), nWork - 518);
+        EXPECT_TRUE(IsSipVisible());
+    });
+    EXPECT_TRUE(log.Drew(u"表情"));
+    program.h().Text(u"ab");
+    program.Settle();
+    program.OnWindow([&] { EXPECT_TRUE(program.Chat().GetToolbar()->IsPartEnabled(TOOLBAR_PART_RIGHT)); });
+    EXPECT_TRUE(program.h().ScreenMatches("client_chat", "chat_typing"));
+
+    log.Clear();
+    program.TapToolbar(2);
+    RECT rcPicker{};
+    program.OnWindow([&] {
+        EXPECT_TRUE(program.Chat().IsFacesShown());
+        EXPECT_TRUE(IsWindowVisible(program.Chat().GetFacePicker()->GetHwnd()));
+        ::GetWindowRect(program.Chat().GetFacePicker()->GetHwnd(), &rcPicker);
+        EXPECT_FALSE(IsSipVisible());
+    });
+    EXPECT_TRUE(log.Drew(u"键盘"));
+    EXPECT_EQ(rcPicker.bottom - rcPicker.top, 360);
+    // The first face: top-left of the face page, under the 64-px segment bar.
+    program.h().Tap(40, rcPicker.top + 64 + 20 + 30);
+    program.Settle();
+    EXPECT_EQ(program.InputText(), u"ab" + std::u16string(EmoticonCodeTable[0]));
+    EXPECT_TRUE(program.h().ScreenMatches("client_chat", "chat_picker"));
+
+    // Back to the panel, then "取消" ends typing.
+    program.TapToolbar(2);
+    program.OnWindow([&] {
+        EXPECT_FALSE(program.Chat().IsFacesShown());
+        EXPECT_FALSE(IsWindowVisible(program.Chat().GetFacePicker()->GetHwnd()));
+        EXPECT_TRUE(IsSipVisible());
+    });
+    program.TapToolbar(0);
+    program.OnWindow([&] {
+        EXPECT_EQ(program.Chat().GetLayout(), CHAT_LAYOUT_READING);
+        EXPECT_FALSE(program.Chat().GetToolbar()->IsVisible());
+        EXPECT_EQ(program.Chat().GetClientHeight(), nWork - 70);
+    });
+    EXPECT_EQ(program.InputText(), u"ab" + std::u16string(EmoticonCodeTable[0])) << "the text stays";
+
+    const std::u16string strCode = EmoticonCodeTable[0];
+    struct Case
+    {
+        size_t nBefore;
+        bool bTaken;
+    } cases[] = {{256 - strCode.size(), true}, {256 - strCode.size() + 1, false}, {256, false}};
+    for (const Case& c : cases) {
+        std::u16string strBefore(c.nBefore, u'x');
+        program.OnWindow([&] {
+            program.Chat().GetEdit()->SetText(strBefore.c_str());
+            SendMessageW(program.Chat().GetHwnd(), WM_CLIENT_INSERT_TEXT,
+                         reinterpret_cast<WPARAM>(strCode.c_str()), 0);
+        });
+        program.Settle();
+        EXPECT_EQ(program.InputText(), c.bTaken ? strBefore + strCode : strBefore) << c.nBefore;
+    }
+}
+
+// A send that cannot go out keeps the text and says so; a send the socket refused also starts the
+// reconnection, once. Nothing is queued and no record is written.
+TEST(ChatWnd, SendThatCannotGoOutKeepsTheTextAndAFailedOneReconnects)
+{
+    struct Case
+    {
+        DWORD bOnline;
+        DWORD bReconnecting;
+        int nReconnects;
+    } cases[] = {
+        {0, 0, 0}, // offline: nothing tried
+        {1, 1, 0}, // already reconnecting
+        {1, 0, 1}, // online but the socket does not take it
+    };
+    for (const Case& c : cases) {
+        CWideString strPath = ChatRecordPath(OWN_UIN, PEER_UIN);
+        DeleteFileW(strPath.GetBuffer());
+        CClientSession session;
+        OwnSession(session);
+        session.m_bOnline = c.bOnline;
+        session.m_bReconnecting = c.bReconnecting;
+        CTextLog log;
+        CChatProgram program(session, Person());
+        program.TapInput();
+        program.h().Text(u"a<b");
+        program.Settle();
+        program.TapToolbar(1);
+        EXPECT_TRUE(CHarness::WaitUntil([&] { return log.Drew(u"发送失败,网络可能断开,正在重连!"); }));
+        program.DismissBox();
+        EXPECT_EQ(program.InputText(), u"a<b");
+        program.OnWindow([&] {
+            EXPECT_TRUE(program.Rows().empty());
+            EXPECT_EQ(program.Chat().GetLayout(), CHAT_LAYOUT_TYPING) << "the input has the focus again";
+            EXPECT_TRUE(IsSipVisible());
+            EXPECT_EQ(program.Parent().m_nReconnect, c.nReconnects);
+        });
+        EXPECT_EQ(session.m_bReconnecting.load(), c.bOnline);
+        EXPECT_EQ(GetFileAttributesW(strPath.GetBuffer()), INVALID_FILE_ATTRIBUTES);
+        CSessionListLock lock(session);
+        EXPECT_TRUE(session.m_vecBuddyMessages.empty());
     }
 }
 
