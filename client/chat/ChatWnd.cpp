@@ -198,10 +198,11 @@ BOOL CChatWnd::OnInitDialog()
 std::vector<CChatWnd::PendingRow> CChatWnd::TakePendingRows(ChatLoad load)
 {
     std::vector<PendingRow> vecRows;
-    const std::u16string strOwn = TextOf(m_pSession->m_strNickname.GetBuffer());
     const DWORD nOwnUin = m_pSession->m_nUin;
-    // The receive thread appends to these queues; they are read and marked under its list lock.
+    // The receive thread appends to these queues and sets the own nickname; they are read and marked
+    // under its list lock.
     CSessionListLock lock(*m_pSession);
+    const std::u16string strOwn = TextOf(m_pSession->m_strNickname.GetBuffer());
     if (m_nKind == CHAT_KIND_GROUP) {
         for (GroupMessageRecord& rec : m_pSession->m_vecGroupMessages) {
             if (rec.m_nGroupNumber != m_entry.m_nGroupNumber || (load == CHAT_LOAD_UNREAD && rec.m_bRead))
@@ -549,7 +550,7 @@ void CChatWnd::OnSent(const CWideString& strText)
     SYSTEMTIME st;
     GetLocalTime(&st);
     CWideString strClock = FormatClockTime(st);
-    const CWideString& strOwn = m_pSession->m_strNickname;
+    CWideString strOwn = OwnNickname();
     m_list.AddMessage(strText.GetBuffer(), strOwn.GetBuffer(), m_pSession->m_nUin, strClock.GetBuffer(), TRUE);
     m_list.UpdateHeight();
     PostMessageW(GetParent(), WM_CLIENT_ENABLE_CLEAR, 1, 0);
@@ -587,6 +588,13 @@ void CChatWnd::OnSent(const CWideString& strText)
         if (m_pSessionPage != nullptr)
             m_pSessionPage->AddSession(m_entry);
     }
+}
+
+CWideString CChatWnd::OwnNickname() const
+{
+    // The receive thread sets it when the own information arrives.
+    CSessionListLock lock(*m_pSession);
+    return m_pSession->m_strNickname;
 }
 
 void CChatWnd::ShowSendFailed()

@@ -102,6 +102,7 @@ private:
     // The text was sent: its row, its record entry and the session's echo record.
     void OnSent(const CWideString& strText);
     void ShowSendFailed();
+    CWideString OwnNickname() const;
     void Back();
     // Copies the rows to show out of the session's queues and marks them read, under the list lock.
     std::vector<PendingRow> TakePendingRows(ChatLoad load);
