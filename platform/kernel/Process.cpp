@@ -5,11 +5,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <deque>
+#include <mutex>
 #include <string>
 #include <thread>
 
 #include "jxplat/device.h"
 #include "jxplat/handles.h"
+#include "jxplat/process.h"
 #include "winbase.h"
 #include "winnls.h"
 
@@ -37,6 +40,33 @@ std::string Utf8(LPCWSTR pwsz)
     return out;
 }
 
+constexpr size_t kMaxStartRecords = 64;
+
+struct StartLog
+{
+    std::mutex lock;
+    std::deque<ProcessStartRecord> records;
+};
+
+StartLog& Starts()
+{
+    static StartLog* log = new StartLog; // never destroyed: threads may still start programs at exit
+    return *log;
+}
+
+std::u16string Text(LPCWSTR pwsz)
+{
+    return pwsz ? std::u16string(pwsz) : std::u16string();
+}
+
+void RecordStart(LPCWSTR pwszApplication, LPCWSTR pwszCommandLine, bool bStarted, DWORD dwError)
+{
+    std::lock_guard<std::mutex> guard(Starts().lock);
+    Starts().records.push_back({Text(pwszApplication), Text(pwszCommandLine), bStarted, dwError});
+    if (Starts().records.size() > kMaxStartRecords)
+        Starts().records.pop_front();
+}
+
 DWORD ExecutableAt(LPCWSTR pwszDevicePath, std::string* hostPath)
 {
     if (!pwszDevicePath || !*pwszDevicePath || !MapDevicePath(pwszDevicePath, hostPath))
@@ -52,6 +82,15 @@ DWORD ExecutableAt(LPCWSTR pwszDevicePath, std::string* hostPath)
 }
 
 } // namespace
+
+std::vector<ProcessStartRecord> TakeProcessStarts()
+{
+    std::lock_guard<std::mutex> guard(Starts().lock);
+    std::vector<ProcessStartRecord> taken(Starts().records.begin(), Starts().records.end());
+    Starts().records.clear();
+    return taken;
+}
+
 } // namespace jxplat
 
 using namespace jxplat;
@@ -63,6 +102,7 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSE
     std::string path;
     DWORD error = ExecutableAt(lpApplicationName, &path);
     if (error != ERROR_SUCCESS) {
+        RecordStart(lpApplicationName, lpCommandLine, false, error);
         SetLastError(error);
         return FALSE;
     }
@@ -76,9 +116,11 @@ BOOL WINAPI CreateProcessW(LPCWSTR lpApplicationName, LPWSTR lpCommandLine, LPSE
     int spawned = posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
+        RecordStart(lpApplicationName, lpCommandLine, false, ERROR_ACCESS_DENIED);
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    RecordStart(lpApplicationName, lpCommandLine, true, ERROR_SUCCESS);
     std::thread([pid] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
