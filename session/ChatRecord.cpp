@@ -222,6 +222,16 @@ CXmlNode OpenChatRecord(DWORD nOwnUin, DWORD nPeerUin, int* pnDamaged)
     return ReadChatRecordBytes(strAll, pnDamaged);
 }
 
+bool DeleteChatRecord(DWORD nOwnUin, DWORD nPeerUin)
+{
+    CWideString strPath = ChatRecordPath(nOwnUin, nPeerUin);
+    std::lock_guard<std::mutex> guard(AppendLock());
+    if (GetFileAttributesW(strPath.GetBuffer()) == INVALID_FILE_ATTRIBUTES)
+        return true;
+    SetFileAttributesW(strPath.GetBuffer(), FILE_ATTRIBUTE_NORMAL);
+    return DeleteFileW(strPath.GetBuffer()) != FALSE;
+}
+
 int AppendChatRecord(DWORD nOwnUin, DWORD nPeerUin, const WCHAR* pszEntry)
 {
     CWideString strPath = ChatRecordPath(nOwnUin, nPeerUin);

@@ -292,6 +292,7 @@ private:
     void OnUserProfile(const ParsedEvent& ev);
     void OnSearchResult(const ParsedEvent& ev);
     void OnAddFriendReply(const ParsedEvent& ev);
+    void OnFriendDeleted(const ParsedEvent& ev);
     void OnGroupMessage(const ParsedEvent& ev);
     void OnGroupMembers(const ParsedEvent& ev);
     bool QueueBuddyMessage(DWORD nPeer, const WCHAR* pText, size_t cbText, DWORD nEvent, DWORD nKind);

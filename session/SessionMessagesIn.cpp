@@ -1,5 +1,6 @@
 // The receive thread's events about messages, friends and groups: presence changes, notices, buddy and
-// group messages, user information, profiles, search results, add-friend answers and member batches.
+// group messages, user information, profiles, search results, add-friend answers, confirmed deletions
+// and member batches.
 #include "ClientSession.h"
 
 #include <algorithm>
@@ -312,6 +313,30 @@ void CClientSession::OnAddFriendReply(const ParsedEvent& ev)
     }
     default: break;
     }
+}
+
+void CClientSession::OnFriendDeleted(const ParsedEvent& ev)
+{
+    const DWORD nAccount = ev.m_nUin;
+    CWideString strPath = UserFilePath(u"FriendInfo");
+    CContactListFile fileInfo;
+    if (fileInfo.Load(strPath.GetBuffer()) == 1) {
+        ContactFileEntry wanted;
+        wanted.m_nUin = nAccount;
+        int nIndex = fileInfo.Find(wanted);
+        if (nIndex >= 0)
+            fileInfo.EraseAt(nIndex);
+        fileInfo.Save(strPath.GetBuffer());
+    }
+    {
+        CSessionListLock lock(*this);
+        int nFriend = FindFriendIndex(nAccount);
+        if (nFriend >= 0)
+            m_vecFriends.erase(m_vecFriends.begin() + nFriend);
+    }
+    // The record goes with the friendship, here where the peer's messages are appended to it.
+    DeleteChatRecord(m_nUin, nAccount);
+    PostTo(m_hMainWnd, WM_SESSION_FRIEND_DELETED, nAccount, 1);
 }
 
 void CClientSession::OnGroupMessage(const ParsedEvent& ev)

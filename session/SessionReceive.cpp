@@ -229,6 +229,9 @@ void CClientSession::HandleEvent(ParsedEvent* pEvent, bool bMoreBytes)
     case EVENT_ADD_FRIEND_REFUSED:
         OnAddFriendReply(ev);
         break;
+    case EVENT_DELETE_FRIEND_OK:
+        OnFriendDeleted(ev);
+        break;
     case EVENT_REMARK_OK:
         PostTo(m_hMainWnd, WM_SESSION_REMARK_RESULT, 1);
         break;

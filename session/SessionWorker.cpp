@@ -359,22 +359,8 @@ void CClientSession::StepMemos()
 
 void CClientSession::StepDeleteFriend(DWORD nAccount)
 {
-    int nSent = SendDeleteFriend(nAccount);
-    if (nSent) {
-        CWideString strPath = UserFilePath(u"FriendInfo");
-        CContactListFile fileInfo;
-        if (fileInfo.Load(strPath.GetBuffer()) == 1) {
-            ContactFileEntry wanted;
-            wanted.m_nUin = nAccount;
-            int nIndex = fileInfo.Find(wanted);
-            if (nIndex >= 0)
-                fileInfo.EraseAt(nIndex);
-            fileInfo.Save(strPath.GetBuffer());
-        }
-        CSessionListLock lock(*this);
-        int nFriend = FindFriendIndex(nAccount);
-        if (nFriend >= 0)
-            m_vecFriends.erase(m_vecFriends.begin() + nFriend);
-    }
-    PostTo(m_hMainWnd, WM_SESSION_FRIEND_DELETED, nAccount, static_cast<LPARAM>(nSent));
+    // The friend leaves the lists, the FriendInfo file and the chat record only when the service
+    // confirms (OnFriendDeleted); a request that could not be sent is reported at once.
+    if (!SendDeleteFriend(nAccount))
+        PostTo(m_hMainWnd, WM_SESSION_FRIEND_DELETED, nAccount, 0);
 }
