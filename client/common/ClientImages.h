@@ -20,9 +20,12 @@ constexpr UINT RESV2_RADIO_ON = 111;
 constexpr UINT RESV2_PEER_BUBBLE = 138;
 constexpr UINT RESV2_OWN_BUBBLE = 139;
 constexpr UINT RESV2_ROW_ARROW = 152;
+constexpr UINT RESV2_ADD_FRIEND = 156;
 constexpr UINT RESV2_CHECK_ON = 171;
 constexpr UINT RESV2_CHECK_OFF = 172;
 constexpr UINT RESV2_PICKER_BACKGROUND = 177;
+constexpr UINT RESV2_DELETE_FRIEND = 320;
+constexpr UINT RESV2_DELETE_FRIEND_PRESSED = 321;
 
 // The program's own module, where its pictures are packed.
 inline HMODULE GetProgramModule()

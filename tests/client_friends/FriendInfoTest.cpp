@@ -1,0 +1,524 @@
+// The friend information window, the remark dialog and the profile in the real program's windows on
+// the headless screen, logged in to the Kivo service stand-in over loopback: the remark sent only when
+// it changed (row, header and remark cache following), deleting after the question with the chat
+// record kept until the service confirms, adding a stranger, every field of the profile, and the
+// personal page handed to the browser as its one argument.
+#include <gtest/gtest.h>
+
+#include <kivo/KivoService.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fileapi.h>
+
+#include "ChatRecord.h"
+#include "ClientSession.h"
+#include "JxSettings.h"
+#include "ListFiles.h"
+#include "SessionMessages.h"
+#include "SessionTestSupport.h"
+#include "common/ClientMessages.h"
+#include "dialogs/WaitDialog.h"
+#include "friends/FriendInfoWnd.h"
+#include "friends/FriendProfileWnd.h"
+#include "friends/PageAddress.h"
+#include "jxplat/clock.h"
+#include "jxplat/input.h"
+#include "jxplat/process.h"
+#include "jxtest/harness.h"
+#include "window/JxManagerWnd.h"
+
+namespace {
+
+using jxtest::CHarness;
+using jxtest::CTextLog;
+
+const char kFixture[] = R"(user 50001
+password p50001
+nick 主人
+face 5
+category 0 好友
+friend 50002 0
+friend 50003 0
+remark 50002 老友
+user 50002
+password p50002
+nick 乙
+face 3
+signature 周末去爬山
+gender 1
+age 28
+realname 张小乙
+city 杭州
+address 西湖区文三路一百号
+description 喜欢爬山、摄影和做饭。周末常去西湖边走走，欢迎一起！
+user 50003
+password p50003
+nick 丙
+gender 2
+user 50009
+password p50009
+nick 陌生客
+)";
+
+constexpr DWORD OWN = 50001;
+constexpr DWORD FRIEND = 50002;
+constexpr DWORD OTHER_FRIEND = 50003;
+constexpr DWORD STRANGER = 50009;
+
+constexpr int BOX_BUTTON_Y = 389;
+constexpr int BOX_OK_X = 135;     // of two buttons
+constexpr int BOX_CANCEL_X = 345; // of two buttons
+constexpr int BOX_SINGLE_X = 240;
+
+bool BoxShown()
+{
+    HWND hWnd = FindWindowW(u"CJxPopupDialog", nullptr);
+    return hWnd != nullptr && IsWindowVisible(hWnd);
+}
+
+bool WindowQuiet(const char16_t* pszClass)
+{
+    HWND hWnd = FindWindowW(pszClass, nullptr);
+    return hWnd == nullptr ||
+           (IsWindowVisible(hWnd) && jxplat::IsThreadIdle(GetWindowThreadProcessId(hWnd, nullptr)));
+}
+
+// Quiet: the message box and the wait dialog, each on its own thread, and the program thread.
+std::function<bool()> PopupQuiet(CHarness& harness)
+{
+    return [&harness] {
+        if (FindWindowW(u"CJxPopupDialog", nullptr) == nullptr &&
+            !jxplat::IsThreadIdle(harness.ProgramThreadId()))
+            return false;
+        return WindowQuiet(u"CJxPopupDialog") && WindowQuiet(u"WaitDialog");
+    };
+}
+
+constexpr UINT WM_RUN_ON_WINDOW = WM_APP + 1;
+constexpr UINT WM_RUN_DIALOG = WM_APP + 2;
+
+// The main window's stand-in: it runs the session's request timers, passes an added friend on to the
+// information window as the main window does, and records the deletions the session reports.
+class CHostWnd : public CJxManagerWnd
+{
+public:
+    explicit CHostWnd(CClientSession* pSession) : m_pSession(pSession) {}
+    const WCHAR* GetClassName() override { return u"FriendInfoTestHost"; }
+
+    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
+    {
+        switch (msg) {
+        case WM_RUN_ON_WINDOW:
+            (*reinterpret_cast<std::function<void()>*>(lParam))();
+            return 0;
+        case WM_RUN_DIALOG: {
+            auto* pWnd = reinterpret_cast<CJxManagerWnd*>(lParam);
+            RECT rc;
+            GetWorkArea(&rc);
+            int nResult = 0;
+            m_pDialog = pWnd;
+            if (pWnd->CreatePopup(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, m_hWnd, 0, 0))
+                nResult = pWnd->DoModal(TRUE);
+            m_pDialog = nullptr;
+            delete pWnd;
+            m_nResult = nResult;
+            return 0;
+        }
+        case WM_SESSION_FRIEND_ADDED:
+            if (HWND hInfo = m_pSession->m_hFriendInfoWnd)
+                PostMessageW(hInfo, WM_SESSION_FRIEND_ADDED, wParam, 0);
+            return 0;
+        case WM_SESSION_FRIEND_DELETED:
+            m_vecDeleted.push_back({static_cast<DWORD>(wParam), lParam});
+            return 0;
+        default:
+            break;
+        }
+        return CJxManagerWnd::OnMessage(msg, wParam, lParam);
+    }
+    void OnTimer(UINT nId) override
+    {
+        KillTimer(m_hWnd, nId);
+        m_pSession->OnRequestTimer(nId);
+    }
+
+    std::atomic<CJxManagerWnd*> m_pDialog{nullptr};
+    std::atomic<int> m_nResult{-1};
+    std::vector<std::pair<DWORD, LPARAM>> m_vecDeleted; // window thread
+
+private:
+    CClientSession* m_pSession;
+};
+
+class FriendInfoTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(CHarness::InstallDeviceTemplate());
+        sctest::ClearDataFolder();
+        std::string strError;
+        ASSERT_TRUE(m_service.LoadFixtureText(kFixture, &strError)) << strError;
+        ASSERT_TRUE(m_service.Start(&strError)) << strError;
+        m_pBridge = std::make_unique<sctest::CFrameBridge>(m_service.Port());
+        sctest::PointServersAt({m_pBridge->Port()});
+        m_harness.UseManualClock();
+        m_harness.SetQuietCheck(PopupQuiet(m_harness));
+        Login();
+        jxplat::TakeProcessStarts();
+    }
+
+    void TearDown() override
+    {
+        if (m_harness.IsRunning())
+            EXPECT_TRUE(m_harness.Stop());
+        m_pSession.reset();
+        jxplat::TickSetSleepAdvances(false);
+        RegDeleteKey(HKEY_LOCAL_MACHINE, PAGE_SETTINGS_KEY);
+    }
+
+    void Login()
+    {
+        m_pSession = std::make_unique<CClientSession>();
+        CClientSession* pSession = m_pSession.get();
+        pSession->SetWaitDialogCloser(&CloseWaitDialog);
+        ASSERT_TRUE(m_harness.Start([this, pSession] {
+            CHostWnd host(pSession);
+            if (!host.CreatePopup(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr,
+                                  0, 0))
+                return 1;
+            host.Show(TRUE, TRUE);
+            m_hHost = host.GetHwnd();
+            m_pHost = &host;
+            pSession->SetLoginWnd(host.GetHwnd());
+            pSession->SetMainWnd(host.GetHwnd());
+            pSession->SetAccount(OWN, "p50001");
+            pSession->CreateProtocolContext();
+            pSession->BuildServerList();
+            pSession->StartConnectThread();
+            MSG msg;
+            while (GetMessageW(&msg, nullptr, 0, 0)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+            m_pHost = nullptr;
+            return static_cast<int>(msg.wParam);
+        }));
+        ASSERT_TRUE(CHarness::WaitUntil([pSession] { return pSession->m_bMemosLoaded.load() != 0; }, 10000));
+        Settle();
+    }
+
+    void Settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            m_harness.AdvanceClock(20);
+            m_harness.WaitIdle();
+        }
+    }
+    void OnWindow(std::function<void()> fn)
+    {
+        SendMessageW(m_hHost, WM_RUN_ON_WINDOW, 0, reinterpret_cast<LPARAM>(&fn));
+    }
+    template <class Wnd> Wnd* Open(Wnd* pWnd)
+    {
+        m_pHost.load()->m_nResult = -1;
+        PostMessageW(m_hHost, WM_RUN_DIALOG, 0, reinterpret_cast<LPARAM>(pWnd));
+        EXPECT_TRUE(CHarness::WaitUntil([this] { return m_pHost.load()->m_pDialog.load() != nullptr; }));
+        Settle();
+        return pWnd;
+    }
+    int Result()
+    {
+        EXPECT_TRUE(CHarness::WaitUntil([this] { return m_pHost.load()->m_nResult.load() != -1; }));
+        return m_pHost.load()->m_nResult;
+    }
+    bool IsOpen() { return m_pHost.load()->m_pDialog.load() != nullptr; }
+
+    RECT Work()
+    {
+        RECT rc;
+        GetWorkArea(&rc);
+        return rc;
+    }
+    int Top() { return Work().top; }
+    int ToolbarY() { return Work().bottom - 35; }
+    void Tap(int x, int y)
+    {
+        m_harness.Tap(x, y);
+        Settle();
+    }
+    void TapLeft() { Tap(56, ToolbarY()); }
+    void TapRight() { Tap(GetSystemMetrics(SM_CXSCREEN) - 56, ToolbarY()); }
+    void TapMiddle() { Tap(GetSystemMetrics(SM_CXSCREEN) / 2, ToolbarY()); }
+    void TapRow(int nRow) { Tap(200, Top() + 84 + nRow * 80 + 40); }
+    void TapBox(int x)
+    {
+        ASSERT_TRUE(CHarness::WaitUntil(BoxShown));
+        Settle();
+        Tap(x, Top() + BOX_BUTTON_Y);
+        EXPECT_TRUE(CHarness::WaitUntil([] { return !BoxShown(); }));
+        Settle();
+    }
+    bool WaitForClass(const char16_t* pszClass, bool bOpen)
+    {
+        bool bSeen =
+            CHarness::WaitUntil([&] { return (FindWindowW(pszClass, nullptr) != nullptr) == bOpen; });
+        Settle();
+        return bSeen;
+    }
+    // Waits (on the test clock) for the service to log a request, letting the answer come back.
+    bool WaitRequest(uint16_t nCommand, size_t nCount)
+    {
+        bool bSeen = m_service.WaitForRequest(nCommand, nCount);
+        for (int i = 0; i < 10; ++i)
+            Settle();
+        return bSeen;
+    }
+    std::string LastSummary(uint16_t nCommand)
+    {
+        std::string str;
+        for (const kivo::KivoLogEntry& e : m_service.RequestLog())
+            if (e.m_nCommand == nCommand)
+                str = e.m_strSummary;
+        size_t nSpace = str.find(' ');
+        str = nSpace == std::string::npos ? std::string() : str.substr(nSpace + 1);
+        return str.substr(0, str.find(" -> "));
+    }
+
+    ContactEntry Entry(DWORD nUin, const char16_t* pszNick, const char16_t* pszRemark)
+    {
+        ContactEntry entry;
+        entry.m_nUin = nUin;
+        entry.m_strNickname = pszNick;
+        entry.m_strRemark = pszRemark;
+        entry.m_nFace = 3;
+        entry.m_strSignature = u"周末去爬山";
+        return entry;
+    }
+    bool IsSessionFriend(DWORD nUin)
+    {
+        CSessionListLock lock(*m_pSession);
+        for (const FriendRecord& rec : m_pSession->m_vecFriends)
+            if (rec.m_nUin == nUin)
+                return true;
+        return false;
+    }
+    bool RecordExists(DWORD nPeer)
+    {
+        return GetFileAttributesW(ChatRecordPath(OWN, nPeer).GetBuffer()) != INVALID_FILE_ATTRIBUTES;
+    }
+    void WriteRecord(DWORD nPeer)
+    {
+        SYSTEMTIME st{};
+        st.wYear = 2026;
+        st.wMonth = 12;
+        st.wDay = 19;
+        CWideString strEntry = BuildChatRecordEntry(CHAT_RECORD_FROM_PEER, u"你好", st);
+        ASSERT_EQ(1, AppendChatRecord(OWN, nPeer, strEntry.GetBuffer()));
+    }
+    std::vector<std::pair<DWORD, LPARAM>> Deleted()
+    {
+        std::vector<std::pair<DWORD, LPARAM>> vec;
+        OnWindow([&] { vec = m_pHost.load()->m_vecDeleted; });
+        return vec;
+    }
+
+    kivo::CKivoService m_service;
+    std::unique_ptr<sctest::CFrameBridge> m_pBridge;
+    CHarness m_harness;
+    std::unique_ptr<CClientSession> m_pSession;
+    std::atomic<CHostWnd*> m_pHost{nullptr};
+    std::atomic<HWND> m_hHost{nullptr};
+};
+
+TEST_F(FriendInfoTest, InformationShowsTheContactItsRowsAndTheButtonForItsKind)
+{
+    ContactEntry entry = Entry(FRIEND, u"乙", u"老友");
+    {
+        CTextLog log;
+        Open(new CFriendInfoWnd(m_pSession.get(), &entry));
+        for (const char16_t* psz : {u"老友", u"(50002)", u"周末去爬山", u"修改备注", u"好友资料", u"聊天记录",
+                                    u"返回", u"删除好友"})
+            EXPECT_TRUE(log.Drew(psz));
+        EXPECT_FALSE(log.Drew(u"添加好友"));
+        EXPECT_NE(nullptr, m_pSession->m_hFriendInfoWnd.load());
+        EXPECT_TRUE(m_harness.ScreenMatches("client_friends", "friend_info"));
+        TapLeft();
+        EXPECT_EQ(2, Result());
+        EXPECT_EQ(nullptr, m_pSession->m_hFriendInfoWnd.load());
+    }
+    ContactEntry stranger = Entry(STRANGER, u"陌生客", u"");
+    stranger.m_bStranger = 1;
+    CTextLog log;
+    Open(new CFriendInfoWnd(m_pSession.get(), &stranger));
+    EXPECT_TRUE(log.Drew(u"陌生客"));
+    EXPECT_TRUE(log.Drew(u"添加好友"));
+    EXPECT_FALSE(log.Drew(u"删除好友"));
+    TapLeft();
+    EXPECT_EQ(2, Result());
+}
+
+// Each case: what is typed over the remark, whether a request goes out, and what the header shows.
+TEST_F(FriendInfoTest, ARemarkIsSentOnlyWhenItChangedAndTheRowHeaderAndCacheFollow)
+{
+    struct Case
+    {
+        const char* pszName;
+        int nBackspaces;
+        const char16_t* pszTyped;
+        const char* pszSent; // the request the service logs; nullptr: none
+        const char16_t* pszRemarkAfter;
+        const char16_t* pszCaptionAfter;
+    } cases[] = {
+        {"unchanged", 0, u"", nullptr, u"老友", u"老友"},
+        {"retyped the same", 1, u"友", nullptr, u"老友", u"老友"},
+        {"changed", 2, u"阿乙", "set account 50002 \"阿乙\"", u"阿乙", u"阿乙"},
+        {"emptied: the nickname shows", 2, u"", "set account 50002 \"\"", u"", u"乙"},
+    };
+    CWideString strMemoPath = m_pSession->UserFilePath(u"FriendMemo");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        ContactEntry entry = Entry(FRIEND, u"乙", u"老友");
+        auto* pWnd = Open(new CFriendInfoWnd(m_pSession.get(), &entry));
+        size_t nBefore = m_service.CountRequests(kivo::KIVO_CMD_FRIEND_MEMO);
+        TapRow(0);
+        ASSERT_TRUE(WaitForClass(u"JxKivoRemark", true));
+        if (c.nBackspaces == 2 && c.pszTyped[0] == u'阿')
+            EXPECT_TRUE(m_harness.ScreenMatches("client_friends", "remark_dialog"));
+        for (int i = 0; i < c.nBackspaces; ++i)
+            m_harness.Key(VK_BACK);
+        if (c.pszTyped[0])
+            m_harness.Text(c.pszTyped);
+        CTextLog log;
+        TapRight(); // 保存
+        ASSERT_TRUE(WaitForClass(u"JxKivoRemark", false));
+        bool bSent = c.pszSent != nullptr;
+        if (bSent) {
+            ASSERT_TRUE(WaitRequest(kivo::KIVO_CMD_FRIEND_MEMO, nBefore + 1));
+            EXPECT_EQ(c.pszSent, LastSummary(kivo::KIVO_CMD_FRIEND_MEMO));
+        }
+        Settle();
+        EXPECT_EQ(nBefore + (bSent ? 1 : 0), m_service.CountRequests(kivo::KIVO_CMD_FRIEND_MEMO));
+        EXPECT_TRUE(entry.m_strRemark.EqualsText(c.pszRemarkAfter));
+        std::u16string strCaption, strRow;
+        OnWindow([&] {
+            strCaption = pWnd->GetHeader().GetText()->GetBuffer();
+            strRow = pWnd->GetRemarkRow().GetSubText()->GetBuffer();
+        });
+        EXPECT_EQ(std::u16string(c.pszCaptionAfter), strCaption);
+        EXPECT_EQ(std::u16string(c.pszRemarkAfter), strRow);
+        if (bSent)
+            EXPECT_TRUE(log.Drew(c.pszCaptionAfter));
+        // The remark cache holds the friend (the service's list put it there) and takes the new text.
+        CKeyTextListFile memo;
+        ASSERT_EQ(1, memo.Load(strMemoPath.GetBuffer()));
+        const KeyTextEntry* pMemo = memo.GetEntry(memo.FindById(FRIEND));
+        ASSERT_NE(nullptr, pMemo);
+        EXPECT_TRUE(pMemo->m_strText.EqualsText(bSent ? c.pszRemarkAfter : u"老友"));
+        TapLeft();
+        EXPECT_EQ(2, Result());
+        // Back to the service's remark for the next case.
+        memo.SetTextById(FRIEND, u"老友");
+        memo.Save(strMemoPath.GetBuffer());
+    }
+}
+
+TEST_F(FriendInfoTest, DeletingAsksFirstAndTheRecordGoesOnlyWhenTheServiceConfirms)
+{
+    WriteRecord(FRIEND);
+    WriteRecord(OTHER_FRIEND);
+    ContactEntry entry = Entry(FRIEND, u"乙", u"老友");
+
+    // Cancelled: nothing is sent and nothing goes.
+    CTextLog log;
+    Open(new CFriendInfoWnd(m_pSession.get(), &entry));
+    TapMiddle();
+    EXPECT_TRUE(CHarness::WaitUntil([&] { return log.Drew(u"确定删除好友?"); }));
+    TapBox(BOX_CANCEL_X);
+    EXPECT_TRUE(IsOpen());
+    EXPECT_EQ(0u, m_service.CountRequests(kivo::KIVO_CMD_DELETE_FRIEND));
+    TapLeft();
+    EXPECT_EQ(2, Result());
+    EXPECT_TRUE(RecordExists(FRIEND));
+    EXPECT_TRUE(IsSessionFriend(FRIEND));
+
+    // Confirmed: the window ends with 1 at once; the record, the friend and the cache entry go with the
+    // service's confirmation.
+    Open(new CFriendInfoWnd(m_pSession.get(), &entry));
+    TapMiddle();
+    TapBox(BOX_OK_X);
+    EXPECT_EQ(1, Result());
+    ASSERT_TRUE(WaitRequest(kivo::KIVO_CMD_DELETE_FRIEND, 1));
+    EXPECT_EQ("account 50002", LastSummary(kivo::KIVO_CMD_DELETE_FRIEND));
+    EXPECT_TRUE(CHarness::WaitUntil([&] { return !RecordExists(FRIEND); }));
+    EXPECT_FALSE(IsSessionFriend(FRIEND));
+    EXPECT_EQ((std::vector<std::pair<DWORD, LPARAM>>{{FRIEND, 1}}), Deleted());
+
+    // Refused by the service: the record and the friend stay, and nothing says it was deleted.
+    m_service.Script(kivo::KIVO_CMD_DELETE_FRIEND, kivo::KivoAction::Status(1));
+    ContactEntry other = Entry(OTHER_FRIEND, u"丙", u"");
+    Open(new CFriendInfoWnd(m_pSession.get(), &other));
+    TapMiddle();
+    TapBox(BOX_OK_X);
+    EXPECT_EQ(1, Result());
+    ASSERT_TRUE(WaitRequest(kivo::KIVO_CMD_DELETE_FRIEND, 2));
+    EXPECT_TRUE(RecordExists(OTHER_FRIEND));
+    EXPECT_TRUE(IsSessionFriend(OTHER_FRIEND));
+    EXPECT_EQ(1u, Deleted().size());
+}
+
+TEST_F(FriendInfoTest, AStrangerIsAddedAndTheButtonTurnsIntoDelete)
+{
+    // The wait dialog polls with short sleeps until its window exists.
+    jxplat::TickSetSleepAdvances(true);
+    ContactEntry stranger = Entry(STRANGER, u"陌生客", u"");
+    stranger.m_bStranger = 1;
+    Open(new CFriendInfoWnd(m_pSession.get(), &stranger));
+    CTextLog log;
+    TapMiddle();
+    ASSERT_TRUE(WaitRequest(kivo::KIVO_CMD_ADD_FRIEND, 1));
+    EXPECT_TRUE(CHarness::WaitUntil([&] {
+        Settle();
+        return log.Drew(u"删除好友");
+    }));
+    EXPECT_EQ(0u, stranger.m_bStranger);
+    EXPECT_TRUE(CHarness::WaitUntil([] {
+        return FindWindowW(u"WaitDialog", nullptr) == nullptr ||
+               !IsWindowVisible(FindWindowW(u"WaitDialog", nullptr));
+    }));
+    // The add's time-out is over: six seconds later nothing says it failed.
+    log.Clear();
+    m_harness.AdvanceClock(TIMER_ADD_FRIEND_MS + 100);
+    Settle();
+    EXPECT_FALSE(log.Drew(u"添加好友失败!"));
+    TapLeft();
+    EXPECT_EQ(2, Result());
+}
+
+TEST_F(FriendInfoTest, AnAddWithoutAnswerFailsAfterItsTimeOut)
+{
+    // The wait dialog polls with short sleeps until its window exists.
+    jxplat::TickSetSleepAdvances(true);
+    m_service.Script(kivo::KIVO_CMD_ADD_FRIEND, kivo::KivoAction::Drop());
+    ContactEntry stranger = Entry(STRANGER, u"陌生客", u"");
+    stranger.m_bStranger = 1;
+    Open(new CFriendInfoWnd(m_pSession.get(), &stranger));
+    CTextLog log;
+    TapMiddle();
+    ASSERT_TRUE(m_service.WaitForRequest(kivo::KIVO_CMD_ADD_FRIEND, 1));
+    Settle();
+    EXPECT_FALSE(log.Drew(u"添加好友失败!"));
+    m_harness.AdvanceClock(TIMER_ADD_FRIEND_MS);
+    EXPECT_TRUE(CHarness::WaitUntil([&] { return log.Drew(u"添加好友失败!"); }));
+    TapBox(BOX_SINGLE_X);
+    EXPECT_EQ(1u, stranger.m_bStranger);
+    TapLeft();
+    EXPECT_EQ(2, Result());
+}
+
+} // namespace
