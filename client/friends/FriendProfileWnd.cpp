@@ -19,6 +19,7 @@ enum
 };
 
 constexpr int CAPTION_WIDTH = 200;
+constexpr int CAPTION_OFFSET = 10; // where the item rows draw their captions
 constexpr int VALUE_WIDTH = 280;
 // One line, centred in the row like its caption.
 constexpr UINT VALUE_FORMAT = DT_END_ELLIPSIS | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX;
@@ -77,11 +78,13 @@ BOOL CFriendProfileWnd::OnInitDialog()
     }
     PlaceRow(m_rowPage, u"空间", nTop);
     m_rowPage.SetId(PROFILE_ID_PAGE);
+    m_rowPage.SetCaptionOffset(CAPTION_OFFSET);
     m_rowPage.SetRightTextColor(GetThemeColor(SYSCLR_LIST_TEXT_HIGHLIGHT));
     m_rowPage.SetTextAutoHeight(u"点击访问");
     m_rowPage.SetPos(0, nTop, nWidth, m_rowPage.GetHeight(), 0);
     nTop += m_rowPage.GetHeight();
     PlaceRow(m_rowDescription, u"个人说明", nTop);
+    m_rowDescription.SetCaptionOffset(CAPTION_OFFSET);
     ShowProfile();
     SetWindowText(u"好友资料");
     return TRUE;

@@ -31,6 +31,7 @@ public:
     // Fills the rows from the session's profile of the number, or asks the service for it.
     void ShowProfile();
 
+    int GetPageRowBottom() const { return m_rowPage.GetY() + m_rowPage.GetHeight(); }
     int GetDescriptionTop() const { return m_rowDescription.GetY(); }
     int GetDescriptionHeight() const { return m_rowDescription.GetHeight(); }
 

@@ -521,4 +521,146 @@ TEST_F(FriendInfoTest, AnAddWithoutAnswerFailsAfterItsTimeOut)
     EXPECT_EQ(2, Result());
 }
 
+// The profile is asked once, and every field lands in its row; the description row grows under the
+// personal page's row, and an entry without a nickname takes the profile's.
+TEST_F(FriendInfoTest, TheProfileShowsEveryFieldAskedOnceFromTheService)
+{
+    ContactEntry entry = Entry(FRIEND, u"", u"");
+    size_t nAsked = m_service.CountRequests(kivo::KIVO_CMD_GET_USER_INFO);
+    CTextLog log;
+    auto* pWnd = Open(new CFriendProfileWnd(m_pSession.get(), FRIEND, &entry));
+    ASSERT_TRUE(WaitRequest(kivo::KIVO_CMD_GET_USER_INFO, nAsked + 1));
+    EXPECT_EQ("type 3 account 50002", LastSummary(kivo::KIVO_CMD_GET_USER_INFO));
+    EXPECT_NE(nullptr, m_pSession->m_hFriendProfileWnd.load());
+    EXPECT_TRUE(CHarness::WaitUntil([&] {
+        Settle();
+        return log.Drew(u"张小乙");
+    }));
+    for (const char16_t* psz :
+         {u"乙", u"50002", u"性别", u"女", u"年龄", u"28", u"真实姓名", u"城市", u"杭州", u"地址",
+          u"西湖区文三路一百号", u"空间", u"点击访问", u"个人说明", u"返回"})
+        EXPECT_TRUE(log.Drew(psz));
+    EXPECT_TRUE(log.DrewContaining(u"喜欢爬山"));
+    EXPECT_TRUE(entry.m_strNickname.EqualsText(u"乙"));
+    int nTop = 0, nHeight = 0, nPageBottom = 0;
+    OnWindow([&] {
+        nTop = pWnd->GetDescriptionTop();
+        nHeight = pWnd->GetDescriptionHeight();
+        nPageBottom = pWnd->GetPageRowBottom();
+    });
+    EXPECT_GE(nPageBottom, 84 + 6 * 80);
+    EXPECT_EQ(nPageBottom, nTop);
+    EXPECT_GT(nHeight, 80);
+    EXPECT_TRUE(m_harness.ScreenMatches("client_friends", "friend_profile"));
+    // Dragged up slowly: the end of the description comes into view.
+    m_harness.Drag(
+        {{240, Top() + 500, 0}, {240, Top() + 450, 200}, {240, Top() + 300, 800}, {240, Top() + 300, 1500}});
+    for (int i = 0; i < 20; ++i)
+        Settle();
+    EXPECT_TRUE(m_harness.ScreenMatches("client_friends", "friend_profile_end"));
+    TapLeft();
+    EXPECT_EQ(2, Result());
+    EXPECT_EQ(nullptr, m_pSession->m_hFriendProfileWnd.load());
+
+    // Held by the session now: shown at once, not asked again.
+    CTextLog again;
+    Open(new CFriendProfileWnd(m_pSession.get(), FRIEND, &entry));
+    EXPECT_TRUE(again.Drew(u"张小乙"));
+    EXPECT_EQ(nAsked + 1, m_service.CountRequests(kivo::KIVO_CMD_GET_USER_INFO));
+    TapLeft();
+    EXPECT_EQ(2, Result());
+}
+
+TEST_F(FriendInfoTest, AGenderOtherThanMaleOrFemaleShowsNoneAndTheOwnProfileShowsTheOwnName)
+{
+    ContactEntry entry = Entry(OTHER_FRIEND, u"丙", u"");
+    size_t nAsked = m_service.CountRequests(kivo::KIVO_CMD_GET_USER_INFO);
+    {
+        CTextLog log;
+        Open(new CFriendProfileWnd(m_pSession.get(), OTHER_FRIEND, &entry));
+        ASSERT_TRUE(WaitRequest(kivo::KIVO_CMD_GET_USER_INFO, nAsked + 1));
+        EXPECT_TRUE(log.Drew(u"性别"));
+        EXPECT_FALSE(log.Drew(u"男"));
+        EXPECT_FALSE(log.Drew(u"女"));
+        TapLeft();
+        EXPECT_EQ(2, Result());
+    }
+    // The own profile has no entry: its name and face come from the own brief information, which the
+    // main window asks for after the login. The account being logged in elsewhere closes it.
+    PostThreadMessageW(m_pSession->m_dwWorkerThreadId, TM_GET_USER_INFO, OWN, 0);
+    ASSERT_TRUE(WaitRequest(kivo::KIVO_CMD_GET_USER_INFO, nAsked + 2));
+    ASSERT_TRUE(CHarness::WaitUntil([&] {
+        CSessionListLock lock(*m_pSession);
+        for (const UserInfoRecord& info : m_pSession->m_vecUserInfos)
+            if (info.m_nUin == OWN)
+                return true;
+        return false;
+    }));
+    CTextLog log;
+    Open(new CFriendProfileWnd(m_pSession.get(), OWN, nullptr));
+    ASSERT_TRUE(WaitRequest(kivo::KIVO_CMD_GET_USER_INFO, nAsked + 3));
+    EXPECT_EQ("type 3 account 50001", LastSummary(kivo::KIVO_CMD_GET_USER_INFO));
+    EXPECT_TRUE(log.Drew(u"主人"));
+    EXPECT_TRUE(log.Drew(u"50001"));
+    PostMessageW(m_pSession->m_hFriendProfileWnd.load(), WM_CLIENT_CLOSE_DIALOGS, 0, 0);
+    EXPECT_EQ(2, Result());
+    EXPECT_EQ(nullptr, m_pSession->m_hFriendProfileWnd.load());
+}
+
+// Each case: the carrier network or not, the settings, and the one command line the browser gets.
+TEST_F(FriendInfoTest, ThePersonalPageStartsTheBrowserWithTheAddressAsItsOneArgument)
+{
+    struct Case
+    {
+        const char* pszName;
+        DWORD bRadio;
+        const char16_t* pszPersonal;
+        const char16_t* pszForward;
+        std::u16string strCommandLine;
+    } cases[] = {
+        {"built-in personal page", 0, nullptr, nullptr, u"http://50002.home.kivo.example.com/"},
+        {"carrier network: the own number", 1, nullptr, nullptr,
+         u"http://wap.carrier.example.net:8080/forward?uin=50001"},
+        {"personal page setting", 0, u"https://%d.space.example.org/index", nullptr,
+         u"https://50002.space.example.org/index"},
+        {"forward setting", 1, nullptr, u"http://gw.example.net:8080/p/%d?from=jx",
+         u"http://gw.example.net:8080/p/50001?from=jx"},
+        {"a space and a quote: built-in", 0, u"http://%d.x.example.org/ \"&calc", nullptr,
+         u"http://50002.home.kivo.example.com/"},
+        {"a second conversion: built-in", 0, u"http://%d.x.example.org/%s", nullptr,
+         u"http://50002.home.kivo.example.com/"},
+        {"number not the first label: built-in", 0, u"http://www.example.org/%d", nullptr,
+         u"http://50002.home.kivo.example.com/"},
+        {"forward number in the host: built-in", 1, nullptr, u"http://%d.example.net:8080/",
+         u"http://wap.carrier.example.net:8080/forward?uin=50001"},
+        {"another scheme: built-in", 0, u"file://%d.x/", nullptr, u"http://50002.home.kivo.example.com/"},
+    };
+    ContactEntry entry = Entry(FRIEND, u"乙", u"");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pszName);
+        RegDeleteKey(HKEY_LOCAL_MACHINE, PAGE_SETTINGS_KEY);
+        HKEY hKey = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyEx(HKEY_LOCAL_MACHINE, PAGE_SETTINGS_KEY, 0, nullptr, 0, 0,
+                                                nullptr, &hKey, nullptr));
+        for (auto [pszName, pszValue] : {std::pair{u"PersonalPageAddress", c.pszPersonal},
+                                         std::pair{u"ForwardPageAddress", c.pszForward}})
+            if (pszValue != nullptr)
+                RegSetValueEx(hKey, pszName, 0, REG_SZ, reinterpret_cast<const BYTE*>(pszValue),
+                              static_cast<DWORD>((std::u16string(pszValue).size() + 1) * sizeof(char16_t)));
+        RegCloseKey(hKey);
+        m_pSession->m_bRadioNetwork = c.bRadio;
+        Open(new CFriendProfileWnd(m_pSession.get(), FRIEND, &entry));
+        jxplat::TakeProcessStarts();
+        Tap(200, Top() + 84 + 5 * 80 + 40);
+        std::vector<jxplat::ProcessStartRecord> starts = jxplat::TakeProcessStarts();
+        ASSERT_EQ(1u, starts.size());
+        EXPECT_EQ(std::u16string(BROWSER_PROGRAM_PATH), starts[0].strApplication);
+        EXPECT_EQ(c.strCommandLine, starts[0].strCommandLine);
+        EXPECT_TRUE(IsOpen()); // the window stays; a browser that is not there shows nothing
+        TapLeft();
+        EXPECT_EQ(2, Result());
+    }
+    m_pSession->m_bRadioNetwork = 0;
+}
+
 } // namespace
