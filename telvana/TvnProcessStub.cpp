@@ -195,11 +195,11 @@ bool CTvnProcessStub::RecvAttachResponse(DWORD* pdwCause, DWORD* pdwClientId)
     }
     DWORD cbRead = 0, flags = 0;
     bool ok = false;
+    TvnMessageHeader header;
     if (!m_qRead.Read(buffer, TVN_MAX_MESSAGE_SIZE, &cbRead, kAttachResponseTimeout, &flags)) {
         TvnTrace("CTvnStub::RecvAttachResponse: get message error = 0x%x\n", unsigned(GetLastError()));
-    } else if (cbRead < TVN_MSG_HEADER_SIZE + 8 || TvnGetDword(buffer) != cbRead ||
-               TvnGetDword(buffer + 4) != 0 || TvnGetDword(buffer + 8) != TVN_KIND_CONTROL ||
-               TvnGetDword(buffer + 12) != TVN_CTRL_ATTACH_RESPONSE) {
+    } else if (TvnReadIncoming(buffer, cbRead, 0, &header) != TvnIncoming::Control ||
+               header.dwCode != TVN_CTRL_ATTACH_RESPONSE || cbRead < TVN_MSG_HEADER_SIZE + 8) {
         TvnTrace("CTvnStub::RecvAttachResponse: get message not right\n");
     } else {
         *pdwCause = TvnGetDword(buffer + TVN_MSG_HEADER_SIZE);
@@ -255,33 +255,28 @@ DWORD CTvnClientThread::ThreadProc()
 
 void CTvnProcessStub::Dispatch(const BYTE* pMessage, DWORD cbMessage)
 {
-    if (cbMessage < TVN_MSG_HEADER_SIZE) {
+    TvnMessageHeader header;
+    const TvnIncoming incoming = TvnReadIncoming(pMessage, cbMessage, m_dwClientId, &header);
+    if (incoming == TvnIncoming::Short) {
         TvnTrace("CTvnClientThread::ThreadProc: W: short message dropped, length = %u\n",
                  unsigned(cbMessage));
         return;
     }
-    DWORD length = TvnGetDword(pMessage);
-    DWORD clientId = TvnGetDword(pMessage + 4);
-    DWORD kind = TvnGetDword(pMessage + 8);
-    DWORD code = TvnGetDword(pMessage + 12);
-    DWORD sequence = TvnGetDword(pMessage + 16);
-    if (kind == TVN_KIND_CONTROL)
-        return;
-    // Only the daemon, answering the client it attached, writes the id it gave; anything else on
-    // the queue was put there by someone who is not the daemon.
-    if (length != cbMessage || clientId != m_dwClientId ||
-        (kind != TVN_KIND_RESULT && kind != TVN_KIND_NOTIFY)) {
+    if (incoming == TvnIncoming::Foreign) {
         TvnTrace("CTvnClientThread::ThreadProc: W: message dropped, length = %u/%u, client id = 0x%08x, kind "
                  "= %u\n",
-                 unsigned(length), unsigned(cbMessage), unsigned(clientId), unsigned(kind));
+                 unsigned(header.dwLength), unsigned(cbMessage), unsigned(header.dwClientId),
+                 unsigned(header.dwKind));
         return;
     }
+    if (incoming == TvnIncoming::Control)
+        return;
     const BYTE* body = pMessage + TVN_MSG_HEADER_SIZE;
     DWORD cbBody = cbMessage - TVN_MSG_HEADER_SIZE;
-    if (kind == TVN_KIND_RESULT) {
+    if (incoming == TvnIncoming::Result) {
         if (m_pfnResult)
-            m_pfnResult(code, sequence, body, cbBody, m_pUser);
+            m_pfnResult(header.dwCode, header.dwSequence, body, cbBody, m_pUser);
     } else if (m_pfnNotify) {
-        m_pfnNotify(code, body, cbBody, m_pUser);
+        m_pfnNotify(header.dwCode, body, cbBody, m_pUser);
     }
 }

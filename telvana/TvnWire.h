@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "TvnLayer.h"
 #include "windows.h"
 
 inline void TvnPutDword(BYTE* p, DWORD v)
@@ -16,6 +17,54 @@ inline void TvnPutDword(BYTE* p, DWORD v)
 inline DWORD TvnGetDword(const BYTE* p)
 {
     return DWORD(p[0]) | (DWORD(p[1]) << 8) | (DWORD(p[2]) << 16) | (DWORD(p[3]) << 24);
+}
+
+// The 20-byte head of every message between the library and the daemon.
+struct TvnMessageHeader
+{
+    DWORD dwLength; // of the whole message, head included
+    DWORD dwClientId;
+    DWORD dwKind;
+    DWORD dwCode;
+    DWORD dwSequence;
+};
+
+// What a message read on a client's queue is.
+enum class TvnIncoming
+{
+    Result,  // the answer to one of this client's requests
+    Notify,  // a notification for this client
+    Control, // a control message of the daemon (the answer to an attach)
+    Short,   // fewer bytes than a head
+    Foreign, // a length other than the bytes read, another client's id, or a kind no client is sent
+};
+
+// Reads the head of a message of cbMessage bytes read on the queue of the client dwClientId (0 before
+// the daemon has given one). Only the daemon, answering the client it attached, writes the id it gave;
+// anything else on the queue was put there by someone who is not the daemon. *pHeader is filled
+// whenever the message holds a head.
+inline TvnIncoming TvnReadIncoming(const BYTE* pMessage, DWORD cbMessage, DWORD dwClientId,
+                                   TvnMessageHeader* pHeader)
+{
+    if (cbMessage < TVN_MSG_HEADER_SIZE)
+        return TvnIncoming::Short;
+    pHeader->dwLength = TvnGetDword(pMessage);
+    pHeader->dwClientId = TvnGetDword(pMessage + 4);
+    pHeader->dwKind = TvnGetDword(pMessage + 8);
+    pHeader->dwCode = TvnGetDword(pMessage + 12);
+    pHeader->dwSequence = TvnGetDword(pMessage + 16);
+    if (pHeader->dwLength != cbMessage || pHeader->dwClientId != dwClientId)
+        return TvnIncoming::Foreign;
+    switch (pHeader->dwKind) {
+    case TVN_KIND_RESULT:
+        return TvnIncoming::Result;
+    case TVN_KIND_NOTIFY:
+        return TvnIncoming::Notify;
+    case TVN_KIND_CONTROL:
+        return TvnIncoming::Control;
+    default:
+        return TvnIncoming::Foreign;
+    }
 }
 
 inline size_t TvnTextLength(LPCWSTR pwsz)

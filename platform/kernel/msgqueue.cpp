@@ -3,6 +3,7 @@
 // futex word in the mapping, so a write wakes a reader of any process without a kernel queue's limits.
 #include "jxplat/utf.h"
 #include "msgqueue.h"
+#include "MsgQueueArea.h"
 
 #include <atomic>
 #include <cerrno>
@@ -35,83 +36,13 @@
 
 namespace {
 
-constexpr uint32_t kMagic = 0x5158534Au; // "JSXQ"
-constexpr uint32_t kVersion = 1;
-constexpr int kMaxOpeners = 128;
-constexpr uint64_t kRecordHeader = 8;          // length, flags
+using namespace jxplat::msgq;
+
 constexpr uint64_t kUnlimitedRing = 16u << 20; // sparse: pages are only backed once used
 constexpr uint64_t kMaxRing = 64u << 20;
 constexpr DWORD kRealSliceMs = 100; // how often a waiter looks again for a peer that died
 constexpr DWORD kManualSliceMs = 2; // how often it looks at the manual test clock
-
-// One process's handles to a queue, so a process that dies without closing is recognised.
-struct OpenerSlot
-{
-    int32_t pid;
-    uint32_t readers;
-    uint32_t writers;
-};
-
-// The mapping's head; the ring of records follows it. Laid out once by the creator.
-struct QueueShared
-{
-    uint32_t magic;
-    uint32_t version;
-    uint32_t flags;
-    uint32_t maxMessages;
-    uint32_t cbMaxMessage;
-    uint32_t count;
-    uint32_t maxSeen;
-    uint32_t waiters;
-    uint64_t capacity;
-    uint64_t head; // byte positions, growing without end; position % capacity in the ring
-    uint64_t tail;
-    uint32_t generation; // futex word: bumped on every change a waiter may care about
-    uint32_t pad;
-    pthread_mutex_t mutex;
-    OpenerSlot slots[kMaxOpeners];
-};
-
-constexpr uint64_t kHeadSize = (sizeof(QueueShared) + 63) & ~uint64_t(63);
-
-uint64_t RoundUp8(uint64_t n)
-{
-    return (n + 7) & ~uint64_t(7);
-}
-
-uint8_t* Ring(QueueShared* q)
-{
-    return reinterpret_cast<uint8_t*>(q) + kHeadSize;
-}
-
-bool ProcessAlive(int32_t pid)
-{
-    if (pid <= 0)
-        return false;
-    if (pid == getpid())
-        return true;
-    if (kill(pid, 0) != 0 && errno != EPERM)
-        return false;
-    // A killed child that its parent has not reaped yet still answers kill(); it is gone all the same.
-    char path[64];
-    std::snprintf(path, sizeof(path), "/proc/%d/stat", pid);
-    FILE* f = std::fopen(path, "re");
-    if (!f)
-        return false;
-    char buf[512];
-    size_t n = std::fread(buf, 1, sizeof(buf) - 1, f);
-    std::fclose(f);
-    buf[n] = 0;
-    const char* close = std::strrchr(buf, ')');
-    if (!close || close[1] != ' ')
-        return true;
-    return close[2] != 'Z' && close[2] != 'X';
-}
-
-void FutexWake(uint32_t* word)
-{
-    syscall(SYS_futex, word, FUTEX_WAKE, INT_MAX, nullptr, nullptr, 0);
-}
+constexpr long kLockSliceMs = 100;  // how often a lock attempt looks whether its holder can exist
 
 void FutexWait(uint32_t* word, uint32_t expected, DWORD ms)
 {
@@ -121,40 +52,12 @@ void FutexWait(uint32_t* word, uint32_t expected, DWORD ms)
     syscall(SYS_futex, word, FUTEX_WAIT, expected, &ts, nullptr, 0);
 }
 
-void RingCopyOut(QueueShared* q, uint64_t pos, void* dst, uint64_t n);
-
 std::atomic<int> g_nDeathPoint{int(jxplat::QueueDeathPoint::None)};
 
 void MaybeDieHere(jxplat::QueueDeathPoint point)
 {
     if (g_nDeathPoint.load(std::memory_order_relaxed) == int(point))
         _exit(0);
-}
-
-// A holder that died inside a change may have moved the ring's end or start without the count. The
-// count is taken again from the whole records between head and tail; what follows the last whole
-// record cannot be trusted and is dropped. Waiters are woken, as the change may have been a write.
-void RepairAfterDeadHolder(QueueShared* q)
-{
-    uint64_t pos = q->head;
-    uint32_t count = 0;
-    if (q->tail - q->head <= q->capacity) {
-        while (q->tail - pos >= kRecordHeader) {
-            uint32_t record[2];
-            RingCopyOut(q, pos, record, sizeof(record));
-            const uint64_t size = RoundUp8(kRecordHeader + record[0]);
-            if (record[0] > q->cbMaxMessage || size > q->tail - pos)
-                break;
-            pos += size;
-            ++count;
-        }
-    }
-    q->tail = pos;
-    q->count = count;
-    if (count > q->maxSeen)
-        q->maxSeen = count;
-    __atomic_add_fetch(&q->generation, 1, __ATOMIC_SEQ_CST);
-    FutexWake(&q->generation);
 }
 
 // Holds the queue's mutex; the queue a holder left by dying is repaired before the lock is taken over.
@@ -179,9 +82,20 @@ public:
     void Relock() { Take(); }
 
 private:
+    // A lock whose word names a holder that cannot exist is never taken: waiting for it would not end.
     void Take()
     {
-        int r = pthread_mutex_lock(&m_pQueue->mutex);
+        int r = pthread_mutex_trylock(&m_pQueue->mutex);
+        while (r == EBUSY || r == ETIMEDOUT) {
+            if (InspectLockOwner(m_pQueue) == LockOwner::Impossible)
+                break;
+            timespec until;
+            clock_gettime(CLOCK_REALTIME, &until);
+            until.tv_nsec += kLockSliceMs * 1000000L;
+            until.tv_sec += until.tv_nsec / 1000000000L;
+            until.tv_nsec %= 1000000000L;
+            r = pthread_mutex_timedlock(&m_pQueue->mutex, &until);
+        }
         if (r == EOWNERDEAD) {
             RepairAfterDeadHolder(m_pQueue);
             pthread_mutex_consistent(&m_pQueue->mutex);
@@ -332,24 +246,6 @@ void Bump(QueueShared* q)
     __atomic_add_fetch(&q->generation, 1, __ATOMIC_SEQ_CST);
 }
 
-bool InitShared(QueueShared* q, const MSGQUEUEOPTIONS& o, uint64_t capacity)
-{
-    std::memset(q, 0, sizeof(QueueShared));
-    q->magic = kMagic;
-    q->version = kVersion;
-    q->flags = o.dwFlags;
-    q->maxMessages = o.dwMaxMessages;
-    q->cbMaxMessage = o.cbMaxMessage;
-    q->capacity = capacity;
-    pthread_mutexattr_t attr;
-    pthread_mutexattr_init(&attr);
-    pthread_mutexattr_setpshared(&attr, PTHREAD_PROCESS_SHARED);
-    pthread_mutexattr_setrobust(&attr, PTHREAD_MUTEX_ROBUST);
-    bool ok = pthread_mutex_init(&q->mutex, &attr) == 0;
-    pthread_mutexattr_destroy(&attr);
-    return ok;
-}
-
 uint64_t RingCapacity(const MSGQUEUEOPTIONS& o)
 {
     uint64_t record = RoundUp8(kRecordHeader + o.cbMaxMessage);
@@ -357,33 +253,6 @@ uint64_t RingCapacity(const MSGQUEUEOPTIONS& o)
         return kUnlimitedRing;
     uint64_t want = uint64_t(o.dwMaxMessages) * record;
     return want < kMaxRing ? want : kMaxRing;
-}
-
-bool ValidShared(const QueueShared* q, uint64_t mapped)
-{
-    return q->magic == kMagic && q->version == kVersion && q->cbMaxMessage >= 1 &&
-           q->cbMaxMessage <= MSGQUEUE_MAX_MESSAGE_SIZE && q->capacity % 8 == 0 &&
-           q->capacity >= RoundUp8(kRecordHeader + q->cbMaxMessage) && kHeadSize + q->capacity == mapped;
-}
-
-void RingCopyOut(QueueShared* q, uint64_t pos, void* dst, uint64_t n)
-{
-    if (n == 0)
-        return;
-    uint64_t at = pos % q->capacity;
-    uint64_t first = n < q->capacity - at ? n : q->capacity - at;
-    std::memcpy(dst, Ring(q) + at, first);
-    std::memcpy(static_cast<uint8_t*>(dst) + first, Ring(q), n - first);
-}
-
-void RingCopyIn(QueueShared* q, uint64_t pos, const void* src, uint64_t n)
-{
-    if (n == 0)
-        return;
-    uint64_t at = pos % q->capacity;
-    uint64_t first = n < q->capacity - at ? n : q->capacity - at;
-    std::memcpy(Ring(q) + at, src, first);
-    std::memcpy(Ring(q), static_cast<const uint8_t*>(src) + first, n - first);
 }
 
 // One mapping of a queue in this process, shared by the handles OpenMsgQueue made from one another.
@@ -421,11 +290,14 @@ public:
             ns = std::make_unique<CNamespaceLock>();
         bool last = false;
         {
+            // An area whose lock cannot be taken is left as it is; the next opener refuses it.
             CQueueLock lock(m_pShared);
-            Unregister(m_pShared, m_bReader);
-            PruneDead(m_pShared);
-            last = !AnyOpener(m_pShared);
-            Bump(m_pShared);
+            if (lock.Held()) {
+                Unregister(m_pShared, m_bReader);
+                PruneDead(m_pShared);
+                last = !AnyOpener(m_pShared);
+                Bump(m_pShared);
+            }
         }
         FutexWake(&m_pShared->generation);
         if (named && last)
@@ -437,7 +309,8 @@ public:
         m_bClosed.store(true);
         {
             CQueueLock lock(m_pShared);
-            Bump(m_pShared);
+            if (lock.Held())
+                Bump(m_pShared);
         }
         FutexWake(&m_pShared->generation);
         std::lock_guard<std::mutex> wait(jxplat::WaitLock());
@@ -449,6 +322,8 @@ public:
         if (m_bClosed.load())
             return true;
         CQueueLock lock(m_pShared);
+        if (!lock.Held())
+            return true; // the read or write then tells why
         if (m_bReader)
             return m_pShared->count > 0;
         bool countRoom = m_pShared->maxMessages == 0 || m_pShared->count < m_pShared->maxMessages;
@@ -518,10 +393,7 @@ BOOL CMsgQueue::Read(LPVOID buffer, DWORD size, LPDWORD bytesRead, DWORD timeout
         }
         if (m_pShared->count > 0) {
             uint32_t record[2];
-            RingCopyOut(m_pShared, m_pShared->head, record, sizeof(record));
-            uint64_t used = m_pShared->tail - m_pShared->head;
-            if (record[0] > m_pShared->cbMaxMessage || record[0] > MSGQUEUE_MAX_MESSAGE_SIZE ||
-                used > m_pShared->capacity || RoundUp8(kRecordHeader + record[0]) > used) {
+            if (!HeadRecord(m_pShared, record)) {
                 // Only a process writing over the mapping can get here; drop what cannot be trusted.
                 m_pShared->head = m_pShared->tail;
                 m_pShared->count = 0;
@@ -665,7 +537,7 @@ OpenResult MapNew(int fd, const MSGQUEUEOPTIONS& o, bool reader)
         return r;
     }
     auto* q = static_cast<QueueShared*>(p);
-    if (!InitShared(q, o, capacity) || !Register(q, reader)) {
+    if (!InitShared(q, o.dwFlags, o.dwMaxMessages, o.cbMaxMessage, capacity) || !Register(q, reader)) {
         munmap(p, mapped);
         r.error = ERROR_GEN_FAILURE;
         return r;
@@ -699,10 +571,13 @@ OpenResult MapExisting(int fd, bool reader, bool* stale)
         return r;
     }
     {
+        // A lock that cannot be taken makes the area useless to every process: it counts as gone.
         CQueueLock lock(q);
+        *stale = true;
         if (lock.Held()) {
             PruneDead(q);
             if (AnyOpener(q) && Register(q, reader)) {
+                *stale = false;
                 r.shared = q;
                 r.mapped = mapped;
                 r.existed = true;
@@ -733,6 +608,7 @@ bool QueueFileAbandoned(int fd)
     bool abandoned = !ValidShared(q, mapped);
     if (!abandoned) {
         CQueueLock lock(q);
+        abandoned = true;
         if (lock.Held()) {
             PruneDead(q);
             abandoned = !AnyOpener(q);

@@ -7,8 +7,11 @@
 #include <chrono>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
+#include <linux/futex.h>
 #include <spawn.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
@@ -16,6 +19,7 @@
 #include <vector>
 
 #include "jxplat/clock.h"
+#include "MsgQueueArea.h"
 #include "jxplat/device.h"
 #include "msgqueue.h"
 #include "windows.h"
@@ -471,6 +475,94 @@ TEST_F(MsgQueueTest, TheFileOfAQueueWhoseHoldersAllDiedIsRemoved)
     HANDLE other = MakeQueue(u"another", true);
     EXPECT_NE(0, stat(file.c_str(), &st)) << "left behind by a killed holder";
     CloseMsgQueue(other);
+}
+
+// The area of a queue this process holds, mapped once more so a test can damage it as a stray writer would.
+class CAreaView
+{
+public:
+    explicit CAreaView(const std::string& name)
+    {
+        const int fd = open((jxplat::ObjectsDir() + "/msgq." + name).c_str(), O_RDWR | O_CLOEXEC);
+        struct stat st;
+        if (fd < 0 || fstat(fd, &st) != 0)
+            return;
+        m_cb = size_t(st.st_size);
+        void* p = mmap(nullptr, m_cb, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        close(fd);
+        if (p != MAP_FAILED)
+            m_pArea = static_cast<jxplat::msgq::QueueShared*>(p);
+    }
+    ~CAreaView()
+    {
+        if (m_pArea)
+            munmap(m_pArea, m_cb);
+    }
+    jxplat::msgq::QueueShared* operator->() const { return m_pArea; }
+    explicit operator bool() const { return m_pArea != nullptr; }
+
+private:
+    jxplat::msgq::QueueShared* m_pArea = nullptr;
+    size_t m_cb = 0;
+};
+
+int GonePid()
+{
+    const pid_t child = fork();
+    if (child == 0)
+        _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+}
+
+// An area whose lock would make every lock attempt wait for ever is refused and laid out anew; a lock
+// its dying holder left marked is taken over and the queue repaired. Without the check the open hangs.
+TEST_F(MsgQueueTest, AnAreaWhoseLockCannotBeTakenIsReplaced)
+{
+    struct Case
+    {
+        const char* name;
+        void (*damage)(jxplat::msgq::QueueShared*);
+        DWORD openError;
+    };
+    static const Case cases[] = {
+        {"holder-gone",
+         [](jxplat::msgq::QueueShared* q) { q->mutex.__data.__lock = GonePid(); }, ERROR_SUCCESS},
+        {"waiters-without-holder",
+         [](jxplat::msgq::QueueShared* q) { q->mutex.__data.__lock = int(FUTEX_WAITERS); }, ERROR_SUCCESS},
+        {"other-lock-kind",
+         [](jxplat::msgq::QueueShared* q) { q->mutex.__data.__kind |= PTHREAD_PRIO_INHERIT << 5; },
+         ERROR_SUCCESS},
+        {"holder-died-marked",
+         [](jxplat::msgq::QueueShared* q) {
+             q->mutex.__data.__lock = int(FUTEX_OWNER_DIED);
+             q->count = 0;
+         },
+         ERROR_ALREADY_EXISTS},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::u16string name(c.name, c.name + std::strlen(c.name));
+        HANDLE held = MakeQueue(name.c_str(), false);
+        ASSERT_TRUE(Write(held, Pattern(24, 1)));
+        CAreaView area(c.name);
+        ASSERT_TRUE(area);
+        jxplat::msgq::QueueShared saved = *area.operator->();
+        c.damage(area.operator->());
+
+        HANDLE opened = MakeQueue(name.c_str(), true);
+        ASSERT_TRUE(opened);
+        EXPECT_EQ(c.openError, GetLastError());
+        MSGQUEUEINFO info = {};
+        info.dwSize = sizeof(info);
+        ASSERT_TRUE(GetMsgQueueInfo(opened, &info));
+        EXPECT_EQ(c.openError == ERROR_SUCCESS ? 0u : 1u, info.dwCurrentMessages)
+            << "a new queue is empty; a repaired one counts its message again";
+        CloseMsgQueue(opened);
+        if (c.openError == ERROR_SUCCESS)
+            *area.operator->() = saved; // the first handle closes on the area it was given
+        CloseMsgQueue(held);
+    }
 }
 
 } // namespace
