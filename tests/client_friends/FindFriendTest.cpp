@@ -27,9 +27,11 @@
 #include "jxplat/input.h"
 #include "jxtest/harness.h"
 #include "window/JxManagerWnd.h"
+#include "FriendsTestHost.h"
 
 namespace {
 
+using namespace friendstest;
 using jxtest::CHarness;
 using jxtest::CTextLog;
 
@@ -64,237 +66,16 @@ password p40007
 nick 庚
 )";
 
-// A message box's buttons: a panel centred above the bottom band, buttons sharing its width.
-constexpr int BOX_BUTTON_Y = 389;
-constexpr int BOX_SINGLE_X = 240;
-
-bool BoxShown()
-{
-    HWND hWnd = FindWindowW(u"CJxPopupDialog", nullptr);
-    return hWnd != nullptr && IsWindowVisible(hWnd);
-}
-
-// A window of the class, when one is up, is shown and its thread idle.
-bool WindowQuiet(const char16_t* pszClass)
-{
-    HWND hWnd = FindWindowW(pszClass, nullptr);
-    return hWnd == nullptr ||
-           (IsWindowVisible(hWnd) && jxplat::IsThreadIdle(GetWindowThreadProcessId(hWnd, nullptr)));
-}
-
-// Quiet: the message box and the wait dialog, each on its own thread, and the program thread.
-std::function<bool()> PopupQuiet(CHarness& harness)
-{
-    return [&harness] {
-        if (FindWindowW(u"CJxPopupDialog", nullptr) == nullptr &&
-            !jxplat::IsThreadIdle(harness.ProgramThreadId()))
-            return false;
-        return WindowQuiet(u"CJxPopupDialog") && WindowQuiet(u"WaitDialog");
-    };
-}
-
-constexpr UINT WM_RUN_ON_WINDOW = WM_APP + 1;
-constexpr UINT WM_RUN_DIALOG = WM_APP + 2;
-
-// The main window's stand-in: it runs the session's request timers, records what the session tells the
-// main window, and runs the dialog a test gives it modally.
-class CHostWnd : public CJxManagerWnd
-{
-public:
-    explicit CHostWnd(CClientSession* pSession) : m_pSession(pSession) {}
-    const WCHAR* GetClassName() override { return u"FriendsTestHost"; }
-
-    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
-    {
-        switch (msg) {
-        case WM_RUN_ON_WINDOW:
-            (*reinterpret_cast<std::function<void()>*>(lParam))();
-            return 0;
-        case WM_RUN_DIALOG: {
-            auto* pWnd = reinterpret_cast<CJxManagerWnd*>(lParam);
-            RECT rc;
-            GetWorkArea(&rc);
-            int nResult = 0;
-            m_pDialog = pWnd;
-            if (pWnd->CreatePopup(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, m_hWnd, 0, 0))
-                nResult = pWnd->DoModal(TRUE);
-            m_pDialog = nullptr;
-            if (m_onEnd)
-                m_onEnd(pWnd);
-            delete pWnd;
-            m_nResult = nResult;
-            return 0;
-        }
-        case WM_SESSION_NEED_AUTH:
-            m_nNeedAuth = static_cast<DWORD>(wParam);
-            return 0;
-        case WM_SESSION_ADD_REFUSED:
-            m_nRefused = static_cast<DWORD>(wParam);
-            return 0;
-        case WM_SESSION_FRIEND_ADDED: {
-            // As the main window does: the new friend joins the session's list.
-            CSessionListLock lock(*m_pSession);
-            FriendRecord rec{};
-            rec.m_nUin = static_cast<DWORD>(wParam);
-            m_pSession->m_vecFriends.push_back(rec);
-            return 0;
-        }
-        default:
-            break;
-        }
-        return CJxManagerWnd::OnMessage(msg, wParam, lParam);
-    }
-    void OnTimer(UINT nId) override
-    {
-        KillTimer(m_hWnd, nId);
-        m_pSession->OnRequestTimer(nId);
-    }
-
-    std::atomic<CJxManagerWnd*> m_pDialog{nullptr};
-    std::function<void(CJxManagerWnd*)> m_onEnd; // runs on the window thread before the dialog is deleted
-    std::atomic<int> m_nResult{-1};
-    std::atomic<DWORD> m_nNeedAuth{0};
-    std::atomic<DWORD> m_nRefused{0};
-
-private:
-    CClientSession* m_pSession;
-};
-
-class FindFriendTest : public ::testing::Test
+class FindFriendTest : public friendstest::FriendsScreenTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(CHarness::InstallDeviceTemplate());
-        sctest::ClearDataFolder();
-        std::string strError;
-        ASSERT_TRUE(m_service.LoadFixtureText(kFixture, &strError)) << strError;
-        ASSERT_TRUE(m_service.Start(&strError)) << strError;
-        m_pBridge = std::make_unique<sctest::CFrameBridge>(m_service.Port());
-        sctest::PointServersAt({m_pBridge->Port()});
-        m_harness.UseManualClock();
-        m_harness.SetQuietCheck(PopupQuiet(m_harness));
-        Login();
-    }
+    FindFriendTest() : FriendsScreenTest(kFixture, 40001, "p40001") {}
 
-    void TearDown() override
-    {
-        if (m_harness.IsRunning())
-            EXPECT_TRUE(m_harness.Stop());
-        m_pSession.reset();
-        jxplat::TickSetSleepAdvances(false);
-    }
-
-    void Login()
-    {
-        m_pSession = std::make_unique<CClientSession>();
-        CClientSession* pSession = m_pSession.get();
-        pSession->SetWaitDialogCloser(&CloseWaitDialog);
-        ASSERT_TRUE(m_harness.Start([this, pSession] {
-            CHostWnd host(pSession);
-            if (!host.CreatePopup(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr,
-                                  0, 0))
-                return 1;
-            host.Show(TRUE, TRUE);
-            m_hHost = host.GetHwnd();
-            m_pHost = &host;
-            pSession->SetLoginWnd(host.GetHwnd());
-            pSession->SetMainWnd(host.GetHwnd());
-            pSession->SetAccount(40001, "p40001");
-            pSession->CreateProtocolContext();
-            pSession->BuildServerList();
-            pSession->StartConnectThread();
-            MSG msg;
-            while (GetMessageW(&msg, nullptr, 0, 0)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-            m_pHost = nullptr;
-            return static_cast<int>(msg.wParam);
-        }));
-        ASSERT_TRUE(CHarness::WaitUntil([pSession] { return pSession->m_bMemosLoaded.load() != 0; }, 10000));
-        Settle();
-    }
-
-    void Settle()
-    {
-        for (int i = 0; i < 5; ++i) {
-            m_harness.AdvanceClock(20);
-            m_harness.WaitIdle();
-        }
-    }
-
-    void OnWindow(std::function<void()> fn)
-    {
-        SendMessageW(m_hHost, WM_RUN_ON_WINDOW, 0, reinterpret_cast<LPARAM>(&fn));
-    }
-
-    // Opens pWnd modally over the work area (the host deletes it when it ends).
-    template <class Wnd> Wnd* Open(Wnd* pWnd)
-    {
-        m_pHost.load()->m_nResult = -1;
-        PostMessageW(m_hHost, WM_RUN_DIALOG, 0, reinterpret_cast<LPARAM>(pWnd));
-        EXPECT_TRUE(CHarness::WaitUntil([this] { return m_pHost.load()->m_pDialog.load() != nullptr; }));
-        Settle();
-        return pWnd;
-    }
-    int Result()
-    {
-        EXPECT_TRUE(CHarness::WaitUntil([this] { return m_pHost.load()->m_nResult.load() != -1; }));
-        return m_pHost.load()->m_nResult;
-    }
-
-    RECT Work()
-    {
-        RECT rc;
-        GetWorkArea(&rc);
-        return rc;
-    }
-    int ToolbarY() { return Work().bottom - 35; }
-    void TapSearch() { Tap(GetSystemMetrics(SM_CXSCREEN) - 56, ToolbarY()); }
-    void TapLeft() { Tap(56, ToolbarY()); }
-    void Tap(int x, int y)
-    {
-        m_harness.Tap(x, y);
-        Settle();
-    }
-    // Waits (on the test clock) for the service to log a request, letting the answer come back.
-    bool WaitRequest(uint16_t nCommand, size_t nCount = 1)
-    {
-        bool bSeen = m_service.WaitForRequest(nCommand, nCount);
-        for (int i = 0; i < 10; ++i)
-            Settle();
-        return bSeen;
-    }
-    // What the last request of the command said, without the command's name and the service's verdict.
-    std::string LastSummary(uint16_t nCommand)
-    {
-        std::string str;
-        for (const kivo::KivoLogEntry& e : m_service.RequestLog())
-            if (e.m_nCommand == nCommand)
-                str = e.m_strSummary;
-        size_t nSpace = str.find(' ');
-        str = nSpace == std::string::npos ? std::string() : str.substr(nSpace + 1);
-        return str.substr(0, str.find(" -> "));
-    }
-    void DismissBox()
-    {
-        ASSERT_TRUE(CHarness::WaitUntil(BoxShown));
-        Tap(BOX_SINGLE_X, Work().top + BOX_BUTTON_Y);
-        EXPECT_TRUE(CHarness::WaitUntil([] { return !BoxShown(); }));
-        Settle();
-    }
+    void TapSearch() { TapRight(); }
     void SetNumber(CFindFriendWnd* pWnd, const char16_t* pszNumber)
     {
         OnWindow([pWnd, pszNumber] { pWnd->GetNumberEdit().SetText(pszNumber); });
     }
-
-    kivo::CKivoService m_service;
-    std::unique_ptr<sctest::CFrameBridge> m_pBridge;
-    CHarness m_harness;
-    std::unique_ptr<CClientSession> m_pSession;
-    std::atomic<CHostWnd*> m_pHost{nullptr};
-    std::atomic<HWND> m_hHost{nullptr};
 };
 
 TEST_F(FindFriendTest, NumberChecksStopBadNumbersAndFriendsBeforeAnythingIsSent)

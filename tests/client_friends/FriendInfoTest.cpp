@@ -31,9 +31,11 @@
 #include "jxplat/process.h"
 #include "jxtest/harness.h"
 #include "window/JxManagerWnd.h"
+#include "FriendsTestHost.h"
 
 namespace {
 
+using namespace friendstest;
 using jxtest::CHarness;
 using jxtest::CTextLog;
 
@@ -70,224 +72,29 @@ constexpr DWORD FRIEND = 50002;
 constexpr DWORD OTHER_FRIEND = 50003;
 constexpr DWORD STRANGER = 50009;
 
-constexpr int BOX_BUTTON_Y = 389;
-constexpr int BOX_OK_X = 135;     // of two buttons
-constexpr int BOX_CANCEL_X = 345; // of two buttons
-constexpr int BOX_SINGLE_X = 240;
-
-bool BoxShown()
-{
-    HWND hWnd = FindWindowW(u"CJxPopupDialog", nullptr);
-    return hWnd != nullptr && IsWindowVisible(hWnd);
-}
-
-bool WindowQuiet(const char16_t* pszClass)
-{
-    HWND hWnd = FindWindowW(pszClass, nullptr);
-    return hWnd == nullptr ||
-           (IsWindowVisible(hWnd) && jxplat::IsThreadIdle(GetWindowThreadProcessId(hWnd, nullptr)));
-}
-
-// Quiet: the message box and the wait dialog, each on its own thread, and the program thread.
-std::function<bool()> PopupQuiet(CHarness& harness)
-{
-    return [&harness] {
-        if (FindWindowW(u"CJxPopupDialog", nullptr) == nullptr &&
-            !jxplat::IsThreadIdle(harness.ProgramThreadId()))
-            return false;
-        return WindowQuiet(u"CJxPopupDialog") && WindowQuiet(u"WaitDialog");
-    };
-}
-
-constexpr UINT WM_RUN_ON_WINDOW = WM_APP + 1;
-constexpr UINT WM_RUN_DIALOG = WM_APP + 2;
-
-// The main window's stand-in: it runs the session's request timers, passes an added friend on to the
-// information window as the main window does, and records the deletions the session reports.
-class CHostWnd : public CJxManagerWnd
-{
-public:
-    explicit CHostWnd(CClientSession* pSession) : m_pSession(pSession) {}
-    const WCHAR* GetClassName() override { return u"FriendInfoTestHost"; }
-
-    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
-    {
-        switch (msg) {
-        case WM_RUN_ON_WINDOW:
-            (*reinterpret_cast<std::function<void()>*>(lParam))();
-            return 0;
-        case WM_RUN_DIALOG: {
-            auto* pWnd = reinterpret_cast<CJxManagerWnd*>(lParam);
-            RECT rc;
-            GetWorkArea(&rc);
-            int nResult = 0;
-            m_pDialog = pWnd;
-            if (pWnd->CreatePopup(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, m_hWnd, 0, 0))
-                nResult = pWnd->DoModal(TRUE);
-            m_pDialog = nullptr;
-            delete pWnd;
-            m_nResult = nResult;
-            return 0;
-        }
-        case WM_SESSION_FRIEND_ADDED:
-            if (HWND hInfo = m_pSession->m_hFriendInfoWnd)
-                PostMessageW(hInfo, WM_SESSION_FRIEND_ADDED, wParam, 0);
-            return 0;
-        case WM_SESSION_FRIEND_DELETED:
-            m_vecDeleted.push_back({static_cast<DWORD>(wParam), lParam});
-            return 0;
-        default:
-            break;
-        }
-        return CJxManagerWnd::OnMessage(msg, wParam, lParam);
-    }
-    void OnTimer(UINT nId) override
-    {
-        KillTimer(m_hWnd, nId);
-        m_pSession->OnRequestTimer(nId);
-    }
-
-    std::atomic<CJxManagerWnd*> m_pDialog{nullptr};
-    std::atomic<int> m_nResult{-1};
-    std::vector<std::pair<DWORD, LPARAM>> m_vecDeleted; // window thread
-
-private:
-    CClientSession* m_pSession;
-};
-
-class FriendInfoTest : public ::testing::Test
+class FriendInfoTest : public friendstest::FriendsScreenTest
 {
 protected:
+    FriendInfoTest() : FriendsScreenTest(kFixture, OWN, "p50001") {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(CHarness::InstallDeviceTemplate());
-        sctest::ClearDataFolder();
-        std::string strError;
-        ASSERT_TRUE(m_service.LoadFixtureText(kFixture, &strError)) << strError;
-        ASSERT_TRUE(m_service.Start(&strError)) << strError;
-        m_pBridge = std::make_unique<sctest::CFrameBridge>(m_service.Port());
-        sctest::PointServersAt({m_pBridge->Port()});
-        m_harness.UseManualClock();
-        m_harness.SetQuietCheck(PopupQuiet(m_harness));
-        Login();
+        FriendsScreenTest::SetUp();
         jxplat::TakeProcessStarts();
     }
-
     void TearDown() override
     {
-        if (m_harness.IsRunning())
-            EXPECT_TRUE(m_harness.Stop());
-        m_pSession.reset();
-        jxplat::TickSetSleepAdvances(false);
+        FriendsScreenTest::TearDown();
         RegDeleteKey(HKEY_LOCAL_MACHINE, PAGE_SETTINGS_KEY);
     }
 
-    void Login()
-    {
-        m_pSession = std::make_unique<CClientSession>();
-        CClientSession* pSession = m_pSession.get();
-        pSession->SetWaitDialogCloser(&CloseWaitDialog);
-        ASSERT_TRUE(m_harness.Start([this, pSession] {
-            CHostWnd host(pSession);
-            if (!host.CreatePopup(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr,
-                                  0, 0))
-                return 1;
-            host.Show(TRUE, TRUE);
-            m_hHost = host.GetHwnd();
-            m_pHost = &host;
-            pSession->SetLoginWnd(host.GetHwnd());
-            pSession->SetMainWnd(host.GetHwnd());
-            pSession->SetAccount(OWN, "p50001");
-            pSession->CreateProtocolContext();
-            pSession->BuildServerList();
-            pSession->StartConnectThread();
-            MSG msg;
-            while (GetMessageW(&msg, nullptr, 0, 0)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-            m_pHost = nullptr;
-            return static_cast<int>(msg.wParam);
-        }));
-        ASSERT_TRUE(CHarness::WaitUntil([pSession] { return pSession->m_bMemosLoaded.load() != 0; }, 10000));
-        Settle();
-    }
-
-    void Settle()
-    {
-        for (int i = 0; i < 5; ++i) {
-            m_harness.AdvanceClock(20);
-            m_harness.WaitIdle();
-        }
-    }
-    void OnWindow(std::function<void()> fn)
-    {
-        SendMessageW(m_hHost, WM_RUN_ON_WINDOW, 0, reinterpret_cast<LPARAM>(&fn));
-    }
-    template <class Wnd> Wnd* Open(Wnd* pWnd)
-    {
-        m_pHost.load()->m_nResult = -1;
-        PostMessageW(m_hHost, WM_RUN_DIALOG, 0, reinterpret_cast<LPARAM>(pWnd));
-        EXPECT_TRUE(CHarness::WaitUntil([this] { return m_pHost.load()->m_pDialog.load() != nullptr; }));
-        Settle();
-        return pWnd;
-    }
-    int Result()
-    {
-        EXPECT_TRUE(CHarness::WaitUntil([this] { return m_pHost.load()->m_nResult.load() != -1; }));
-        return m_pHost.load()->m_nResult;
-    }
-    bool IsOpen() { return m_pHost.load()->m_pDialog.load() != nullptr; }
-
-    RECT Work()
-    {
-        RECT rc;
-        GetWorkArea(&rc);
-        return rc;
-    }
-    int Top() { return Work().top; }
-    int ToolbarY() { return Work().bottom - 35; }
-    void Tap(int x, int y)
-    {
-        m_harness.Tap(x, y);
-        Settle();
-    }
-    void TapLeft() { Tap(56, ToolbarY()); }
-    void TapRight() { Tap(GetSystemMetrics(SM_CXSCREEN) - 56, ToolbarY()); }
-    void TapMiddle() { Tap(GetSystemMetrics(SM_CXSCREEN) / 2, ToolbarY()); }
     void TapRow(int nRow) { Tap(200, Top() + 84 + nRow * 80 + 40); }
-    void TapBox(int x)
-    {
-        ASSERT_TRUE(CHarness::WaitUntil(BoxShown));
-        Settle();
-        Tap(x, Top() + BOX_BUTTON_Y);
-        EXPECT_TRUE(CHarness::WaitUntil([] { return !BoxShown(); }));
-        Settle();
-    }
     bool WaitForClass(const char16_t* pszClass, bool bOpen)
     {
         bool bSeen =
             CHarness::WaitUntil([&] { return (FindWindowW(pszClass, nullptr) != nullptr) == bOpen; });
         Settle();
         return bSeen;
-    }
-    // Waits (on the test clock) for the service to log a request, letting the answer come back.
-    bool WaitRequest(uint16_t nCommand, size_t nCount)
-    {
-        bool bSeen = m_service.WaitForRequest(nCommand, nCount);
-        for (int i = 0; i < 10; ++i)
-            Settle();
-        return bSeen;
-    }
-    std::string LastSummary(uint16_t nCommand)
-    {
-        std::string str;
-        for (const kivo::KivoLogEntry& e : m_service.RequestLog())
-            if (e.m_nCommand == nCommand)
-                str = e.m_strSummary;
-        size_t nSpace = str.find(' ');
-        str = nSpace == std::string::npos ? std::string() : str.substr(nSpace + 1);
-        return str.substr(0, str.find(" -> "));
     }
 
     ContactEntry Entry(DWORD nUin, const char16_t* pszNick, const char16_t* pszRemark)
@@ -327,13 +134,6 @@ protected:
         OnWindow([&] { vec = m_pHost.load()->m_vecDeleted; });
         return vec;
     }
-
-    kivo::CKivoService m_service;
-    std::unique_ptr<sctest::CFrameBridge> m_pBridge;
-    CHarness m_harness;
-    std::unique_ptr<CClientSession> m_pSession;
-    std::atomic<CHostWnd*> m_pHost{nullptr};
-    std::atomic<HWND> m_hHost{nullptr};
 };
 
 TEST_F(FriendInfoTest, InformationShowsTheContactItsRowsAndTheButtonForItsKind)
