@@ -70,40 +70,6 @@ CContactList::CContactList()
     m_nItemHeight = CONTACT_ROW_HEIGHT;
 }
 
-CContactList::~CContactList()
-{
-    OnDeleteItem(-1);
-}
-
-void CContactList::AddEntry(ContactEntry* pEntry)
-{
-    UiListItem item;
-    item.m_dwData = reinterpret_cast<DWORD_PTR>(pEntry);
-    AddItem(item);
-}
-
-ContactEntry* CContactList::GetEntry(int nRow)
-{
-    UiListItem* pItem = GetItem(nRow);
-    return pItem != nullptr ? reinterpret_cast<ContactEntry*>(pItem->m_dwData) : nullptr;
-}
-
-void CContactList::OnDeleteItem(int nRow)
-{
-    if (nRow >= 0) {
-        UiListItem* pItem = GetItem(nRow);
-        if (pItem == nullptr)
-            return;
-        delete reinterpret_cast<ContactEntry*>(pItem->m_dwData);
-        pItem->m_dwData = 0;
-        return;
-    }
-    for (UiListItem& item : m_vecItems) {
-        delete reinterpret_cast<ContactEntry*>(item.m_dwData);
-        item.m_dwData = 0;
-    }
-}
-
 bool CContactList::CompareByStatus(const ContactEntry* pA, const ContactEntry* pB)
 {
     return PresenceRank(*pA) < PresenceRank(*pB);
@@ -117,8 +83,7 @@ bool CContactList::CompareByUnread(const ContactEntry* pA, const ContactEntry* p
 template <class Compare> void CContactList::SortRows(Compare compare)
 {
     std::sort(m_vecItems.begin(), m_vecItems.end(), [compare](const UiListItem& a, const UiListItem& b) {
-        return compare(reinterpret_cast<const ContactEntry*>(a.m_dwData),
-                       reinterpret_cast<const ContactEntry*>(b.m_dwData));
+        return compare(EntryOf(a), EntryOf(b));
     });
 }
 

@@ -7,26 +7,21 @@
 #include <vector>
 
 #include "common/GreyFace.h"
-#include "controls/UiSimpleList.h"
 #include "draw/Image.h"
 #include "draw/MemDC.h"
 #include "lists/ListEntries.h"
+#include "lists/OwningList.h"
 
 constexpr int CONTACT_ROW_HEIGHT = 82;
 
-class CContactList : public UiSimpleList
+class CContactList : public COwningList<ContactEntry>
 {
 public:
     CContactList();
-    ~CContactList() override;
+    ~CContactList() override = default;
 
     void DrawItem(HDC hdc, int nRow, const RECT* prcRow, const RECT* prcControl,
                   const RECT* prcClip) override;
-    void OnDeleteItem(int nRow) override;
-
-    // Appends a row; the list owns the record from now on.
-    void AddEntry(ContactEntry* pEntry);
-    ContactEntry* GetEntry(int nRow);
     // The search-result list shows no arrow.
     void ShowArrow(BOOL bShow) { m_bShowArrow = bShow ? 1 : 0; }
 

@@ -17,39 +17,6 @@ CMemberList::CMemberList() : m_pFrame(GetImage(GetProgramModule(), PIC_FACE_FRAM
     m_nItemHeight = CONTACT_ROW_HEIGHT;
 }
 
-CMemberList::~CMemberList()
-{
-    OnDeleteItem(-1);
-}
-
-void CMemberList::AddEntry(MemberEntry* pEntry)
-{
-    UiListItem item;
-    item.m_dwData = reinterpret_cast<DWORD_PTR>(pEntry);
-    AddItem(item);
-}
-
-MemberEntry* CMemberList::GetEntry(int nRow)
-{
-    UiListItem* pItem = GetItem(nRow);
-    return pItem != nullptr ? reinterpret_cast<MemberEntry*>(pItem->m_dwData) : nullptr;
-}
-
-void CMemberList::OnDeleteItem(int nRow)
-{
-    if (nRow >= 0) {
-        if (UiListItem* pItem = GetItem(nRow)) {
-            delete reinterpret_cast<MemberEntry*>(pItem->m_dwData);
-            pItem->m_dwData = 0;
-        }
-        return;
-    }
-    for (UiListItem& item : m_vecItems) {
-        delete reinterpret_cast<MemberEntry*>(item.m_dwData);
-        item.m_dwData = 0;
-    }
-}
-
 void CMemberList::DrawItem(HDC hdc, int nRow, const RECT* prcRow, const RECT*, const RECT*)
 {
     MemberEntry* pEntry = GetEntry(nRow);
