@@ -102,8 +102,7 @@ protected:
         std::string strError;
         ASSERT_TRUE(m_service.LoadFixtureText(Fixture(), &strError)) << strError;
         ASSERT_TRUE(m_service.Start(&strError)) << strError;
-        m_pBridge = std::make_unique<sctest::CFrameBridge>(m_service.Port());
-        sctest::PointServersAt({m_pBridge->Port()});
+        sctest::PointServersAt({m_service.Port()});
         m_harness.UseManualClock();
         // The member request pauses between its batches.
         jxplat::TickSetSleepAdvances(true);
@@ -228,7 +227,6 @@ protected:
     }
 
     kivo::CKivoService m_service;
-    std::unique_ptr<sctest::CFrameBridge> m_pBridge;
     CHarness m_harness;
     std::unique_ptr<CClientSession> m_pSession;
     std::atomic<CHostWnd*> m_pHost{nullptr};

@@ -144,8 +144,7 @@ protected:
         std::string strError;
         ASSERT_TRUE(m_service.LoadFixtureText(FixtureText(), &strError)) << strError;
         ASSERT_TRUE(m_service.Start(&strError)) << strError;
-        m_pBridge = std::make_unique<sctest::CFrameBridge>(m_service.Port());
-        sctest::PointServersAt({m_pBridge->Port()});
+        sctest::PointServersAt({m_service.Port()});
         jxplat::ClearPlayedSounds();
         m_harness.UseManualClock();
         m_harness.SetQuietCheck(PopupQuiet(m_harness));
@@ -268,7 +267,6 @@ protected:
     int ToolbarY() { return GetSystemMetrics(SM_CYSCREEN) - MAIN_TOOLBAR_HEIGHT / 2; }
 
     kivo::CKivoService m_service;
-    std::unique_ptr<sctest::CFrameBridge> m_pBridge;
     CHarness m_harness;
     std::unique_ptr<CClientSession> m_pSession;
     std::atomic<CHostWnd*> m_pHost{nullptr};
