@@ -11,6 +11,7 @@
 #include "common/ClientTables.h"
 #include "dialogs/JxPopupDialog.h"
 #include "draw/ImageCache.h"
+#include "groups/GroupInfoWnd.h"
 #include "input/InputPanel.h"
 #include "JxSettings.h"
 #include "main/SessionPageWnd.h"
@@ -65,6 +66,15 @@ CWideString GroupMessageTime(DWORD nUnixTime)
     if (!FileTimeToLocalFileTime(&ft, &ftLocal) || !FileTimeToSystemTime(&ftLocal, &st))
         return CWideString();
     return FormatClockTime(st);
+}
+
+// Runs wnd modally over the work area, owned by hOwner; a window that cannot be created shows nothing.
+void RunModalOver(CJxManagerWnd& wnd, HWND hOwner)
+{
+    RECT rc;
+    GetWorkArea(&rc);
+    if (wnd.CreatePopup(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, hOwner, 0, 0))
+        wnd.DoModal(TRUE);
 }
 
 std::u16string TextOf(const WCHAR* p)
@@ -427,8 +437,26 @@ LRESULT CChatWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     return CJxManagerWnd::OnMessage(msg, wParam, lParam);
 }
 
+void CChatWnd::OpenInfo()
+{
+    if (m_nKind == CHAT_KIND_GROUP) {
+        // The window takes the receive switch into this window's copy of the row.
+        CGroupInfoWnd info(m_pSession, &m_entry);
+        RunModalOver(info, m_hWnd);
+    } else if (m_nKind == CHAT_KIND_PERSON) {
+        OpenFriendInfo();
+    }
+}
+
+// The friend's information window is not built yet: a person's header opens nothing so far.
+void CChatWnd::OpenFriendInfo() {}
+
 void CChatWnd::OnJxCommand(WPARAM wParam, LPARAM lParam)
 {
+    if (LOWORD(wParam) == CHAT_ID_HEADER) {
+        OpenInfo();
+        return;
+    }
     if (LOWORD(wParam) != CHAT_ID_TOOLBAR)
         return;
     if (m_nKind == CHAT_KIND_SYSTEM) {

@@ -104,6 +104,9 @@ private:
     void ShowSendFailed();
     CWideString OwnNickname() const;
     void Back();
+    // A tap on the header: the group's or the friend's information, modal over the work area.
+    void OpenInfo();
+    void OpenFriendInfo();
     // Copies the rows to show out of the session's queues and marks them read, under the list lock.
     std::vector<PendingRow> TakePendingRows(ChatLoad load);
     const WCHAR* PeerName() const;

@@ -18,6 +18,8 @@ constexpr UINT WM_CLIENT_CLOSE_DIALOGS = 1264;
 constexpr UINT WM_CLIENT_ENABLE_CLEAR = 1266;
 constexpr UINT WM_CLIENT_GROUP_RECEIVE_FLAG = 1267;
 constexpr UINT WM_CLIENT_RECORDS_CLEARED = 1268;
+// The main window's own: a chat window that closed itself is deleted once its handler has returned.
+constexpr UINT WM_CLIENT_DROP_CLOSED_CHAT = 1270;
 
 // Window timers of the client's controls on their host window.
 constexpr UINT TIMER_SPINNER = 200;

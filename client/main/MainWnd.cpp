@@ -3,6 +3,7 @@
 #include <tarnwell.h>
 
 #include "ClientSession.h"
+#include "chat/ChatWnd.h"
 #include "SessionMessages.h"
 #include "common/ClientImages.h"
 #include "common/ClientMessages.h"
@@ -50,6 +51,8 @@ CMainWnd::~CMainWnd()
         KillTimer(m_hWnd, TIMER_NET_CHECK);
     }
     ForgetWindow(m_pSession->m_hMainWnd, m_hWnd);
+    delete m_pChatWnd;
+    delete m_pClosedChat;
     delete m_pBuddyPage;
     delete m_pGroupPage;
     delete m_pSessionPage;
@@ -166,9 +169,100 @@ void CMainWnd::AskExit()
     PostQuitMessage(0);
 }
 
+const ContactEntry* CMainWnd::FindChatEntry(int nRow, int nPageKind)
+{
+    CContactList* pList = nullptr;
+    switch (nPageKind) {
+    case CHAT_FROM_CONTACTS:
+        pList =
+            m_pBuddyPage != nullptr ? m_pBuddyPage->GetCategoryList(m_pBuddyPage->GetClickedList()) : nullptr;
+        break;
+    case CHAT_FROM_GROUPS:
+        pList = m_pGroupPage != nullptr ? m_pGroupPage->GetList() : nullptr;
+        break;
+    case CHAT_FROM_SESSIONS:
+        pList = m_pSessionPage != nullptr ? m_pSessionPage->GetList() : nullptr;
+        break;
+    case CHAT_FROM_STRANGERS:
+        pList = m_pBuddyPage != nullptr ? m_pBuddyPage->GetStrangerList() : nullptr;
+        break;
+    default:
+        break;
+    }
+    return pList != nullptr ? pList->GetEntry(nRow) : nullptr;
+}
+
+void CMainWnd::OpenChat(int nRow, int nPageKind)
+{
+    const ContactEntry* pEntry = FindChatEntry(nRow, nPageKind);
+    if (pEntry == nullptr)
+        return;
+    delete m_pChatWnd;
+    m_pChatWnd = nullptr;
+    auto* pChat = new CChatWnd(*pEntry, m_pSession, m_pSessionPage);
+    if (!pChat->CreateChild(0, 0, GetClientWidth(), GetClientHeight(), m_hWnd, 0, 0)) {
+        delete pChat;
+        LeaveChatMode();
+        return;
+    }
+    pChat->Show(TRUE, TRUE);
+    m_pChatWnd = pChat;
+    m_toolbar.SetTextButton(TOOLBAR_PART_LEFT, TRUE, TRUE, u"返回");
+    m_toolbar.SetTextButton(TOOLBAR_PART_RIGHT, TRUE, TRUE, u"清除");
+    RepaintToolbar();
+}
+
+void CMainWnd::LeaveChatMode()
+{
+    m_toolbar.SetTextButton(TOOLBAR_PART_LEFT, TRUE, TRUE, u"退出");
+    m_toolbar.SetTextButton(TOOLBAR_PART_RIGHT, TRUE, TRUE, u"选项");
+    m_statusIcon.SetVisible(TRUE);
+    RepaintToolbar();
+}
+
+void CMainWnd::CloseChat()
+{
+    delete m_pChatWnd;
+    m_pChatWnd = nullptr;
+    LeaveChatMode();
+}
+
+void CMainWnd::DeferredCloseChat()
+{
+    if (m_pChatWnd == nullptr)
+        return;
+    // The chat window sent the notice from its own handler: it is hidden now and deleted after it.
+    m_pChatWnd->Show(FALSE, FALSE);
+    delete m_pClosedChat;
+    m_pClosedChat = m_pChatWnd;
+    m_pChatWnd = nullptr;
+    PostMessageW(m_hWnd, WM_CLIENT_DROP_CLOSED_CHAT, 0, 0);
+    LeaveChatMode();
+}
+
+BOOL CMainWnd::OnChatToolbar(LPARAM nPart)
+{
+    if (nPart == TOOLBAR_PART_LEFT) {
+        CloseChat();
+        if (m_pSessionPage != nullptr)
+            m_pSessionPage->CountUnread();
+        return TRUE;
+    }
+    if (nPart == TOOLBAR_PART_RIGHT) {
+        if (ShowMessageBox(m_hWnd, u"确定清除显示数据吗?\n(聊天记录不会被删除)", 2, FALSE) == 1 &&
+            m_pChatWnd != nullptr)
+            m_pChatWnd->ClearDisplay();
+        return TRUE;
+    }
+    CloseChat();
+    return FALSE;
+}
+
 void CMainWnd::OnJxCommand(WPARAM wParam, LPARAM lParam)
 {
     if (LOWORD(wParam) != MAIN_TOOLBAR_ID)
+        return;
+    if (m_pChatWnd != nullptr && OnChatToolbar(lParam))
         return;
     // The toolbar's part comes in lParam.
     switch (lParam) {
@@ -240,6 +334,8 @@ void CMainWnd::OnFriendAdded(DWORD nUin, BOOL bTell)
         PostMessageW(hInfo, WM_SESSION_FRIEND_ADDED, nUin, 0);
     if (m_pSessionPage != nullptr)
         m_pSessionPage->UpdateSession(nUin);
+    if (m_pChatWnd != nullptr)
+        m_pChatWnd->OnPeerAdded(nUin);
     if (!bTell)
         return;
     WCHAR sz[64];
@@ -329,10 +425,46 @@ LRESULT CMainWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_CLIENT_LOGIN_CANCELLED:
         Destroy();
         return 0;
+    case WM_CLIENT_OPEN_CHAT:
+        OpenChat(static_cast<int>(wParam), static_cast<int>(lParam));
+        return 0;
+    case WM_CLIENT_CHAT_CLOSED:
+        DeferredCloseChat();
+        if (m_pSessionPage != nullptr)
+            m_pSessionPage->CountUnread();
+        return 0;
+    case WM_CLIENT_DROP_CLOSED_CHAT:
+        delete m_pClosedChat;
+        m_pClosedChat = nullptr;
+        return 0;
+    case WM_CLIENT_CLOSE_CHAT:
+        OnCloseChat(static_cast<DWORD>(wParam));
+        return 0;
+    case WM_CLIENT_ENABLE_CLEAR:
+        // Posted by a chat window: one that is gone by now has no say over the toolbar.
+        if (m_pChatWnd != nullptr) {
+            m_toolbar.SetTextButton(TOOLBAR_PART_RIGHT, TRUE, wParam != 0 ? TRUE : FALSE, u"清除");
+            RepaintToolbar();
+        }
+        return 0;
+    case WM_CLIENT_RECORDS_CLEARED:
+        if (m_pChatWnd != nullptr)
+            m_pChatWnd->ClearDisplay();
+        return 0;
     default:
         break;
     }
     return CJxManagerWnd::OnMessage(msg, wParam, lParam);
+}
+
+void CMainWnd::OnCloseChat(DWORD nUin)
+{
+    CloseChat();
+    ShowContacts();
+    if (m_pSessionPage != nullptr)
+        m_pSessionPage->RemoveSession(nUin);
+    m_toolbar.SetSelectedIcon(TOOLBAR_PART_ICON1);
+    RepaintToolbar();
 }
 
 void CMainWnd::OnKeepAlive()
