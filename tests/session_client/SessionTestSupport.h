@@ -164,34 +164,6 @@ private:
     std::vector<std::string> m_vecRequests;
 };
 
-// A relay between the client and the service stand-in that counts the bytes on the wire both ways. It
-// rewrites the client's 31-byte prelogin into the 17-byte form; the session's end-to-end tests no longer
-// use it, so the stand-in sees there what the client sends.
-class CFrameBridge
-{
-public:
-    explicit CFrameBridge(uint16_t nTargetPort);
-    ~CFrameBridge();
-    uint16_t Port() const { return m_nPort; }
-    uint64_t BytesFromClient() const { return m_cbUp; }
-    uint64_t BytesToClient() const { return m_cbDown; }
-
-private:
-    void Serve();
-    void Up(int fdFrom, int fdTo);
-    void Down(int fdFrom, int fdTo);
-
-    uint16_t m_nTarget;
-    int m_fd = -1;
-    uint16_t m_nPort = 0;
-    std::thread m_thread;
-    std::mutex m_lock;
-    std::vector<std::thread> m_vecPumps;
-    std::vector<int> m_vecFds;
-    std::atomic<uint64_t> m_cbUp{0};
-    std::atomic<uint64_t> m_cbDown{0};
-};
-
 // A plain TCP echo over loopback, the yardstick for round trips.
 class CEchoPair
 {
