@@ -4,7 +4,7 @@ set -euo pipefail
 PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libpixman-1-dev libfreetype-dev libfontconfig-dev libpng-dev libsdl2-dev libsodium-dev
+  libpixman-1-dev libfreetype-dev libfontconfig-dev libpng-dev libsdl2-dev libx11-dev libsodium-dev
   fonts-wqy-microhei xvfb xauth imagemagick
   libgif-dev libexpat1-dev libssl-dev
 )

@@ -2,7 +2,8 @@
 // program (its application object and WinMain) is the person's handset, a second client logged in through
 // the session is the friend on the other handset. Each step asserts what the screen says (the drawn-text
 // log) and what the stand-in received, and the day ends with the device root's files read back by the
-// next start.
+// next start. Built a second time as client_walk_window, the same walk runs in the SDL window under Xvfb,
+// driven through SDL's own events, and its pictures are read back from the X server's window.
 #include <gtest/gtest.h>
 
 #include <kivo/KivoService.h>
@@ -26,6 +27,10 @@
 #include "main/MainWnd.h"
 #include "main/SessionPageWnd.h"
 #include "window/JxWnd.h"
+
+#ifdef JX_WALK_IN_WINDOW
+#include "WindowDriver.h"
+#endif
 
 namespace {
 
@@ -126,6 +131,10 @@ class WalkTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+#ifdef JX_WALK_IN_WINDOW
+        if (std::string strWhy = walkwin::Unavailable(); !strWhy.empty())
+            GTEST_SKIP() << strWhy;
+#endif
         ASSERT_TRUE(CHarness::InstallDeviceTemplate());
         ClearDataFolder();
         jxplat::ClearTarnwellScript();
@@ -154,7 +163,8 @@ protected:
             EXPECT_TRUE(m_harness.Stop());
         m_pFriend.reset();
         m_service.Stop();
-        EXPECT_TRUE(m_service.Violations().empty()) << m_service.Violations().front();
+        for (const std::string& strViolation : m_service.Violations())
+            ADD_FAILURE() << strViolation;
     }
 
     void StartClient()
@@ -214,6 +224,38 @@ protected:
             m_harness.AdvanceClock(20);
     }
 
+    // The person's finger and keyboard: the harness's injection headless, SDL's events in the window.
+    void Tap(int x, int y)
+    {
+#ifdef JX_WALK_IN_WINDOW
+        ASSERT_TRUE(walkwin::Tap(x, y, [this] { m_harness.WaitIdle(); }));
+#else
+        m_harness.Tap(x, y);
+#endif
+    }
+    void Type(std::u16string_view text)
+    {
+#ifdef JX_WALK_IN_WINDOW
+        ASSERT_TRUE(walkwin::Type(Utf8(text), [this] { m_harness.WaitIdle(); }));
+#else
+        m_harness.Text(text);
+#endif
+    }
+    // The screen against its reference picture: headless the screen itself; in the window what the X
+    // server shows, within a tolerance (see WindowDriver.h).
+    ::testing::AssertionResult Shot(const std::string& strName)
+    {
+        m_harness.WaitIdle();
+#ifdef JX_WALK_IN_WINDOW
+        jxtest::ScreenImage image;
+        if (!walkwin::CaptureWindow(&image))
+            return ::testing::AssertionFailure() << "the window could not be read";
+        return jxtest::MatchesReference(image, "client_walk", strName, walkwin::kWindowTolerance);
+#else
+        return m_harness.ScreenMatches("client_walk", strName);
+#endif
+    }
+
     bool BoxShown()
     {
         HWND hBox = FindWindowW(u"CJxPopupDialog", nullptr);
@@ -222,7 +264,7 @@ protected:
     void TapBox(int nButtons, int i)
     {
         POINT pt = BoxButton(nButtons, i);
-        m_harness.Tap(pt.x, pt.y);
+        Tap(pt.x, pt.y);
     }
 
     CLoginWnd* LoginWindow()
@@ -254,7 +296,10 @@ protected:
     {
         return [this] { m_harness.AdvanceClock(10); };
     }
-    int ToolbarY() { return SCREEN_HEIGHT - MAIN_TOOLBAR_HEIGHT / 2; }
+    int ToolbarY()
+    {
+        return SCREEN_HEIGHT - MAIN_TOOLBAR_HEIGHT / 2;
+    }
     std::u16string MainTitle()
     {
         WCHAR sz[32] = {};
@@ -288,10 +333,11 @@ TEST_F(WalkTest, APersonsDay)
     StartClient();
     EXPECT_TRUE(m_pLog->Drew(u"登录"));
     EXPECT_TRUE(m_pLog->Drew(u"高级设置"));
-    m_harness.Text(u"10001");
-    m_harness.Tap(200, PASSWORD_Y - FOCUSED_SHIFT);
-    m_harness.Text(u"kivo10001");
-    m_harness.Tap(TOOLBAR_RIGHT_X, TOOLBAR_Y);
+    EXPECT_TRUE(Shot("login_empty"));
+    Type(u"10001");
+    Tap(200, PASSWORD_Y - FOCUSED_SHIFT);
+    Type(u"kivo10001");
+    Tap(TOOLBAR_RIGHT_X, TOOLBAR_Y);
     ASSERT_TRUE(WaitForMainWindow(OWN_UIN, 1));
 
     // ---- The contacts: categories with their online and total counts, then one opened.
@@ -303,9 +349,10 @@ TEST_F(WalkTest, APersonsDay)
     EXPECT_TRUE(m_pLog->Drew(u"(0/1)"));
     EXPECT_EQ(MainTitle(), u"联系人");
     m_pLog->Clear();
-    m_harness.Tap(100, CATEGORY_HEADER_HEIGHT / 2);
+    Tap(100, CATEGORY_HEADER_HEIGHT / 2);
     ASSERT_TRUE(Drawn(u"阿红")) << "the remark stands for the nickname";
     EXPECT_TRUE(m_pLog->Drew(u"好好学习"));
+    EXPECT_TRUE(Shot("contacts_open"));
 
     // ---- A message with an emoticon from the friend: the badge counts it, the sessions page lists it.
     const std::u16string strHello = u"早上好" + Emoticon(0) + u"!";
@@ -317,16 +364,18 @@ TEST_F(WalkTest, APersonsDay)
         CHarness::WaitUntil([pMain] { return pMain->GetBadge()->GetText()->EqualsText(u"1") != FALSE; }));
     Settle();
     m_pLog->Clear();
-    m_harness.Tap(325, ToolbarY());
+    Tap(325, ToolbarY());
     EXPECT_EQ(MainTitle(), u"会话");
     EXPECT_TRUE(Drawn(u"阿红"));
+    EXPECT_TRUE(Shot("sessions_unread"));
 
     // ---- The groups page lists the group.
     m_pLog->Clear();
-    m_harness.Tap(240, ToolbarY());
+    Tap(240, ToolbarY());
     EXPECT_EQ(MainTitle(), u"群组");
     EXPECT_TRUE(DrawnPart(u"同学群"));
-    m_harness.Tap(154, ToolbarY());
+    EXPECT_TRUE(Shot("groups"));
+    Tap(154, ToolbarY());
     EXPECT_EQ(MainTitle(), u"联系人");
 
     // ---- Noon: the same account logs in on another handset; this one is forced offline.
@@ -334,6 +383,7 @@ TEST_F(WalkTest, APersonsDay)
         CFriendClient other;
         ASSERT_TRUE(other.Login(OWN_UIN, "kivo10001", Advance()));
         ASSERT_TRUE(DrawnPart(u"您的帐号在另一地点登录"));
+        EXPECT_TRUE(Shot("forced_offline"));
         TapBox(1, 0);
         EXPECT_FALSE(MainShown());
         EXPECT_TRUE(IsWindowVisible(FindWindowW(u"JxKivoLoginWindow", nullptr)));
@@ -346,7 +396,8 @@ TEST_F(WalkTest, APersonsDay)
     m_harness.WaitIdle();
     EXPECT_TRUE(m_pLog->Drew(u"10001"));
     EXPECT_TRUE(m_pLog->Drew(u"*********")) << "the remembered password is shown masked";
-    m_harness.Tap(TOOLBAR_RIGHT_X, TOOLBAR_Y);
+    EXPECT_TRUE(Shot("login_remembered"));
+    Tap(TOOLBAR_RIGHT_X, TOOLBAR_Y);
     // The first login, the other handset's and this one.
     ASSERT_TRUE(WaitForMainWindow(OWN_UIN, 3));
     EXPECT_TRUE(Drawn(u"(1/1)"));
