@@ -25,8 +25,13 @@ done
 "$SETUP" set-sz "$SERVERS" Gateway 127.0.0.1:80
 
 SERVICE=build/release/tools/kivo-service/kivo-service
-# Its console reads the terminal (the client does not): "say 10001 10002 你好" and the rest work there.
-"$SERVICE" --fixture tools/kivo-service/fixtures/default.txt &
-SERVICE_PID=$!
-trap 'kill $SERVICE_PID 2>/dev/null || true' EXIT
+# A second client (another JXKIVO_DEVICE) talks to the stand-in the first run started.
+if (exec 3<>/dev/tcp/127.0.0.1/13001) 2>/dev/null; then
+  echo "run.sh: the service stand-in already listens on 127.0.0.1:13001; this client uses it"
+else
+  # Its console reads the terminal (the client does not): "say 10001 10002 你好" and the rest work there.
+  "$SERVICE" --fixture tools/kivo-service/fixtures/default.txt &
+  SERVICE_PID=$!
+  trap 'kill $SERVICE_PID 2>/dev/null || true' EXIT
+fi
 build/release/client/JxKivo "$@"

@@ -33,6 +33,7 @@
 #include "chat/ChatWnd.h"
 #include "common/ClientTables.h"
 #include "jxplat/devicetemplate.h"
+#include "jxplat/input.h"
 #include "jxtest/harness.h"
 #include "JxSettings.h"
 #include "main/BuddyPageWnd.h"
@@ -121,6 +122,13 @@ bool PumpUntil(const std::function<bool()>& done, DWORD dwGuardMs = 60000)
         DispatchMessageW(&msg);
     }
     return true;
+}
+
+// Runs the loop for ms of real time, so that timers (an input panel's arrival, a caret) have run.
+void PumpFor(DWORD ms)
+{
+    DWORD dwStart = GetTickCount();
+    PumpUntil([dwStart, ms] { return GetTickCount() - dwStart >= ms; });
 }
 
 // ---- process start ----
@@ -228,13 +236,13 @@ public:
         return nTotal == static_cast<int>(FRIENDS);
     }
     // The chat window of the peer over the work area.
-    bool OpenChat(DWORD nPeer)
+    bool OpenChat(DWORD nPeer, const WCHAR* pszName)
     {
         ContactEntry entry;
         entry.m_nUin = nPeer;
         std::string strNumber = std::to_string(nPeer);
         entry.m_strNumber = CWideString(std::u16string(strNumber.begin(), strNumber.end()).c_str());
-        entry.m_strNickname = u"甲";
+        entry.m_strNickname = pszName;
         m_pChat = new CChatWnd(entry, m_pSession);
         RECT rcWork;
         GetWorkArea(&rcWork);
@@ -361,31 +369,59 @@ std::u16string MessageText(int n)
     return str;
 }
 
+// A tap on the chat window's part of the screen, in its own coordinates.
+void TapChat(CChatWnd& chat, int x, int y)
+{
+    RECT rc;
+    ::GetWindowRect(chat.GetHwnd(), &rc);
+    jxplat::InjectPointer(jxplat::PointerAction::Down, rc.left + x, rc.top + y);
+    Drain();
+    jxplat::InjectPointer(jxplat::PointerAction::Up, rc.left + x, rc.top + y);
+}
+
+// The sender's text is put in its chat window's input (as typing and the face picker leave it) off the
+// clock; the clock runs from the tap on "发送" (the sender's own bubble painted, the frame out, the service's
+// relay) to the bubble painted in the receiver's chat window. The sender's window lies over the
+// receiver's, whose paint goes to its back buffer all the same.
 void BM_BuddyMessageToPaintedBubble(benchmark::State& state)
 {
     CBenchService service;
     ClearDataFolder();
-    CClient sender(CHostWnd::Screen::Chat, false);
     CClient receiver(CHostWnd::Screen::Chat, true);
-    if (!sender.LoginAndLoad(PING_UIN) || !receiver.LoginAndLoad(PONG_UIN) ||
-        !receiver.pHost->OpenChat(PING_UIN)) {
+    CClient sender(CHostWnd::Screen::Chat, true);
+    if (!receiver.LoginAndLoad(PONG_UIN) || !sender.LoginAndLoad(PING_UIN) ||
+        !receiver.pHost->OpenChat(PING_UIN, u"甲") || !sender.pHost->OpenChat(PONG_UIN, u"乙")) {
         state.SkipWithError("login failed");
         return;
     }
     Drain();
+    CChatWnd& chat = *sender.pHost->m_pChat;
+    CMessageList* pReceived = receiver.pHost->m_pChat->GetList();
     jxtest::CTextLog log;
     int n = 0;
     for (auto _ : state) {
+        state.PauseTiming();
         std::u16string strMarker(1, Marker(n));
         std::u16string strText = MessageText(n++);
+        TapChat(chat, 240, chat.GetEdit()->GetY() + 35); // the typing layout, once its timers have run
+        PumpFor(300);
+        // The emoticon as the face picker puts it in, the last character typed (which enables "发送").
+        chat.GetEdit()->SetText(strText.substr(0, strText.size() - 1).c_str());
+        jxplat::InjectChar(strMarker[0]);
+        PumpFor(50);
         log.Clear();
-        sender.pSession->SendBuddyMessage(PONG_UIN, strText.c_str(), static_cast<int>(strText.size() * 2),
-                                          FALSE);
-        if (!PumpUntil([&] { return log.Drew(strMarker); }, 10000)) {
-            state.SkipWithError("the bubble was not painted");
+        state.ResumeTiming();
+        TapChat(chat, 424, chat.GetClientHeight() - 35); // "发送"
+        // The receiver's row is added on the session's notice; the paint that follows ends the round.
+        if (!PumpUntil([&] { return pReceived->GetItemCount() == n; }, 10000)) {
+            state.SkipWithError("the bubble did not come");
             break;
         }
         Drain();
+        if (!log.Drew(strMarker)) {
+            state.SkipWithError("the bubble was not painted");
+            break;
+        }
     }
 }
 BENCHMARK(BM_BuddyMessageToPaintedBubble)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -409,7 +445,7 @@ void BM_ChatWindowPaintsOneNewBubble(benchmark::State& state)
     CBenchService service;
     ClearDataFolder();
     CClient receiver(CHostWnd::Screen::Chat, true);
-    if (!receiver.LoginAndLoad(PONG_UIN) || !receiver.pHost->OpenChat(PING_UIN)) {
+    if (!receiver.LoginAndLoad(PONG_UIN) || !receiver.pHost->OpenChat(PING_UIN, u"甲")) {
         state.SkipWithError("login failed");
         return;
     }
