@@ -359,9 +359,13 @@ TEST_F(WalkTest, APersonsDay)
     ASSERT_TRUE(
         m_pFriend->Session().SendBuddyMessage(OWN_UIN, strHello.c_str(), int(strHello.size() * 2), FALSE));
     ASSERT_TRUE(m_service.WaitForRequest(CMD_SEND_MESSAGE, 1, 5000, FRIEND_UIN));
-    CMainWnd* pMain = LoginWindow()->GetMainWnd();
-    ASSERT_TRUE(
-        CHarness::WaitUntil([pMain] { return pMain->GetBadge()->GetText()->EqualsText(u"1") != FALSE; }));
+    CClientSession* pSession = LoginWindow()->GetSession();
+    ASSERT_TRUE(CHarness::WaitUntil([pSession] {
+        CSessionListLock lock(*pSession);
+        return pSession->m_vecBuddyMessages.size() == 1;
+    }));
+    // The log was last cleared before the category opened: nothing since drew a lone "1" but the badge.
+    EXPECT_TRUE(Drawn(u"1")) << "the toolbar's badge";
     Settle();
     m_pLog->Clear();
     Tap(325, ToolbarY());
