@@ -318,18 +318,20 @@ void CClientSession::OnAddFriendReply(const ParsedEvent& ev)
 void CClientSession::OnFriendDeleted(const ParsedEvent& ev)
 {
     const DWORD nAccount = ev.m_nUin;
-    CWideString strPath = UserFilePath(u"FriendInfo");
-    CContactListFile fileInfo;
-    if (fileInfo.Load(strPath.GetBuffer()) == 1) {
-        ContactFileEntry wanted;
-        wanted.m_nUin = nAccount;
-        int nIndex = fileInfo.Find(wanted);
-        if (nIndex >= 0)
-            fileInfo.EraseAt(nIndex);
-        fileInfo.Save(strPath.GetBuffer());
-    }
     {
+        // The contacts page adds new friends to the FriendInfo file on the window thread: each loads,
+        // changes and saves it under the list lock, so neither loses the other's change.
         CSessionListLock lock(*this);
+        CWideString strPath = UserFilePath(u"FriendInfo");
+        CContactListFile fileInfo;
+        if (fileInfo.Load(strPath.GetBuffer()) == 1) {
+            ContactFileEntry wanted;
+            wanted.m_nUin = nAccount;
+            int nIndex = fileInfo.Find(wanted);
+            if (nIndex >= 0)
+                fileInfo.EraseAt(nIndex);
+            fileInfo.Save(strPath.GetBuffer());
+        }
         int nFriend = FindFriendIndex(nAccount);
         if (nFriend >= 0)
             m_vecFriends.erase(m_vecFriends.begin() + nFriend);

@@ -399,22 +399,24 @@ void CBuddyPageWnd::AddNewFriend(DWORD nUin)
     rec.m_nFace = nFace;
     lstrcpynW(rec.m_szNick, strNick.GetBuffer(), static_cast<int>(std::size(rec.m_szNick)));
     {
+        // The receive thread removes deleted friends from the FriendInfo file: both change it under the
+        // list lock.
         CSessionListLock lock(*m_pSession);
         FriendRecord existing;
         if (FindFriend(m_pSession->m_vecFriends, nUin, &existing))
             return;
         m_pSession->m_vecFriends.push_back(rec);
-    }
-    CWideString strInfoPath = m_pSession->UserFilePath(u"FriendInfo");
-    CContactListFile fileInfo;
-    if (fileInfo.Load(strInfoPath.GetBuffer()) == 1) {
-        ContactFileEntry entry;
-        entry.m_nUin = nUin;
-        entry.m_nFace = nFace;
-        entry.m_strName = strNick;
-        if (fileInfo.Find(entry) < 0) {
-            fileInfo.AddUnique(entry);
-            fileInfo.Save(strInfoPath.GetBuffer());
+        CWideString strInfoPath = m_pSession->UserFilePath(u"FriendInfo");
+        CContactListFile fileInfo;
+        if (fileInfo.Load(strInfoPath.GetBuffer()) == 1) {
+            ContactFileEntry entry;
+            entry.m_nUin = nUin;
+            entry.m_nFace = nFace;
+            entry.m_strName = strNick;
+            if (fileInfo.Find(entry) < 0) {
+                fileInfo.AddUnique(entry);
+                fileInfo.Save(strInfoPath.GetBuffer());
+            }
         }
     }
     m_vecLists[0]->AddEntry(MakeStrangerRow(nUin, strNick.GetBuffer(), nFace));
