@@ -228,6 +228,32 @@ TEST_F(FriendInfoTest, ARemarkIsSentOnlyWhenItChangedAndTheRowHeaderAndCacheFoll
     }
 }
 
+// A session without a connection cannot send the remark: the user is told, and nothing changes.
+TEST_F(FriendInfoTest, ARemarkThatCannotBeSentKeepsTheOldOne)
+{
+    CClientSession offline;
+    offline.SetAccount(OWN, "p50001");
+    ContactEntry entry = Entry(FRIEND, u"乙", u"老友");
+    auto* pWnd = Open(new CFriendInfoWnd(&offline, &entry));
+    TapRow(0);
+    ASSERT_TRUE(WaitForClass(u"JxKivoRemark", true));
+    m_harness.Text(u"甲");
+    CTextLog log;
+    TapRight();
+    EXPECT_TRUE(CHarness::WaitUntil([&] { return log.Drew(u"发送修改备注请求失败!"); }));
+    DismissBox();
+    EXPECT_TRUE(entry.m_strRemark.EqualsText(u"老友"));
+    std::u16string strRow;
+    OnWindow([&] { strRow = pWnd->GetRemarkRow().GetSubText()->GetBuffer(); });
+    EXPECT_EQ(u"老友", strRow);
+    CKeyTextListFile memo;
+    ASSERT_EQ(1, memo.Load(m_pSession->UserFilePath(u"FriendMemo").GetBuffer()));
+    EXPECT_TRUE(memo.GetEntry(memo.FindById(FRIEND))->m_strText.EqualsText(u"老友"));
+    TapLeft();
+    EXPECT_EQ(2, Result());
+    EXPECT_EQ(nullptr, offline.m_hFriendInfoWnd.load());
+}
+
 TEST_F(FriendInfoTest, DeletingAsksFirstAndTheRecordGoesOnlyWhenTheServiceConfirms)
 {
     WriteRecord(FRIEND);
