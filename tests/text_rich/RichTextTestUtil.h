@@ -11,6 +11,7 @@
 
 #include "controls/UiWin.h"
 #include "draw/FontCache.h"
+#include "lines/SmileyIndex.h"
 #include "lines/Smileys.h"
 #include "rich/RichTextDoc.h"
 #include "rich/RichTextElement.h"
@@ -29,13 +30,23 @@ public:
     BOOL IsSmileyCodeOn() override { return m_bSmileys; }
     BOOL IsComposeReady() override { return m_bReady.load(); }
 
-    // The longest code of the global table spelled by characters of pRow ending at nIndex.
+    // The longest code of the global table spelled by characters of pRow ending at nIndex. Tests add
+    // and remove codes of the global table directly, so the index follows its size.
     CRichTextIcon* SmileyMatchDoc(CRichTextLine* pRow, UINT nIndex) override
     {
         InitSmileyTable();
+        if (m_smileyIndex.GetCodeCount() != GetSmileyTable().size())
+            m_smileyIndex.Build(GetSmileyTable());
+        CRichTextElement* pLast = pRow->GetElement(nIndex);
+        const std::vector<CSmileyIndex::Code>* pCodes =
+            pLast && pLast->GetType() == ELEMENT_CHAR
+                ? m_smileyIndex.CodesEndingWith(static_cast<WCHAR>(pLast->GetValue()))
+                : nullptr;
+        if (!pCodes)
+            return nullptr;
         const SmileyEntry* pBest = nullptr;
         size_t nBest = 0;
-        for (const auto& code : GetSmileyTable()) {
+        for (const auto& code : *pCodes) {
             const size_t n = code.first.size();
             if (n <= nBest || n > nIndex + 1)
                 continue;
@@ -94,6 +105,7 @@ public:
     ~CTestOwner() override { CloseHandle(m_hDone); }
 
     UiWin m_control;
+    CSmileyIndex m_smileyIndex;
     int m_nMargin = 0;
     BOOL m_bSmileys = TRUE;
     std::atomic<bool> m_bReady{false};

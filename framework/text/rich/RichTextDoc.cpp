@@ -133,12 +133,12 @@ HDC CRichTextDoc::GetMeasureDC()
 int CRichTextDoc::MeasureCharWidth(WCHAR ch, int nFontSize, int nWeight, BOOL bUnderline, BOOL bItalic)
 {
     CRichTextDocLock lock(this);
-    const uint64_t key = static_cast<uint64_t>(ch) | (static_cast<uint64_t>(nFontSize & 0xFFFF) << 16) |
-                         (static_cast<uint64_t>(nWeight & 0x3FF) << 32) | (bUnderline ? 1ull << 42 : 0) |
-                         (bItalic ? 1ull << 43 : 0);
-    auto it = m_charWidths.find(key);
-    if (it != m_charWidths.end())
-        return it->second;
+    const uint32_t nFontKey = static_cast<uint32_t>(nFontSize & 0xFFFF) |
+                              (static_cast<uint32_t>(nWeight & 0x3FF) << 16) | (bUnderline ? 1u << 26 : 0) |
+                              (bItalic ? 1u << 27 : 0);
+    const int nKnown = m_charWidths.Find(nFontKey, ch);
+    if (nKnown != CCharWidthCache::UNKNOWN)
+        return nKnown;
     int nWidth = 0;
     if (HDC hdc = GetMeasureDC()) {
         HGDIOBJ hOld = SelectObject(hdc, GetFont(nFontSize, nWeight, bUnderline, bItalic, 0, 0));
@@ -147,7 +147,7 @@ int CRichTextDoc::MeasureCharWidth(WCHAR ch, int nFontSize, int nWeight, BOOL bU
             nWidth = abc.abcA + static_cast<int>(abc.abcB) + abc.abcC;
         SelectObject(hdc, hOld);
     }
-    m_charWidths.emplace(key, nWidth);
+    m_charWidths.Store(nFontKey, ch, nWidth);
     return nWidth;
 }
 

@@ -12,11 +12,11 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
-#include <unordered_map>
 
 #include "PtrArray.h"
 #include "WideString.h"
 #include "draw/MemDC.h"
+#include "rich/CharWidthCache.h"
 
 class CRichTextElement;
 class CRichTextIcon;
@@ -222,7 +222,7 @@ private:
     std::recursive_mutex m_lock;
     std::atomic<bool> m_bComposing{false};
     std::atomic<bool> m_bStopRequested{false};
-    std::unordered_map<uint64_t, int> m_charWidths; // under m_lock
+    CCharWidthCache m_charWidths; // under m_lock
 };
 
 // Holds a document's lock for a scope.

@@ -9,6 +9,7 @@
 #include "draw/Image.h"
 #include "lines/Smileys.h"
 #include "lines/TextChars.h"
+#include "rich/ElementPool.h"
 #include "rich/RichTextDoc.h"
 #include "rich/RichTextOwner.h"
 
@@ -255,6 +256,29 @@ void CRichTextChar::Draw(HDC hdc, const RECT* prc, const RECT*)
     ExtTextOutW(hdc, prc->left, prc->bottom - m_nHeight, 0, prc, &ch, 1, nullptr);
     SetTextColor(hdc, m_crColor);
     SelectObject(hdc, hOld);
+}
+
+namespace {
+
+CElementPool& CharPool()
+{
+    static auto* s_pPool = new CElementPool(sizeof(CRichTextChar));
+    return *s_pPool;
+}
+
+} // namespace
+
+void* CRichTextChar::operator new(size_t nSize)
+{
+    return nSize == sizeof(CRichTextChar) ? CharPool().Allocate() : ::operator new(nSize);
+}
+
+void CRichTextChar::operator delete(void* p, size_t nSize)
+{
+    if (nSize == sizeof(CRichTextChar))
+        CharPool().Free(p);
+    else
+        ::operator delete(p);
 }
 
 CRichTextElement* CRichTextChar::Clone()

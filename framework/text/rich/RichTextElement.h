@@ -79,6 +79,10 @@ class CRichTextChar : public CRichTextElement
 public:
     CRichTextChar() { m_nType = ELEMENT_CHAR; }
 
+    // A document holds one per character: they come from a pool, not the heap one by one.
+    static void* operator new(size_t nSize);
+    static void operator delete(void* p, size_t nSize);
+
     void Draw(HDC hdc, const RECT* prc, const RECT* prcClip) override;
     // A square of the font size above U+4E00, nothing for format characters, else the glyph's ABC widths
     // in the document's measuring context.

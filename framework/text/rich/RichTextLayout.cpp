@@ -27,6 +27,12 @@ bool MayEndCode(CRichTextElement* p)
     return v <= 0xFD || v == 0x56E7 || v == 0x2570 || v == 0x256F;
 }
 
+void Reserve(CRichTextLine* pRow, UINT nCapacity)
+{
+    if (pRow->m_pElements->GetCapacity() < nCapacity)
+        pRow->m_pElements->Grow(nCapacity);
+}
+
 } // namespace
 
 enum class LayoutMode
@@ -70,6 +76,8 @@ public:
     }
 
     UINT WorkCount() { return m_work.GetElementCount(); }
+    // Room in the work row for n more elements.
+    void ReserveWork(size_t n) { Reserve(&m_work, static_cast<UINT>(m_work.GetElementCount() + n)); }
     CRichTextLine* Work() { return &m_work; }
     int CaretAdjust() const { return m_nCaretAdjust; }
     int AccumulatedHeight() const { return m_nAccumulated; }
@@ -153,6 +161,10 @@ private:
     CRichTextLine* NewRow(int nHeight, UINT nIndex)
     {
         auto* pRow = new CRichTextLine(LINE_KIND_TEXT);
+        // Rows of one text hold about as many elements as the row before, so the row's array is made
+        // that big at once instead of growing step by step.
+        if (m_pRow)
+            Reserve(pRow, m_pRow->GetElementCount() + 1);
         pRow->SetRect(m_nLeft, m_nY, m_nRowWidth, nHeight, 0);
         pRow->SetAlign(m_nAlign);
         pRow->SetUniform(TRUE);
@@ -493,6 +505,7 @@ void CRichTextDoc::RunCompose()
             pLayout->Begin(static_cast<UINT>(nFirst), static_cast<UINT>(std::max(nEnd - nFirst + 1, 1)));
             if (m_strPending.GetBuffer())
                 pending.assign(m_strPending.GetBuffer(), m_strPending.GetLength());
+            pLayout->ReserveWork(pending.size());
         }
     }
     size_t nPending = 0;

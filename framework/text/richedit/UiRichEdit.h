@@ -13,6 +13,7 @@
 #include <string>
 
 #include "controls/UiWin.h"
+#include "lines/SmileyIndex.h"
 #include "lines/Smileys.h"
 #include "motion/KineticScroll.h"
 #include "rich/RichTextOwner.h"
@@ -243,6 +244,7 @@ private:
     // The host window a running layout posts to, taken on the window thread when it starts.
     std::atomic<HWND> m_hLayoutHost;
     CSmileyTable m_smileys;
+    CSmileyIndex m_smileyIndex; // m_smileys by last character
     BYTE m_bSelectionAllowed;
     // What each bubble item does, by the string id naming it.
     UINT m_nBubbleActions[RICHEDIT_BUBBLE_ITEMS];

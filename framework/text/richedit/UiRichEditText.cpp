@@ -211,6 +211,7 @@ void UiRichEdit::InitSmileys()
         pEntry->m_nSource = SMILEY_SOURCE_SKIN;
         m_smileys[std::u16string(code.pszCode)] = pEntry;
     }
+    m_smileyIndex.Build(m_smileys);
 }
 
 void UiRichEdit::SetCustomSmiley(CWideString strCode, int nResId)
@@ -223,6 +224,7 @@ void UiRichEdit::SetCustomSmiley(CWideString strCode, int nResId)
         pEntry = new SmileyEntry;
     pEntry->m_nSource = SMILEY_SOURCE_PROGRAM;
     pEntry->m_nResId = static_cast<WORD>(nResId);
+    m_smileyIndex.Build(m_smileys);
 }
 
 // Any thread; the map is only changed on the window thread before text is entered.
@@ -230,7 +232,14 @@ CRichTextIcon* UiRichEdit::SmileyMatchDoc(CRichTextLine* pRow, UINT nIndex)
 {
     if (pRow == nullptr || pRow->GetElementCount() < nIndex + 1)
         return nullptr;
-    for (const auto& code : m_smileys) {
+    CRichTextElement* pLast = pRow->GetElement(nIndex);
+    if (pLast == nullptr || pLast->GetType() != ELEMENT_CHAR)
+        return nullptr;
+    const std::vector<CSmileyIndex::Code>* pCodes =
+        m_smileyIndex.CodesEndingWith(static_cast<WCHAR>(pLast->GetValue()));
+    if (pCodes == nullptr)
+        return nullptr;
+    for (const auto& code : *pCodes) {
         const size_t n = code.first.size();
         if (n == 0 || n > nIndex + 1)
             continue;

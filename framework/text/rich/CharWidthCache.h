@@ -1,0 +1,32 @@
+// Character widths a document has measured, by font: a table per font in pages of 256 characters made
+// on first use, so looking a width up costs two indexings where a hash lookup cost a good part of
+// laying a character out.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class CCharWidthCache
+{
+public:
+    static constexpr int UNKNOWN = INT32_MIN;
+
+    // The width of ch in the font of nFontKey, or UNKNOWN.
+    int Find(uint32_t nFontKey, WCHAR ch);
+    void Store(uint32_t nFontKey, WCHAR ch, int nWidth);
+    void Clear() { m_fonts.clear(); }
+
+private:
+    struct Font
+    {
+        uint32_t nKey;
+        std::unique_ptr<int[]> pages[256];
+    };
+    Font* FontFor(uint32_t nFontKey, bool bMake);
+
+    std::vector<std::unique_ptr<Font>> m_fonts;
+    Font* m_pLast = nullptr; // nearly every character asks for the font the one before it did
+};

@@ -1,0 +1,46 @@
+// Memory for the character elements a document makes one per character, by the hundred thousand for a
+// long text. Blocks come from slabs kept for the process and are handed back to a free list, so laying
+// out a text costs no heap call per character and a freed document's blocks serve the next one.
+//
+// Any thread: each thread keeps a short list of free blocks of its own and trades whole batches with
+// the shared list under a lock, so a layout thread allocates and the window thread frees without
+// waiting on each other. Under AddressSanitizer blocks come from the heap one by one, so a use after
+// free is still caught.
+#pragma once
+
+#include <cstddef>
+
+class CElementPool
+{
+public:
+    // Blocks of nBlockSize bytes (at least a pointer), aligned as new aligns. A pool is made with new
+    // and lives as long as the process: threads hand their free blocks back to it when they end, and
+    // blocks may still be freed during the process's exit.
+    explicit CElementPool(size_t nBlockSize);
+    ~CElementPool() = delete;
+    CElementPool(const CElementPool&) = delete;
+    CElementPool& operator=(const CElementPool&) = delete;
+
+    void* Allocate();
+    void Free(void* p);
+
+    struct FreeBlock
+    {
+        FreeBlock* pNext;
+    };
+    struct Batch
+    {
+        FreeBlock* pHead = nullptr;
+        size_t nCount = 0;
+    };
+
+private:
+    friend struct CPoolThreadCache;
+
+    Batch TakeBatch();
+    void GiveBatch(Batch batch);
+
+    struct Shared;
+    size_t m_nBlockSize;
+    Shared* m_pShared;
+};

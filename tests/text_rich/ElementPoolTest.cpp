@@ -1,0 +1,95 @@
+// The character pool: blocks made on one thread and freed on another, threads that end with blocks of
+// their own, and blocks reused without two live ones sharing memory.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "rich/ElementPool.h"
+
+namespace {
+
+const size_t BLOCK = 40;
+
+// Pools live as long as the process; the tests share one.
+CElementPool& TestPool()
+{
+    static CElementPool* s_pPool = new CElementPool(BLOCK);
+    return *s_pPool;
+}
+
+// Fills each block with its index, so a block handed out twice shows as a clobbered one.
+std::vector<void*> AllocateMarked(CElementPool* pPool, size_t n, unsigned char nMark)
+{
+    std::vector<void*> blocks;
+    for (size_t i = 0; i < n; ++i) {
+        void* p = pPool->Allocate();
+        std::memset(p, nMark, BLOCK);
+        blocks.push_back(p);
+    }
+    return blocks;
+}
+
+bool AllMarked(const std::vector<void*>& blocks, unsigned char nMark)
+{
+    for (void* p : blocks) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (size_t k = 0; k < BLOCK; ++k) {
+            if (b[k] != nMark)
+                return false;
+        }
+    }
+    return true;
+}
+
+TEST(ElementPoolTest, LiveBlocksNeverShareMemory)
+{
+    CElementPool& pool = TestPool();
+    std::vector<void*> first = AllocateMarked(&pool, 1000, 1);
+    for (size_t i = 0; i < first.size(); i += 2)
+        pool.Free(first[i]);
+    std::vector<void*> kept;
+    for (size_t i = 1; i < first.size(); i += 2)
+        kept.push_back(first[i]);
+    std::vector<void*> second = AllocateMarked(&pool, 1500, 2);
+    EXPECT_TRUE(AllMarked(kept, 1));
+    std::set<void*> distinct(kept.begin(), kept.end());
+    distinct.insert(second.begin(), second.end());
+    EXPECT_EQ(kept.size() + second.size(), distinct.size());
+    for (void* p : kept)
+        pool.Free(p);
+    for (void* p : second)
+        pool.Free(p);
+}
+
+// What a layout thread does: it makes the elements and ends; the window thread deletes them later,
+// while other layout threads make theirs.
+TEST(ElementPoolTest, MadeOnEndedThreadsFreedOnAnother)
+{
+    CElementPool& pool = TestPool();
+    for (int nRound = 0; nRound < 3; ++nRound) {
+        std::vector<std::vector<void*>> made(4);
+        std::vector<std::thread> threads;
+        for (size_t t = 0; t < made.size(); ++t) {
+            threads.emplace_back([&pool, &made, t] {
+                made[t] = AllocateMarked(&pool, 3000, static_cast<unsigned char>(10 + t));
+                // Some go back on this thread, so it ends holding free blocks of its own.
+                for (size_t i = 0; i < 300; ++i) {
+                    pool.Free(made[t].back());
+                    made[t].pop_back();
+                }
+            });
+        }
+        for (std::thread& th : threads)
+            th.join();
+        for (size_t t = 0; t < made.size(); ++t) {
+            EXPECT_TRUE(AllMarked(made[t], static_cast<unsigned char>(10 + t))) << "thread " << t;
+            for (void* p : made[t])
+                pool.Free(p);
+        }
+    }
+}
+
+} // namespace
