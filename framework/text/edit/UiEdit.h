@@ -10,6 +10,7 @@
 #include "controls/UiWin.h"
 #include "draw/MemDC.h"
 #include "edit/EditActions.h"
+#include "edit/EditSelection.h"
 #include "edit/RectArray.h"
 #include "edit/WideCharArray.h"
 #include "input/InputPanel.h"
@@ -23,7 +24,6 @@ class CSelectionHandle;
 // m_nFlags
 constexpr UINT EDIT_FLAG_PASSWORD = 0x4;
 constexpr UINT EDIT_FLAG_FRAMED = 0x20;
-constexpr int EDIT_BUBBLE_ITEMS = 3;
 
 class UiEdit : public UiWin, public CActionBubbleListener
 {

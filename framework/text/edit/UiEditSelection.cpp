@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "JxSettings.h"
 #include "draw/DrawHelpers.h"
+#include "edit/EditSelection.h"
 #include "window/WinManager.h"
 #include "touch/Magnifier.h"
 #include "touch/SelectionHandle.h"
@@ -15,35 +15,18 @@ constexpr COLORREF kSelectionFill = 0xE9A000;
 constexpr COLORREF kSelectedText = 0xFFFFFF;
 constexpr UINT kRunFormat = DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX;
 constexpr int kGrabReachX = 16;
-constexpr int kBubbleOneItemWidth = 90;
-constexpr int kBubbleWidth = 270;
-constexpr int kBubbleClearance = 75;
 
 } // namespace
 
 void UiEdit::CreateBubble()
 {
-    m_pBubble = new UiActionBubble;
-    m_pBubble->SetId(302);
-    m_pBubble->SetPos(0, 20, kBubbleWidth, 75, 0);
-    m_pBubble->SetVisible(FALSE);
-    m_pBubble->SetListener(this);
+    m_pBubble = NewEditBubble(302, this);
     SetBubbleItems({IDS_EDIT_SELECT, IDS_EDIT_SELECT_ALL, IDS_EDIT_PASTE});
 }
 
-// The items and the action each stands for: the action is told by its id, never by its text.
 void UiEdit::SetBubbleItems(std::initializer_list<UINT> actions)
 {
-    HMODULE hStrings = GetSystemStringModule();
-    int nCount = 0;
-    for (UINT nAction : actions) {
-        m_nBubbleActions[nCount] = nAction;
-        m_pBubble->SetItemText(nCount, LoadResString(nAction, hStrings).GetBuffer());
-        ++nCount;
-    }
-    for (int i = nCount; i < EDIT_BUBBLE_ITEMS; ++i)
-        m_nBubbleActions[i] = 0;
-    m_pBubble->SetItemCount(nCount);
+    SetEditBubbleActions(m_pBubble, m_nBubbleActions, actions);
 }
 
 BOOL UiEdit::HasHandles() const
@@ -76,14 +59,7 @@ void UiEdit::PositionHandles()
 
 void UiEdit::PlaceHandles(int nStart, int nEnd)
 {
-    if (m_pHandleStart == nullptr) {
-        m_pHandleStart = new CSelectionHandle;
-        m_pHandleStart->LoadImage(SELECTION_HANDLE_START);
-    }
-    if (m_pHandleEnd == nullptr) {
-        m_pHandleEnd = new CSelectionHandle;
-        m_pHandleEnd->LoadImage(SELECTION_HANDLE_END);
-    }
+    MakeSelectionHandles(&m_pHandleStart, &m_pHandleEnd);
     int nLength = TextLength();
     int nLineY = (m_nHeight + m_nFontSize) / 2;
     int nStartX = GetCharX(nStart < 0 ? nLength : nStart);
@@ -251,10 +227,10 @@ void UiEdit::DrawHandles(HDC hdc, const RECT* prcWin)
 // caret when there is no room above it.
 void UiEdit::OpenBubbleAtCaret()
 {
-    int nWidth = kBubbleWidth;
+    int nWidth = EDIT_BUBBLE_WIDTH;
     if (m_display.IsEmpty()) {
         SetBubbleItems({IDS_EDIT_PASTE});
-        nWidth = kBubbleOneItemWidth;
+        nWidth = EDIT_BUBBLE_ONE_ITEM_WIDTH;
     } else {
         SetBubbleItems({IDS_EDIT_SELECT, IDS_EDIT_SELECT_ALL, IDS_EDIT_PASTE});
     }
@@ -281,7 +257,7 @@ void UiEdit::PlaceBubble(int x1, int x2)
     MapToWindow(this, &wx, &wy, TRUE);
     int nArrowX = wx + (x1 + x2) / 2;
     int nLeft = std::max(0, nArrowX - m_pBubble->GetWidth() / 2);
-    bool bBelow = m_ptCaret.y - m_nFontSize - kBubbleClearance < 0;
+    bool bBelow = m_ptCaret.y - m_nFontSize - EDIT_BUBBLE_CLEARANCE < 0;
     int nArrowY = bBelow ? m_ptCaret.y + m_nFontSize + SELECTION_HANDLE_HEIGHT : m_ptCaret.y - m_nFontSize;
     m_pBubble->SetBelow(bBelow);
     m_pBubble->Place(nLeft, bBelow ? nArrowY : nArrowY - m_pBubble->GetHeight(), nArrowX, nArrowY);
@@ -354,7 +330,7 @@ void UiEdit::OnBubbleItem(int nItem)
         SetBubbleItems({IDS_EDIT_CUT, IDS_EDIT_COPY, IDS_EDIT_PASTE});
     else
         SetBubbleItems({IDS_EDIT_SELECT, IDS_EDIT_SELECT_ALL, IDS_EDIT_PASTE});
-    m_pBubble->SetPos(0, 0, kBubbleWidth, m_pBubble->GetHeight(), SETPOS_KEEP_POSITION);
+    m_pBubble->SetPos(0, 0, EDIT_BUBBLE_WIDTH, m_pBubble->GetHeight(), SETPOS_KEEP_POSITION);
     RECT rcNew = m_pBubble->GetRect();
     RECT rcBoth{std::min(rcOld.left, rcNew.left), std::min(rcOld.top, rcNew.top),
                 std::max(rcOld.right, rcNew.right), std::max(rcOld.bottom, rcNew.bottom)};

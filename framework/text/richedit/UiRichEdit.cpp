@@ -38,8 +38,6 @@ constexpr int kHandleVisibleBottom = 790;
 constexpr int kReadOnlyLongPressMs = 400;
 constexpr int kDefaultBottomBar = 65;
 constexpr int kWideWorkArea = 720;
-constexpr int kBubbleWidth = 270;
-constexpr int kBubbleHeight = 75;
 constexpr int kInputPanelSelect = 2;
 constexpr int kInputPanelSelectCount = 5;
 
@@ -56,7 +54,7 @@ UiRichEdit::UiRichEdit()
       m_pMagnifier(nullptr), m_bHandlesShown(0), m_pHandleStart(nullptr), m_pHandleEnd(nullptr), m_nDragDX(0),
       m_nDragDY(0), m_bSmileyCodes(0), m_nMarginLeft(10), m_nMarginRight(10), m_nMarginTop(10),
       m_nMarginBottom(10), m_bReadOnly(0), m_bScrollEnabled(1), m_bAutoSip(1), m_bBubbleShown(0),
-      m_pBubble(new UiActionBubble), m_bComposeReady(false), m_bLayoutDone(true),
+      m_pBubble(NewEditBubble(RICHEDIT_BUBBLE_ID, this)), m_bComposeReady(false), m_bLayoutDone(true),
       m_hReadyEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_hLayoutHost(nullptr),
       m_bSelectionAllowed(1), m_nBubbleActions{}, m_bTextPending(0), m_bPendingCompose(0)
 {
@@ -66,11 +64,7 @@ UiRichEdit::UiRichEdit()
     SetKineticScroll(TRUE);
     m_pDoc->SetOwner(this);
     m_pDoc->SetCallbacks(&UiRichEdit::OnFirstScreenComposed, &UiRichEdit::OnComposeFinished);
-    m_pBubble->SetId(RICHEDIT_BUBBLE_ID);
-    m_pBubble->SetPos(0, 20, kBubbleWidth, kBubbleHeight, 0);
-    m_pBubble->SetVisible(FALSE);
-    m_pBubble->SetListener(this);
-    SetBubbleItems({IDS_EDIT_SELECT, IDS_EDIT_SELECT_ALL, IDS_EDIT_PASTE}, kBubbleWidth);
+    SetBubbleItems({IDS_EDIT_SELECT, IDS_EDIT_SELECT_ALL, IDS_EDIT_PASTE}, EDIT_BUBBLE_WIDTH);
     InitSmileys();
 }
 

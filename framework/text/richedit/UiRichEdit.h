@@ -13,6 +13,7 @@
 #include <string>
 
 #include "controls/UiWin.h"
+#include "edit/EditSelection.h"
 #include "lines/SmileyIndex.h"
 #include "lines/Smileys.h"
 #include "motion/KineticScroll.h"
@@ -34,7 +35,6 @@ enum RichEditFrameStyle
 };
 
 constexpr int RICHEDIT_BUBBLE_ID = 301;
-constexpr int RICHEDIT_BUBBLE_ITEMS = 3;
 // The posted call that sets a text kept while a layout ran.
 constexpr LPARAM RICHEDIT_CALL_APPLY_PENDING = 3;
 
@@ -247,7 +247,7 @@ private:
     CSmileyIndex m_smileyIndex; // m_smileys by last character
     BYTE m_bSelectionAllowed;
     // What each bubble item does, by the string id naming it.
-    UINT m_nBubbleActions[RICHEDIT_BUBBLE_ITEMS];
+    UINT m_nBubbleActions[EDIT_BUBBLE_ITEMS];
     // A SetText that came while a layout ran, applied when it has finished.
     std::u16string m_strPendingText;
     BYTE m_bTextPending;

@@ -20,9 +20,6 @@
 namespace {
 
 constexpr WCHAR kBackspace = 8;
-constexpr int kBubbleOneItemWidth = 90;
-constexpr int kBubbleWidth = 270;
-constexpr int kBubbleClearance = 75;
 constexpr int kBubbleBelowGap = 25;
 constexpr int kBubbleMiddleX = 240;
 
@@ -225,14 +222,7 @@ void UiRichEdit::SelectRange(int nLine, int nCol, int nCount)
     int sx = 0, sy = 0, ex = 0, ey = 0;
     m_pDoc->GetPositionXY(static_cast<UINT>(nLine), static_cast<UINT>(nCol), &sx, &sy);
     m_pDoc->GetPositionXY(static_cast<UINT>(nEndLine), static_cast<UINT>(nEndCol), &ex, &ey);
-    if (m_pHandleStart == nullptr) {
-        m_pHandleStart = new CSelectionHandle;
-        m_pHandleStart->LoadImage(SELECTION_HANDLE_START);
-    }
-    if (m_pHandleEnd == nullptr) {
-        m_pHandleEnd = new CSelectionHandle;
-        m_pHandleEnd->LoadImage(SELECTION_HANDLE_END);
-    }
+    MakeSelectionHandles(&m_pHandleStart, &m_pHandleEnd);
     int nScroll = m_pDoc->GetScrollTop();
     m_pHandleStart->SetOrigin(std::max(0, sx - SELECTION_HANDLE_ANCHOR_DX), sy + nScroll);
     m_pHandleStart->SetBoundaryX(sx);
@@ -293,10 +283,10 @@ void UiRichEdit::PlaceBubbleAtSelection(const RichEditRange& range)
     int nRow = GetLinesHeight(range.nLine1, 1);
     int ay = 0, by = 0;
     m_pBubble->SetBelow(FALSE);
-    if (sy - nRow - kBubbleClearance >= 0) {
+    if (sy - nRow - EDIT_BUBBLE_CLEARANCE >= 0) {
         ay = sy - nRow;
         by = ay - nHeight;
-    } else if (nVisible >= ey + kBubbleClearance) {
+    } else if (nVisible >= ey + EDIT_BUBBLE_CLEARANCE) {
         ay = by = ey + kBubbleBelowGap;
         m_pBubble->SetBelow(TRUE);
     } else {
@@ -409,22 +399,13 @@ void UiRichEdit::Paste()
 
 void UiRichEdit::SetBubbleItems(std::initializer_list<UINT> actions, int nWidth)
 {
-    HMODULE hStrings = GetSystemStringModule();
-    int nCount = 0;
-    for (UINT nAction : actions) {
-        m_nBubbleActions[nCount] = nAction;
-        m_pBubble->SetItemText(nCount, LoadResString(nAction, hStrings).GetBuffer());
-        ++nCount;
-    }
-    for (int i = nCount; i < RICHEDIT_BUBBLE_ITEMS; ++i)
-        m_nBubbleActions[i] = 0;
-    m_pBubble->SetItemCount(nCount);
+    SetEditBubbleActions(m_pBubble, m_nBubbleActions, actions);
     m_pBubble->SetPos(0, 0, nWidth, m_pBubble->GetHeight(), SETPOS_KEEP_POSITION);
 }
 
 void UiRichEdit::OnBubbleItem(int nItem)
 {
-    if (nItem < 0 || nItem >= RICHEDIT_BUBBLE_ITEMS)
+    if (nItem < 0 || nItem >= EDIT_BUBBLE_ITEMS)
         return;
     RECT rcOld = m_pBubble->GetRect();
     UINT nAction = m_nBubbleActions[nItem];
@@ -482,12 +463,12 @@ void UiRichEdit::UpdateBubbleItems()
 {
     if (!m_bHandlesShown) {
         if (m_bReadOnly)
-            SetBubbleItems({IDS_EDIT_SELECT, IDS_EDIT_SELECT_ALL}, kBubbleWidth * 2 / 3);
+            SetBubbleItems({IDS_EDIT_SELECT, IDS_EDIT_SELECT_ALL}, EDIT_BUBBLE_WIDTH * 2 / 3);
         else
-            SetBubbleItems({IDS_EDIT_SELECT, IDS_EDIT_SELECT_ALL, IDS_EDIT_PASTE}, kBubbleWidth);
+            SetBubbleItems({IDS_EDIT_SELECT, IDS_EDIT_SELECT_ALL, IDS_EDIT_PASTE}, EDIT_BUBBLE_WIDTH);
     } else if (m_bReadOnly) {
-        SetBubbleItems({IDS_EDIT_COPY}, kBubbleOneItemWidth);
+        SetBubbleItems({IDS_EDIT_COPY}, EDIT_BUBBLE_ONE_ITEM_WIDTH);
     } else {
-        SetBubbleItems({IDS_EDIT_CUT, IDS_EDIT_COPY, IDS_EDIT_PASTE}, kBubbleWidth);
+        SetBubbleItems({IDS_EDIT_CUT, IDS_EDIT_COPY, IDS_EDIT_PASTE}, EDIT_BUBBLE_WIDTH);
     }
 }

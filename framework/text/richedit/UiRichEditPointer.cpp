@@ -20,9 +20,7 @@ constexpr int kHandleGrabDX = 17;
 constexpr int kEndHandleBottomReserve = 15;
 constexpr int kSpringEdge = 20;
 constexpr double kSpringSpeed = 20.0;
-constexpr int kBubbleOneItemWidth = 90;
 constexpr int kBubbleTwoItemWidth = 180;
-constexpr int kBubbleWidth = 270;
 constexpr int kBubbleBelowGap = 10;
 
 } // namespace
@@ -252,9 +250,9 @@ void UiRichEdit::ShowActionBubble(BOOL bShow)
     if (m_bReadOnly)
         SetBubbleItems({IDS_EDIT_SELECT, IDS_EDIT_SELECT_ALL}, kBubbleTwoItemWidth);
     else if (bHasText)
-        SetBubbleItems({IDS_EDIT_SELECT, IDS_EDIT_SELECT_ALL, IDS_EDIT_PASTE}, kBubbleWidth);
+        SetBubbleItems({IDS_EDIT_SELECT, IDS_EDIT_SELECT_ALL, IDS_EDIT_PASTE}, EDIT_BUBBLE_WIDTH);
     else
-        SetBubbleItems({IDS_EDIT_PASTE}, kBubbleOneItemWidth);
+        SetBubbleItems({IDS_EDIT_PASTE}, EDIT_BUBBLE_ONE_ITEM_WIDTH);
     int cx = 0, cy = 0, ch = 0;
     m_pDoc->GetCaretRect(&cx, &cy, &ch);
     int nWidth = m_pBubble->GetWidth();
