@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "EditTestWindow.h"
+#include "InputSteps.h"
 #include "jxplat/clipboard.h"
 #include "input/Keypads.h"
 #include "jxplat/input.h"
@@ -14,55 +15,8 @@
 
 namespace {
 
-struct Step
-{
-    enum Kind
-    {
-        Type,    // characters as the keyboard types them
-        Key,     // a key pressed and released, with the character it types
-        Compose, // the input method's composition (empty: cancelled)
-        Result,  // the input method's result string
-        CtrlV,
-        Paste,    // the window's paste message
-        Bubble,   // the bubble's item nKey chosen
-        CtrlType, // characters typed while Ctrl is held
-    };
-    Kind kind;
-    std::u16string text;
-    UINT nKey = 0;
-};
-
-Step TypeText(std::u16string text)
-{
-    return {Step::Type, std::move(text)};
-}
-Step PressKey(UINT nKey)
-{
-    return {Step::Key, u"", nKey};
-}
-Step ComposeText(std::u16string text)
-{
-    return {Step::Compose, std::move(text)};
-}
-Step ResultText(std::u16string text)
-{
-    return {Step::Result, std::move(text)};
-}
-Step BubbleItem(UINT nItem)
-{
-    return {Step::Bubble, u"", nItem};
-}
-// The bubble's items before and after "select" (select, select all, paste; cut, copy, paste).
-const Step kSelectToCaret = BubbleItem(0);
-const Step kSelectAll = BubbleItem(1);
-const Step kCut = BubbleItem(0);
-const Step kCopy = BubbleItem(1);
-const Step kBubblePaste = BubbleItem(2);
-const Step kCtrlV{Step::CtrlV, u""};
-Step CtrlTypeText(std::u16string text)
-{
-    return {Step::CtrlType, std::move(text)};
-}
+using Step = InputStep;
+const Step kCtrlV = CtrlKey('V');
 const Step kPaste{Step::Paste, u""};
 
 struct SequenceCase
@@ -308,36 +262,10 @@ class EditSequences : public ::testing::TestWithParam<SequenceCase>
 
 void RunStep(CEditHarness& h, const Step& step)
 {
-    jxtest::CHarness& harness = h.Harness();
-    switch (step.kind) {
-    case Step::Type:
-        harness.Text(step.text);
-        break;
-    case Step::Key:
-        harness.Key(step.nKey);
-        break;
-    case Step::Compose:
-    case Step::Result:
-        jxplat::InjectImeComposition(step.text.c_str(), step.kind == Step::Result);
-        harness.WaitIdle();
-        break;
-    case Step::CtrlV:
-        harness.KeyDown(VK_CONTROL);
-        harness.Key('V');
-        harness.KeyUp(VK_CONTROL);
-        break;
-    case Step::Paste:
+    if (PlayInputStep(h, step))
+        return;
+    if (step.kind == Step::Paste)
         h.RunOnWindow([](UiEdit& edit) { SendMessageW(edit.GetHostWnd(), WM_PASTE, 0, 0); });
-        break;
-    case Step::CtrlType:
-        harness.KeyDown(VK_CONTROL);
-        harness.Text(step.text);
-        harness.KeyUp(VK_CONTROL);
-        break;
-    case Step::Bubble:
-        h.RunOnWindow([&](UiEdit& edit) { edit.OnBubbleItem(static_cast<int>(step.nKey)); });
-        break;
-    }
 }
 
 TEST_P(EditSequences, EndsWithTextCaretAndNotifications)

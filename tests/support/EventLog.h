@@ -5,23 +5,25 @@
 #include <string>
 #include <vector>
 
-class CEventLog
+template <class TEvent> class CEventLogOf
 {
 public:
-    void Add(const std::string& strEvent)
+    void Add(const TEvent& event)
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_vecEvents.push_back(strEvent);
+        m_vecEvents.push_back(event);
     }
-    std::vector<std::string> Take()
+    std::vector<TEvent> Take()
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        std::vector<std::string> vec;
+        std::vector<TEvent> vec;
         vec.swap(m_vecEvents);
         return vec;
     }
 
 private:
     std::mutex m_lock;
-    std::vector<std::string> m_vecEvents;
+    std::vector<TEvent> m_vecEvents;
 };
+
+using CEventLog = CEventLogOf<std::string>;

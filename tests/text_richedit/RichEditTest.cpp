@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "InputSteps.h"
 #include "RichEditTestWindow.h"
 #include "jxplat/clipboard.h"
 #include "jxplat/debug.h"
@@ -17,55 +18,11 @@
 
 namespace {
 
-struct Step
-{
-    enum Kind
-    {
-        Type,    // characters as the keyboard types them
-        Key,     // a key pressed and released (with the control character it types)
-        Compose, // the input method's composition (empty: cleared)
-        Result,  // the input method's result string
-        Ctrl,    // Ctrl + nKey
-        Bubble,  // the bubble's item nKey chosen
-        Caret,   // the caret put at (nKey, nCol) directly
-        ClipboardFails,
-    };
-    Kind kind;
-    std::u16string text;
-    UINT nKey = 0;
-    int nCol = 0;
-};
-
-Step TypeText(std::u16string text)
-{
-    return {Step::Type, std::move(text)};
-}
-Step PressKey(UINT nKey)
-{
-    return {Step::Key, u"", nKey};
-}
-Step ComposeText(std::u16string text)
-{
-    return {Step::Compose, std::move(text)};
-}
-Step ResultText(std::u16string text)
-{
-    return {Step::Result, std::move(text)};
-}
-Step CtrlKey(UINT nKey)
-{
-    return {Step::Ctrl, u"", nKey};
-}
+using Step = InputStep;
 Step CaretAt(UINT nLine, int nCol)
 {
     return {Step::Caret, u"", nLine, nCol};
 }
-// The bubble's items: without a selection select, select all, paste; with one cut, copy, paste.
-const Step kSelectToCaret{Step::Bubble, u"", 0};
-const Step kSelectAll{Step::Bubble, u"", 1};
-const Step kCut{Step::Bubble, u"", 0};
-const Step kCopy{Step::Bubble, u"", 1};
-const Step kBubblePaste{Step::Bubble, u"", 2};
 const Step kClipboardFails{Step::ClipboardFails, u""};
 
 struct SequenceCase
@@ -214,31 +171,9 @@ class RichEditSequences : public ::testing::TestWithParam<SequenceCase>
 
 void RunStep(CRichEditHarness& h, const Step& step)
 {
-    jxtest::CHarness& harness = h.Harness();
+    if (PlayInputStep(h, step))
+        return;
     switch (step.kind) {
-    case Step::Type:
-        harness.Text(step.text);
-        break;
-    case Step::Key:
-        harness.Key(step.nKey);
-        break;
-    case Step::Compose:
-        harness.Compose(step.text);
-        break;
-    case Step::Result:
-        harness.ComposeResult(step.text);
-        break;
-    case Step::Ctrl:
-        harness.KeyDown(VK_CONTROL);
-        if (step.text.empty())
-            harness.Key(step.nKey);
-        else
-            harness.Text(step.text);
-        harness.KeyUp(VK_CONTROL);
-        break;
-    case Step::Bubble:
-        h.RunOnWindow([&](UiRichEdit& edit) { edit.OnBubbleItem(static_cast<int>(step.nKey)); });
-        break;
     case Step::Caret:
         h.RunOnWindow([&](UiRichEdit& edit) {
             edit.GetDoc()->SetCaretLine(static_cast<int>(step.nKey));
@@ -247,6 +182,8 @@ void RunStep(CRichEditHarness& h, const Step& step)
         break;
     case Step::ClipboardFails:
         jxplat::SetClipboardOpenFails(true);
+        break;
+    default:
         break;
     }
 }
