@@ -326,6 +326,7 @@ TEST(ChatWnd, PersonShowsEverythingQueuedSinceLoginAndANoticeAddsOnlyTheUnread)
         rcPopup = program.Chat().GetPopupRect();
         EXPECT_EQ(rcPopup.top, 84 - 55);
     });
+    EXPECT_TRUE(program.h().ScreenMatches("client_chat", "chat_copy_popup"));
     program.h().Tap(240, nTop + rcPopup.top + 27);
     program.OnWindow([&] { EXPECT_FALSE(program.Chat().IsPopupShown()); });
     ASSERT_TRUE(OpenClipboard(nullptr));
