@@ -428,10 +428,14 @@ LRESULT CChatWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     }
     if (msg == WM_SESSION_NEW_MESSAGE) {
         LoadPendingMessages(CHAT_LOAD_UNREAD);
+        BOOL bPopup = m_popup.IsShown();
         m_popup.Hide();
+        // The view repaints itself as it scrolls; the rest of the window changes only when the
+        // popup, which reaches over the header, goes.
         m_scroll.ScrollTo(SCROLL_TO_END, 0, TRUE);
         PostMessageW(GetParent(), WM_SESSION_NEW_MESSAGE, 0, 0);
-        InvalidateRect(nullptr, FALSE);
+        if (bPopup)
+            InvalidateRect(nullptr, FALSE);
         return 0;
     }
     return CJxManagerWnd::OnMessage(msg, wParam, lParam);

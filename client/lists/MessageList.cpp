@@ -46,8 +46,50 @@ ChatMessageEntry* CMessageList::GetEntry(int nRow)
 
 int CMessageList::GetItemHeight(int nRow)
 {
-    ChatMessageEntry* pEntry = GetEntry(nRow);
-    return pEntry != nullptr ? pEntry->m_nHeight : 0;
+    const std::vector<int>& vecBottoms = Bottoms();
+    if (nRow < 0 || nRow >= static_cast<int>(vecBottoms.size()))
+        return 0;
+    return vecBottoms[nRow] - RowTop(nRow);
+}
+
+BOOL CMessageList::GetItemRect(int nRow, const RECT* prcClient, RECT* prcOut)
+{
+    if (prcOut == nullptr)
+        return FALSE;
+    int nCount = static_cast<int>(Bottoms().size());
+    int nClamped = std::clamp(nRow, 0, nCount);
+    *prcOut = *prcClient;
+    prcOut->right = prcOut->left + m_nWidth;
+    prcOut->top = prcClient->top + RowTop(nClamped);
+    prcOut->bottom = prcOut->top + GetItemHeight(nRow);
+    return TRUE;
+}
+
+int CMessageList::ItemFromPoint(int, int y)
+{
+    if (y < 0)
+        return -1;
+    const std::vector<int>& vecBottoms = Bottoms();
+    auto it = std::upper_bound(vecBottoms.begin(), vecBottoms.end(), y);
+    return it == vecBottoms.end() ? -1 : static_cast<int>(it - vecBottoms.begin());
+}
+
+void CMessageList::UpdateHeight()
+{
+    const std::vector<int>& vecBottoms = Bottoms();
+    SetPos(m_nX, m_nY, m_nWidth, vecBottoms.empty() ? 0 : vecBottoms.back(), SETPOS_KEEP_POSITION);
+}
+
+void CMessageList::OnPaint(HDC hdc, const RECT* prcWin, const RECT* prcClip)
+{
+    if (prcWin->bottom <= prcClip->top || prcClip->bottom <= prcWin->top || Bottoms().empty())
+        return;
+    // The first row reaching below the clip's top.
+    int nRow = ItemFromPoint(0, std::max<int>(prcClip->top - prcWin->top, 0));
+    if (nRow < 0)
+        return;
+    PaintListRows(*this, hdc, prcWin, prcClip, nRow, prcWin->top + RowTop(nRow),
+                  [this](int n) { return GetItemHeight(n); });
 }
 
 void CMessageList::MeasureItem(ChatMessageEntry* pEntry)
@@ -74,9 +116,11 @@ void CMessageList::AddMessage(const WCHAR* pszText, const WCHAR* pszSender, DWOR
     pEntry->m_nSenderUin = nSenderUin;
     pEntry->m_bOwn = bOwn ? 1 : 0;
     MeasureItem(pEntry);
+    int nTop = RowTop(static_cast<int>(Bottoms().size()));
     UiListItem item;
     item.m_dwData = reinterpret_cast<DWORD_PTR>(pEntry);
     AddItem(item);
+    m_vecBottoms.push_back(nTop + pEntry->m_nHeight);
 }
 
 void CMessageList::OnDeleteItem(int nRow)
@@ -91,10 +135,28 @@ void CMessageList::OnDeleteItem(int nRow)
     if (nRow >= 0) {
         if (UiListItem* pItem = GetItem(nRow))
             release(*pItem);
+        // The row leaves the item array after this returns.
+        m_bBottomsStale = true;
         return;
     }
     for (UiListItem& item : m_vecItems)
         release(item);
+    m_bBottomsStale = true;
+}
+
+const std::vector<int>& CMessageList::Bottoms()
+{
+    if (!m_bBottomsStale)
+        return m_vecBottoms;
+    m_bBottomsStale = false;
+    m_vecBottoms.clear();
+    int nBottom = 0;
+    for (const UiListItem& item : m_vecItems) {
+        const auto* pEntry = reinterpret_cast<const ChatMessageEntry*>(item.m_dwData);
+        nBottom += pEntry != nullptr ? pEntry->m_nHeight : 0;
+        m_vecBottoms.push_back(nBottom);
+    }
+    return m_vecBottoms;
 }
 
 void CMessageList::DrawBubble(HDC hdc, const ChatMessageEntry& entry, const RECT& rc)

@@ -36,7 +36,8 @@ public:
     void RemoveItem(int nRow);
     void RemoveAllItems();
     void InvalidateItem(int nRow);
-    void UpdateHeight();
+    // Grows or shrinks the list to the sum of its rows' heights.
+    virtual void UpdateHeight();
     void SetVariableHeight(BOOL bVariable) { m_bVariableHeight = bVariable ? 1 : 0; }
     void SetItemHeight(int nHeight) { m_nItemHeight = nHeight; }
     void ShowGridLines(BOOL bShow) { m_bGridLines = bShow ? 1 : 0; }

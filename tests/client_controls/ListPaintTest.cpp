@@ -325,4 +325,55 @@ TEST(MessageList, DrawsSenderTimeAndTextWithEmoticonsAsPictures)
     EXPECT_FALSE(jxtest::CTextLog().DrewContaining(EmoticonCodeTable[0]));
 }
 
+// The rows' bottoms are kept in one array: rectangles, hit tests, the list's height and the first row
+// painted stay right as rows are removed from the middle and appended again.
+TEST(MessageList, RowGeometryFollowsRemovalsAndAppends)
+{
+    CMessageList list;
+    list.SetVariableHeight(TRUE);
+    std::u16string strLong(60, u'长');
+    for (int i = 0; i < 6; ++i)
+        list.AddMessage(i % 2 == 0 ? u"短" : strLong.c_str(), u"小明", 10001, u"12:00", FALSE);
+    list.RemoveItem(2);
+    list.AddMessage(strLong.c_str(), u"我", 10002, u"12:01", TRUE);
+    list.RemoveItem(0);
+    list.AddMessage(u"末", u"我", 10002, u"12:02", TRUE);
+    ASSERT_EQ(list.GetItemCount(), 6);
+    RECT rcClient{0, 0, 480, 0};
+    int nTop = 0;
+    for (int i = 0; i < list.GetItemCount(); ++i) {
+        int nHeight = list.GetEntry(i)->m_nHeight;
+        EXPECT_EQ(list.GetItemHeight(i), nHeight) << i;
+        RECT rc;
+        ASSERT_TRUE(list.GetItemRect(i, &rcClient, &rc));
+        EXPECT_EQ(rc.top, nTop) << i;
+        EXPECT_EQ(rc.bottom, nTop + nHeight) << i;
+        EXPECT_EQ(list.ItemFromPoint(10, nTop), i);
+        EXPECT_EQ(list.ItemFromPoint(10, nTop + nHeight - 1), i);
+        nTop += nHeight;
+    }
+    EXPECT_EQ(list.ItemFromPoint(10, nTop), -1);
+    EXPECT_EQ(list.ItemFromPoint(10, -1), -1);
+    list.UpdateHeight();
+    EXPECT_EQ(list.GetHeight(), nTop);
+
+    // A clip over the last row paints only that row.
+    HDC hdc = CreateCompatibleDC(nullptr);
+    HBITMAP hBitmap = CreateCompatibleBitmap(hdc, 480, nTop);
+    HGDIOBJ hOld = SelectObject(hdc, hBitmap);
+    RECT rcWin{0, 0, 480, nTop};
+    RECT rcClip{0, nTop - 10, 480, nTop};
+    jxtest::CTextLog log;
+    list.OnPaint(hdc, &rcWin, &rcClip);
+    EXPECT_TRUE(log.Drew(u"末"));
+    EXPECT_FALSE(log.Drew(u"短"));
+    SelectObject(hdc, hOld);
+    DeleteObject(hBitmap);
+    DeleteDC(hdc);
+
+    list.RemoveAllItems();
+    EXPECT_EQ(list.GetHeight(), 0);
+    EXPECT_EQ(list.ItemFromPoint(10, 0), -1);
+}
+
 } // namespace
