@@ -20,6 +20,9 @@ constexpr UINT WM_CLIENT_GROUP_RECEIVE_FLAG = 1267;
 constexpr UINT WM_CLIENT_RECORDS_CLEARED = 1268;
 // The main window's own: a chat window that closed itself is deleted once its handler has returned.
 constexpr UINT WM_CLIENT_DROP_CLOSED_CHAT = 1270;
+// Posted by the login window to itself: a main window let go while a dialog it opened still ran is
+// deleted once that dialog's loop is over.
+constexpr UINT WM_CLIENT_DELETE_RETIRED_MAIN = 1271;
 
 // Window timers of the client's controls on their host window.
 constexpr UINT TIMER_SPINNER = 200;

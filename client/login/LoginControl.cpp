@@ -133,6 +133,7 @@ CLoginWnd::~CLoginWnd()
     Dial_StopGprsConnect2(m_hWnd);
     DropProgressWnd();
     DeleteMainWnd();
+    DeleteRetiredMainWnd();
     // The window goes before the controls and the session: nothing reaches a half-destroyed form.
     Destroy();
 }
@@ -182,6 +183,9 @@ bool CLoginWnd::OnSessionMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_SESSION_FORCED_OFFLINE:
         OnForcedOffline();
         return true;
+    case WM_CLIENT_DELETE_RETIRED_MAIN:
+        DeleteRetiredMainWnd();
+        return true;
     case WM_CLIENT_CANCEL_LOGIN:
         OnCancelLogin();
         return true;
@@ -215,6 +219,44 @@ void CLoginWnd::DeleteMainWnd()
 {
     delete m_pMainWnd;
     m_pMainWnd = nullptr;
+}
+
+bool CLoginWnd::EndModalLoops()
+{
+    HWND ahWnd[256];
+    UINT nCount = 256;
+    if (!WindowMap::Instance().GetHandles(ahWnd, &nCount))
+        return false;
+    bool bAny = false;
+    for (UINT i = 0; i < nCount; ++i) {
+        // Only this thread's windows: no other thread can delete them while they are looked at.
+        if (ahWnd[i] == m_hWnd || GetWindowThreadProcessId(ahWnd[i], nullptr) != GetCurrentThreadId())
+            continue;
+        CJxWnd* pWnd = WindowMap::Instance().Lookup(ahWnd[i]);
+        if (pWnd == nullptr || !(pWnd->GetModalFlags() & JXWND_MODAL_RUNNING))
+            continue;
+        bAny = true;
+        if (pWnd->GetModalFlags() & JXWND_MODAL_WANTED)
+            pWnd->EndModal(2);
+    }
+    return bAny;
+}
+
+void CLoginWnd::RetireMainWnd()
+{
+    if (m_pMainWnd == nullptr)
+        return;
+    DeleteRetiredMainWnd();
+    m_pRetiredMainWnd = m_pMainWnd;
+    m_pMainWnd = nullptr;
+    m_pRetiredMainWnd->Show(FALSE, FALSE);
+    PostMessageW(m_hWnd, WM_CLIENT_DELETE_RETIRED_MAIN, 0, 0);
+}
+
+void CLoginWnd::DeleteRetiredMainWnd()
+{
+    delete m_pRetiredMainWnd;
+    m_pRetiredMainWnd = nullptr;
 }
 
 void CLoginWnd::ShowOnTop()
@@ -297,8 +339,14 @@ void CLoginWnd::OnForcedOffline()
                 ::SendMessageW(ahWnd[i], WM_CLIENT_CLOSE_DIALOGS, 0, 0);
         }
     }
+    // Dialogs that do not end on that message end here: none stays over the form.
+    bool bDialogsOpen = EndModalLoops();
     Dial_StopGprsConnect2(m_hWnd);
-    DeleteMainWnd();
+    // A dialog's loop runs in a handler of the main window: the window outlives that handler.
+    if (bDialogsOpen)
+        RetireMainWnd();
+    else
+        DeleteMainWnd();
     StopReceiveAndWorker();
     m_session.Reset();
     ShowBox(u"您的帐号在另一地点登录，您被迫下线。");

@@ -8,6 +8,7 @@
 #include "common/ClientMessages.h"
 #include "common/ClientTables.h"
 #include "common/ClientText.h"
+#include "common/GroupMask.h"
 #include "dialogs/JxPopupDialog.h"
 #include "dialogs/WaitDialog.h"
 #include "draw/ImageCache.h"
@@ -69,19 +70,11 @@ CWideString AccountFolderPath(DWORD nUin)
     return strPath;
 }
 
-// -1 when the Mask file cannot be read, else whether any of its entries receives.
-int ReadMaskReceive(DWORD nUin)
+CWideString MaskPath(DWORD nUin)
 {
     CWideString strPath = AccountFolderPath(nUin);
     strPath += u"\\Mask";
-    CKeyTextListFile file;
-    if (file.Load(strPath.GetBuffer()) != 1)
-        return -1;
-    for (int i = 0; i < file.GetCount(); ++i) {
-        if (file.GetEntry(i)->m_strText.EqualsText(u"1"))
-            return 1;
-    }
-    return 0;
+    return strPath;
 }
 
 } // namespace
@@ -259,7 +252,7 @@ void CLoginWnd::LoadOptions()
     }
     if (nUin < 1)
         return;
-    m_session.m_bReceiveGroupMessages = ReadMaskReceive(static_cast<DWORD>(nUin)) == 1 ? 1 : 0;
+    m_session.m_bReceiveGroupMessages = ReadGroupMaskAny(MaskPath(static_cast<DWORD>(nUin)).GetBuffer()) == 1 ? 1 : 0;
     CKeyTextListFile fileStatus;
     m_session.m_nLoginStatus = 0;
     if (fileStatus.Load(kStatusPath) == 1) {
@@ -422,6 +415,8 @@ void CLoginWnd::OnLoggedOut()
     m_session.BuildServerList();
     if (LoadAccountFile().GetCount() > 0 && !m_scroll.HasChild(&m_btnDropAccounts))
         m_scroll.AddChild(&m_btnDropAccounts);
+    // The options screen may have changed the sound and the presence: the form shows them as they are.
+    ApplyOptionsToChecks();
     UpdateLoginEnabled();
     ShowOnTop();
 }

@@ -89,6 +89,11 @@ private:
     bool OnSessionMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     void DropProgressWnd();
     void DeleteMainWnd();
+    // Ends every modal loop still running on this thread; true when there was one.
+    bool EndModalLoops();
+    // Hides the main window and deletes it once the loops above it on the stack are over.
+    void RetireMainWnd();
+    void DeleteRetiredMainWnd();
     void ShowOnTop();
     void OnLoginOk();
     void OnLoginFailed(WPARAM nReason, LPARAM lText);
@@ -102,6 +107,7 @@ private:
     CClientSession m_session;
     CLoginProgressWnd* m_pProgressWnd = nullptr;
     CMainWnd* m_pMainWnd = nullptr;
+    CMainWnd* m_pRetiredMainWnd = nullptr;
     UiToolbar m_toolbar;
     UiImageStatic m_logo;
     UiEdit m_editAccount;

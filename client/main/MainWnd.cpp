@@ -15,6 +15,7 @@
 #include "main/GroupPageWnd.h"
 #include "main/PageRows.h"
 #include "main/SessionPageWnd.h"
+#include "options/OptionsWnd.h"
 #include "window/JxMessages.h"
 
 namespace {
@@ -269,6 +270,9 @@ void CMainWnd::OnJxCommand(WPARAM wParam, LPARAM lParam)
     case TOOLBAR_PART_LEFT:
         AskExit();
         break;
+    case TOOLBAR_PART_RIGHT:
+        RunOptions();
+        break;
     case TOOLBAR_PART_ICON1:
         ShowContacts();
         break;
@@ -351,6 +355,28 @@ void CMainWnd::RunPopup(CJxManagerWnd* pWnd)
                           m_hWnd, 0, 0))
         pWnd->DoModal(TRUE);
     delete pWnd;
+}
+
+void CMainWnd::RunOptions()
+{
+    RECT rcWork;
+    GetWorkArea(&rcWork);
+    auto* pWnd = new COptionsWnd(m_pSession);
+    int nResult = OPTIONS_RESULT_BACK;
+    if (pWnd->CreatePopup(rcWork.left, rcWork.top, rcWork.right - rcWork.left, rcWork.bottom - rcWork.top,
+                          m_hWnd, 0, 0)) {
+        pWnd->SetAnimationMargins(MAIN_TOOLBAR_HEIGHT, 0, 0, 0);
+        pWnd->SetShowAnimation(1);
+        pWnd->SetHideAnimation(2);
+        nResult = pWnd->DoModal(TRUE);
+    }
+    delete pWnd;
+    m_pSession->m_hOptionsWnd = nullptr;
+    // The login window deletes this window then.
+    if (nResult == OPTIONS_RESULT_LOGGED_OUT)
+        PostMessageW(GetParent(), WM_CLIENT_LOGGED_OUT, 0, 0);
+    UpdatePresenceIcon();
+    RepaintToolbar();
 }
 
 void CMainWnd::OnFriendRequest(DWORD nUin, LPARAM lText)

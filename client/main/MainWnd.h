@@ -56,6 +56,7 @@ private:
     void ShowGroups();
     void ShowSessions();
     void AskExit();
+    void RunOptions();
     void UpdateBadge(BOOL bSound);
     void UpdatePresenceIcon();
     void RepaintToolbar();

@@ -1,6 +1,7 @@
 #include "settings/AdvancedSettingsWnd.h"
 
 #include "common/ClientImages.h"
+#include "common/GroupMask.h"
 #include "common/ClientText.h"
 #include "common/PaintUtil.h"
 #include "draw/ImageCache.h"
@@ -138,14 +139,8 @@ void CAdvancedSettingsWnd::OnReceiveSwitch()
     m_pSession->m_bReceiveGroupMessages = bReceive;
     if (m_nUin == 0)
         return;
-    CKeyTextListFile file;
-    CWideString strPath = MaskPath(m_nUin);
     // A missing Mask file is not made here: the groups write it at the next login.
-    if (file.Load(strPath.GetBuffer()) != 1)
-        return;
-    for (int i = 0; i < file.GetCount(); ++i)
-        file.GetEntry(i)->m_strText = bReceive ? u"1" : u"0";
-    file.Save(strPath.GetBuffer());
+    RewriteGroupMaskFile(MaskPath(m_nUin).GetBuffer(), bReceive);
 }
 
 void CAdvancedSettingsWnd::RunAccessPoint()

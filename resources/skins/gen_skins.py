@@ -569,7 +569,8 @@ def second_library():
     p[110], p[111] = checkbox(False), checkbox(True)
     p[171], p[172] = checkbox(True), checkbox(False)
     p[112], p[113] = bar(64, 70, ACCENT, ACCENT_DARK), bar(64, 70, ACCENT_DARK, (3, 70, 110))
-    p[147], p[146] = bar(64, 70, MID, DARKER), bar(64, 70, ACCENT, ACCENT_DARK)
+    # A light face: its caption is drawn in a fixed dark colour.
+    p[147], p[146] = bar(64, 70, (246, 246, 246), LIGHT_GREY), bar(64, 70, (220, 238, 250), ACCENT)
     p[144], p[143] = bar(64, 70, (230, 230, 230), GREY), bar(64, 70, (200, 200, 200), GREY)
     p[145], p[174] = bar(64, 70, RED, RED_DARK), bar(64, 70, RED_DARK, (120, 30, 28))
     p[148], p[173] = bar(64, 70, GREEN, GREEN_DARK), bar(64, 70, GREEN_DARK, (30, 95, 44))

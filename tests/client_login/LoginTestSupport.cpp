@@ -7,6 +7,7 @@
 #include "ListFiles.h"
 #include "ServerSettings.h"
 #include "app/ClientApp.h"
+#include "login/LoginWnd.h"
 #include "jxplat/input.h"
 #include "jxplat/tarnwell.h"
 #include "jxplat/usbfn.h"
@@ -103,17 +104,20 @@ std::u16string ReadAccountText(DWORD nUin)
 
 namespace {
 
-void PointServersAt(uint16_t nPort)
+void PointServersAt(uint16_t nPort, uint16_t nGatewayPort)
 {
     HKEY hKey = nullptr;
     DWORD nDisposition = 0;
     RegCreateKeyExW(HKEY_LOCAL_MACHINE, SERVER_SETTINGS_KEY, 0, nullptr, 0, 0, nullptr, &hKey, &nDisposition);
-    std::string strValue = "127.0.0.1:" + std::to_string(nPort);
-    std::u16string strWide(strValue.begin(), strValue.end());
-    for (const WCHAR* pszName :
-         {u"Server1", u"Server2", u"Server3", u"Server4", u"Server5", u"Server6", u"Gateway"})
+    auto set = [hKey](const WCHAR* pszName, uint16_t nValuePort) {
+        std::string strValue = "127.0.0.1:" + std::to_string(nValuePort);
+        std::u16string strWide(strValue.begin(), strValue.end());
         RegSetValueExW(hKey, pszName, 0, REG_SZ, reinterpret_cast<const BYTE*>(strWide.c_str()),
                        DWORD((strWide.size() + 1) * sizeof(WCHAR)));
+    };
+    for (const WCHAR* pszName : {u"Server1", u"Server2", u"Server3", u"Server4", u"Server5", u"Server6"})
+        set(pszName, nPort);
+    set(u"Gateway", nGatewayPort != 0 ? nGatewayPort : nPort);
     RegCloseKey(hKey);
 }
 
@@ -133,8 +137,9 @@ void LoginTest::SetUp()
     jxplat::SetUsbFunctionState(1);
     ASSERT_TRUE(service.LoadFixtureText(kFixture));
     ASSERT_TRUE(service.AddEndpoint());
+    ConfigureService();
     ASSERT_TRUE(service.Start());
-    PointServersAt(service.Port());
+    PointServersAt(service.Port(), service.GatewayPort());
     harness.UseManualClock();
     // Quiet: a message box shown with its thread idle, or else the client's thread idle.
     harness.SetQuietCheck([this] {
@@ -244,6 +249,13 @@ bool LoginTest::WindowShown(const WCHAR* pszClass)
 int LoginTest::WindowCount(const WCHAR* pszClass)
 {
     return static_cast<int>(WindowsOfClass(pszClass).size());
+}
+
+CClientSession* LoginTest::Session()
+{
+    auto* pLogin =
+        static_cast<CLoginWnd*>(WindowMap::Instance().Lookup(FindWindowW(u"JxKivoLoginWindow", nullptr)));
+    return pLogin != nullptr ? pLogin->GetSession() : nullptr;
 }
 
 std::vector<uint16_t> LoginTest::Commands()

@@ -15,6 +15,8 @@
 
 #include "jxtest/harness.h"
 
+class CClientSession;
+
 namespace lgtest {
 
 constexpr int SCREEN_WIDTH = 480;
@@ -58,6 +60,8 @@ class LoginTest : public ::testing::Test
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Before the stand-in starts: a gateway added here is where the client's gateway setting points.
+    virtual void ConfigureService() {}
 
     // Starts JxKivo's WinMain with a fresh application object and waits until the form is painted.
     void StartClient();
@@ -78,6 +82,8 @@ protected:
     // A shown window of the class, top-level or child (the progress and main windows are children).
     bool WindowShown(const WCHAR* pszClass);
     int WindowCount(const WCHAR* pszClass);
+    // The running client's session (its atomics, and its lists under its lock, may be read from here).
+    CClientSession* Session();
     std::vector<uint16_t> Commands();
 
     jxtest::CHarness harness;
