@@ -140,7 +140,8 @@ public:
     std::atomic<SOCKET> m_hSocket;
     ProtocolContext* m_pProtocol;
     DWORD m_nUin;
-    BYTE m_nLoginStatus;
+    // The options screen changes these on the window thread while a reconnection's login reads them.
+    std::atomic<BYTE> m_nLoginStatus;
     std::string m_strPassword;
     std::vector<FriendRecord> m_vecFriends GUARDED_BY(m_csLists);
     std::vector<TeamRecord> m_vecTeams GUARDED_BY(m_csLists);
@@ -171,8 +172,8 @@ public:
     std::atomic<DWORD> m_nGroupInfoIndex;
     CWideString m_strUserDir;
     DWORD m_bRememberPassword;
-    DWORD m_bSoundPrompt;
-    DWORD m_bReceiveGroupMessages;
+    std::atomic<DWORD> m_bSoundPrompt;
+    std::atomic<DWORD> m_bReceiveGroupMessages;
     DWORD m_bRefreshAllOnLogin;
     DWORD m_nAccessPointIndex;
     DWORD m_bProxy;

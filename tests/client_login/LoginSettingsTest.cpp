@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "ClientSession.h"
 #include "Commands.h"
 #include "ListFiles.h"
 #include "LoginTestSupport.h"
@@ -195,6 +196,40 @@ TEST_F(SettingsTest, TurningReceivingOffRewritesEveryMaskEntry)
     ASSERT_EQ(after.Load(u"\\Disk\\JxKivo\\10001\\Mask"), 1);
     for (int i = 0; i < after.GetCount(); ++i)
         EXPECT_TRUE(after.GetEntry(i)->m_strText.EqualsText(u"1"));
+}
+
+// The stand-in is the carrier's gateway too.
+class GatewayTest : public SettingsTest
+{
+protected:
+    void ConfigureService() override { ASSERT_TRUE(service.AddGateway()); }
+};
+
+TEST_F(GatewayTest, ThroughTheGatewayTheKeepAliveAsksForTheStatusListEverySixtySeconds)
+{
+    WriteProfiles(kThreeProfiles);
+    // Status 4 with the default profile's proxy: no dial, a connection through the gateway at once.
+    jxplat::TarnwellScript script;
+    script.nNetworkStatus = TARNWELL_NET_GPRS_PROXY;
+    jxplat::SetTarnwellScript(script);
+    StartClient();
+    TypeAndLogin(u"10001", u"kivo10001");
+    ASSERT_TRUE(WaitForMainWindow(10001));
+    ASSERT_EQ(service.GatewayLog().size(), 1u);
+    EXPECT_NE(service.GatewayLog()[0].m_strRequestLine.find("CONNECT"), std::string::npos);
+    CClientSession* pSession = Session();
+    ASSERT_TRUE(CHarness::WaitUntil([pSession] { return pSession->m_bMemosLoaded.load() != 0; }));
+    harness.WaitIdle();
+
+    size_t nLists = service.CountRequests(CMD_GET_STATUS_LIST);
+    harness.SetClockStep(1000);
+    for (size_t i = 1; i <= 3; ++i) {
+        harness.AdvanceClock(60000);
+        ASSERT_TRUE(service.WaitForRequest(CMD_GET_STATUS_LIST, nLists + i)) << i;
+    }
+    harness.WaitIdle();
+    EXPECT_EQ(service.CountRequests(CMD_GET_STATUS_LIST), nLists + 3);
+    EXPECT_EQ(service.GatewayLog().size(), 1u) << "one connection all along";
 }
 
 } // namespace
