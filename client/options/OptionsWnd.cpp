@@ -12,6 +12,7 @@
 #include "draw/Skin.h"
 #include "friends/FindFriendWnd.h"
 #include "friends/FriendLayout.h"
+#include "friends/FriendProfileWnd.h"
 #include "JxSettings.h"
 #include "common/ClientText.h"
 #include "options/AboutWnd.h"
@@ -210,7 +211,9 @@ void COptionsWnd::ChooseStatus()
 
 void COptionsWnd::OpenOwnProfile()
 {
-    // The own profile window comes with the friend details screens.
+    auto* pWnd = new CFriendProfileWnd(m_pSession, m_pSession->m_nUin, nullptr);
+    RunChild(pWnd);
+    delete pWnd;
 }
 
 void COptionsWnd::OpenFind()

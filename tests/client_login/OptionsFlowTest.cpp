@@ -17,6 +17,7 @@ using jxtest::CHarness;
 
 // Rows of the options screen, under the 84-high header.
 constexpr int OPT_STATUS_Y = 124;
+constexpr int OPT_PROFILE_Y = 204;
 constexpr int OPT_FIND_Y = 284;
 constexpr int OPT_SOUND_Y = 364;
 constexpr int OPT_GROUPS_Y = 444;
@@ -195,10 +196,19 @@ TEST_F(OptionsTest, WithoutAMaskFileTheServiceIsToldTheSwitchAndNoFileIsWritten)
     EXPECT_EQ(MaskText(), u"missing");
 }
 
-TEST_F(OptionsTest, AboutAndTheFindMenuOpenTheirScreensAndComeBack)
+TEST_F(OptionsTest, TheProfileAboutAndTheFindMenuOpenTheirScreensAndComeBack)
 {
     LoginAs10001();
     OpenOptions();
+    harness.Tap(200, OPT_PROFILE_Y);
+    ASSERT_TRUE(WaitForText(u"个人说明"));
+    EXPECT_TRUE(WindowShown(u"JxKivoFriendProfile"));
+    EXPECT_TRUE(WaitForText(u"小明")) << "the own profile";
+    log->Clear();
+    harness.Tap(TOOLBAR_LEFT_X, TOOLBAR_Y);
+    ASSERT_TRUE(WaitForText(u"我的状态"));
+    EXPECT_FALSE(WindowShown(u"JxKivoFriendProfile"));
+
     harness.Tap(200, OPT_ABOUT_Y);
     ASSERT_TRUE(WaitForText(u"用户论坛"));
     EXPECT_TRUE(log->Drew(u"Kivo版本"));
