@@ -485,12 +485,12 @@ void CChatWnd::OnFocusChanged(UINT nNewId, UINT nOldId)
     if (nNewId == CHAT_ID_EDIT) {
         RECT rcSip;
         ShowSip(&rcSip, INPUT_MODE_TEXT, -1);
-        m_facePicker.Show(FALSE, FALSE);
+        HidePicker();
         m_bFacesShown = FALSE;
         ShowFacesButton();
         LayoutForKeyboard(CHAT_LAYOUT_TYPING);
     } else if (nOldId == CHAT_ID_EDIT) {
-        m_facePicker.Show(FALSE, FALSE);
+        HidePicker();
         LayoutForKeyboard(CHAT_LAYOUT_READING);
         m_bFacesShown = FALSE;
         ShowFacesButton();
@@ -516,6 +516,12 @@ void CChatWnd::ShowFacesButton()
         m_toolbar.SetTitle(TRUE, TRUE, u"表情", m_pImgFaces, m_pImgFacesPressed, nullptr);
 }
 
+void CChatWnd::HidePicker()
+{
+    if (m_bFacePickerCreated)
+        m_facePicker.Show(FALSE, FALSE);
+}
+
 void CChatWnd::ToggleFaces()
 {
     m_edit.ShowActionBubble(FALSE);
@@ -530,7 +536,7 @@ void CChatWnd::ToggleFaces()
         HideSip();
         m_facePicker.Show(TRUE, TRUE);
     } else {
-        m_facePicker.Show(FALSE, FALSE);
+        HidePicker();
         RECT rcSip;
         ShowSip(&rcSip, INPUT_MODE_TEXT, -1);
     }
@@ -541,7 +547,7 @@ void CChatWnd::ToggleFaces()
 void CChatWnd::Back()
 {
     m_edit.SetFocus(FALSE);
-    m_facePicker.Show(FALSE, FALSE);
+    HidePicker();
     LayoutForKeyboard(CHAT_LAYOUT_READING);
     m_bFacesShown = FALSE;
     ShowFacesButton();
@@ -590,7 +596,7 @@ void CChatWnd::OnSent(const CWideString& strText)
     m_edit.SetFocus(FALSE);
     m_edit.SetText(u"");
     m_toolbar.SetPartEnabled(TOOLBAR_PART_RIGHT, FALSE);
-    m_facePicker.Show(FALSE, FALSE);
+    HidePicker();
     m_bFacesShown = FALSE;
     ShowFacesButton();
     LayoutForKeyboard(CHAT_LAYOUT_READING);

@@ -97,6 +97,7 @@ private:
     void OnInsertText(const WCHAR* pszText);
     void ShowFacesButton();
     void ToggleFaces();
+    void HidePicker();
     void Send();
     BOOL SendText(const CWideString& strText);
     // The text was sent: its row, its record entry and the session's echo record.

@@ -409,6 +409,17 @@ TEST_F(ChatFlowTest, BuddyMessageWithAFaceIsSentRecordedEscapedReceivedAndCopied
     m_harness.Tap(240, ScreenY(m_b, rcPopup.top + 27));
     Settle();
     EXPECT_EQ(ClipboardText(), strText);
+
+    // A reply lands in the sender's open chat through the receive thread's notice, by nickname.
+    TapInput(m_b);
+    m_harness.Text(u"收到");
+    TapToolbar(m_b, 1);
+    ASSERT_TRUE(CHarness::WaitUntil([&] {
+        m_harness.AdvanceClock(20);
+        return Rows(m_a).size() == 2;
+    }));
+    EXPECT_EQ(Rows(m_a).back(), u"收到|乙");
+    EXPECT_FALSE(RowTime(m_a, 1).empty());
 }
 
 TEST_F(ChatFlowTest, GroupMessageReachesTheOtherMemberAndStaysOutOfTheRecordFiles)
