@@ -366,6 +366,35 @@ TEST(RichEditText, ACustomCodeRedirectsABuiltInOne)
     EXPECT_EQ(nElements, 4);
 }
 
+// Codes are tried in key order among those ending with the same character, a code added later
+// included: a client code (U+0014 first) whose picture is missing wins over the built-in ":-)" it ends
+// with, and leaves the text as it is.
+TEST(RichEditText, CodesSharingTheirLastCharacterAreTriedInKeyOrder)
+{
+    struct Case
+    {
+        bool bClientCode;
+        int nElements;
+    };
+    const Case cases[] = {
+        {false, 3}, // \x14, the icon, the closing break
+        {true, 5},
+    };
+    for (const Case& c : cases) {
+        CRichEditHarness h([&](UiRichEdit& edit) {
+            edit.EnableSmileyCodes(TRUE);
+            if (c.bClientCode)
+                edit.SetCustomSmiley(CWideString(u"\x14:-)"), 7001);
+        });
+        int nElements = 0;
+        h.RunOnWindow([&](UiRichEdit& edit) {
+            edit.SetText(u"\x14:-)", FALSE);
+            nElements = edit.GetDoc()->GetElementCount();
+        });
+        EXPECT_EQ(nElements, c.nElements) << "client code " << c.bClientCode;
+    }
+}
+
 // The host hears of taps, links, insertions, clearing and height in this order.
 TEST(RichEditHost, TapsLinksAndHeights)
 {
