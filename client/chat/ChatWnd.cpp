@@ -9,8 +9,10 @@
 #include "common/ClientImages.h"
 #include "common/ClientMessages.h"
 #include "common/ClientTables.h"
+#include "common/ModalPopup.h"
 #include "dialogs/JxPopupDialog.h"
 #include "draw/ImageCache.h"
+#include "friends/FriendInfoWnd.h"
 #include "groups/GroupInfoWnd.h"
 #include "input/InputPanel.h"
 #include "JxSettings.h"
@@ -39,6 +41,8 @@ constexpr UINT PIC_TOOLBAR_FACES = 384;
 constexpr UINT PIC_TOOLBAR_FACES_PRESSED = 385;
 constexpr UINT PIC_TOOLBAR_KEYBOARD = 386;
 constexpr UINT PIC_TOOLBAR_KEYBOARD_PRESSED = 383;
+// The friend information window ends with this once the friend's deletion was asked for.
+constexpr int FRIEND_INFO_DELETED = 1;
 constexpr const WCHAR* CHAT_SEND_FAILED = u"发送失败,网络可能断开,正在重连!";
 
 int WorkHeight()
@@ -66,15 +70,6 @@ CWideString GroupMessageTime(DWORD nUnixTime)
     if (!FileTimeToLocalFileTime(&ft, &ftLocal) || !FileTimeToSystemTime(&ftLocal, &st))
         return CWideString();
     return FormatClockTime(st);
-}
-
-// Runs wnd modally over the work area, owned by hOwner; a window that cannot be created shows nothing.
-void RunModalOver(CJxManagerWnd& wnd, HWND hOwner)
-{
-    RECT rc;
-    GetWorkArea(&rc);
-    if (wnd.CreatePopup(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, hOwner, 0, 0))
-        wnd.DoModal(TRUE);
 }
 
 std::u16string TextOf(const WCHAR* p)
@@ -317,31 +312,34 @@ void CChatWnd::LoadPendingMessages(ChatLoad load)
         m_edit.SetPos(m_edit.GetX(), InputTop(GetLayout()), m_edit.GetWidth(), m_edit.GetHeight(), 0);
 }
 
+void CChatWnd::DropQueuedRecords()
+{
+    CSessionListLock lock(*m_pSession);
+    if (m_nKind == CHAT_KIND_GROUP) {
+        auto& vec = m_pSession->m_vecGroupMessages;
+        std::erase_if(vec, [this](GroupMessageRecord& rec) {
+            if (rec.m_nGroupNumber != m_entry.m_nGroupNumber)
+                return false;
+            delete[] rec.m_pText;
+            return true;
+        });
+    } else {
+        auto& vec = m_pSession->m_vecBuddyMessages;
+        std::erase_if(vec, [this](BuddyMessageRecord& rec) {
+            bool bMine = m_nKind == CHAT_KIND_SYSTEM
+                             ? rec.m_nKind == BUDDY_KIND_NOTICE
+                             : rec.m_nPeerUin == m_entry.m_nUin && rec.m_nKind != BUDDY_KIND_NOTICE;
+            if (bMine)
+                delete[] rec.m_pText;
+            return bMine;
+        });
+    }
+}
+
 void CChatWnd::ClearDisplay()
 {
     m_list.RemoveAllItems();
-    {
-        CSessionListLock lock(*m_pSession);
-        if (m_nKind == CHAT_KIND_GROUP) {
-            auto& vec = m_pSession->m_vecGroupMessages;
-            std::erase_if(vec, [this](GroupMessageRecord& rec) {
-                if (rec.m_nGroupNumber != m_entry.m_nGroupNumber)
-                    return false;
-                delete[] rec.m_pText;
-                return true;
-            });
-        } else {
-            auto& vec = m_pSession->m_vecBuddyMessages;
-            std::erase_if(vec, [this](BuddyMessageRecord& rec) {
-                bool bMine = m_nKind == CHAT_KIND_SYSTEM
-                                 ? rec.m_nKind == BUDDY_KIND_NOTICE
-                                 : rec.m_nPeerUin == m_entry.m_nUin && rec.m_nKind != BUDDY_KIND_NOTICE;
-                if (bMine)
-                    delete[] rec.m_pText;
-                return bMine;
-            });
-        }
-    }
+    DropQueuedRecords();
     m_scroll.ScrollTo(SCROLL_TO_START, 0, TRUE);
     m_list.UpdateHeight();
     if (m_nKind == CHAT_KIND_SYSTEM)
@@ -446,14 +444,25 @@ void CChatWnd::OpenInfo()
     if (m_nKind == CHAT_KIND_GROUP) {
         // The window takes the receive switch into this window's copy of the row.
         CGroupInfoWnd info(m_pSession, &m_entry);
-        RunModalOver(info, m_hWnd);
+        RunOverWorkArea(info, m_hWnd);
     } else if (m_nKind == CHAT_KIND_PERSON) {
         OpenFriendInfo();
     }
 }
 
-// The friend's information window is not built yet: a person's header opens nothing so far.
-void CChatWnd::OpenFriendInfo() {}
+void CChatWnd::OpenFriendInfo()
+{
+    // The window edits this window's copy of the row: the remark and the stranger flag.
+    CFriendInfoWnd info(m_pSession, &m_entry);
+    int nResult = RunOverWorkArea(info, m_hWnd);
+    m_header.SetText(PeerName());
+    m_header.Invalidate(nullptr);
+    if (nResult != FRIEND_INFO_DELETED)
+        return;
+    // The friend is being deleted: its queued messages go and the main window closes this chat.
+    DropQueuedRecords();
+    PostMessageW(GetParent(), WM_CLIENT_CLOSE_CHAT, m_entry.m_nUin, 0);
+}
 
 void CChatWnd::OnJxCommand(WPARAM wParam, LPARAM lParam)
 {

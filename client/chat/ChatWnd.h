@@ -108,6 +108,8 @@ private:
     // A tap on the header: the group's or the friend's information, modal over the work area.
     void OpenInfo();
     void OpenFriendInfo();
+    // The session forgets this conversation's queued records, their texts freed.
+    void DropQueuedRecords();
     // Copies the rows to show out of the session's queues and marks them read, under the list lock.
     std::vector<PendingRow> TakePendingRows(ChatLoad load);
     const WCHAR* PeerName() const;

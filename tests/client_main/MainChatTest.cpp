@@ -411,4 +411,44 @@ TEST_F(MainChatTest, TheChatWindowsNoticesReachOnlyAChatThatIsOpen)
     EXPECT_FALSE(ChatOpen());
 }
 
+TEST_F(MainChatTest, APersonsHeaderOpensTheFriendsInformationAndDeletingThereClosesTheChat)
+{
+    LoginAndShow();
+    ASSERT_TRUE(m_service.SendBuddyMessage(30001, 30003, u"一"));
+    WaitQueued(1);
+    OpenClassmates();
+    m_harness.Tap(200, RowY(1, 2 * CATEGORY_HEADER_HEIGHT));
+    Settle();
+    ASSERT_EQ(ChatUin(), 30003u);
+
+    // Opened and left with "返回": the chat is still there under its caption.
+    m_harness.Tap(240, 42);
+    Settle();
+    HWND hInfo = FindWindowW(u"JxKivoFriendInfo", nullptr);
+    ASSERT_NE(hInfo, nullptr);
+    EXPECT_TRUE(IsWindowVisible(hInfo));
+    m_harness.Tap(50, ToolbarY());
+    Settle();
+    EXPECT_EQ(FindWindowW(u"JxKivoFriendInfo", nullptr), nullptr);
+    ASSERT_EQ(ChatUin(), 30003u);
+    EXPECT_TRUE(Check([this] { return Chat()->GetHeader()->GetText()->EqualsText(u"丙") != FALSE; }));
+
+    // Deleted there: the chat closes with the friend's queued messages, the service is asked.
+    m_harness.Tap(240, 42);
+    Settle();
+    CTextLog log;
+    m_harness.Tap(240, ToolbarY());
+    ASSERT_TRUE(CHarness::WaitUntil([&] { return log.Drew(u"确定删除好友?"); }));
+    m_harness.Tap(BOX_OK_X, BOX_BUTTON_Y);
+    ASSERT_TRUE(m_service.WaitForRequest(CMD_DELETE_FRIEND));
+    ASSERT_TRUE(CHarness::WaitUntil([&] { return log.Drew(u"好友30003已经从列表中删除!"); }));
+    m_harness.WaitIdle();
+    m_harness.Tap(BOX_SINGLE_X, BOX_BUTTON_Y);
+    Settle();
+    EXPECT_FALSE(ChatOpen());
+    EXPECT_EQ(Title(), u"联系人");
+    CSessionListLock lock(*m_pSession);
+    EXPECT_TRUE(m_pSession->m_vecBuddyMessages.empty());
+}
+
 } // namespace
