@@ -20,6 +20,7 @@
 #include "common/ClientTables.h"
 #include "jxplat/input.h"
 #include "jxtest/harness.h"
+#include "main/SessionPageWnd.h"
 #include "window/JxApp.h"
 #include "window/JxManagerWnd.h"
 #include "JxSettings.h"
@@ -98,19 +99,41 @@ public:
     }
     void OpenChat(const ContactEntry& entry)
     {
-        m_pChat = std::make_unique<CChatWnd>(entry, m_pSession);
+        // The sessions page the chat hands its conversation to, hidden behind it.
+        if (m_pPage == nullptr) {
+            m_pPage = std::make_unique<CSessionPageWnd>(m_pSession);
+            m_pPage->CreateChild(0, 0, 480, 600, m_hWnd, 0, 0);
+        }
+        m_pChat.reset();
+        m_pChat = std::make_unique<CChatWnd>(entry, m_pSession, m_pPage.get());
         RECT rc;
         GetWorkArea(&rc);
         if (m_pChat->CreateChild(0, rc.top, rc.right - rc.left, rc.bottom - rc.top, m_hWnd, 0, 0))
             m_pChat->Show(TRUE, TRUE);
     }
     CChatWnd* Chat() { return m_pChat.get(); }
-    void CloseChat() { m_pChat.reset(); }
+    void CloseChat()
+    {
+        m_pChat.reset();
+        m_pPage.reset();
+    }
+    // (kind, key) of each row of the sessions page: a person's number or a group's.
+    std::vector<std::pair<DWORD, DWORD>> SessionRows()
+    {
+        std::vector<std::pair<DWORD, DWORD>> vec;
+        CContactList* pList = m_pPage != nullptr ? m_pPage->GetList() : nullptr;
+        for (int i = 0; pList != nullptr && i < pList->GetItemCount(); ++i) {
+            const ContactEntry* p = pList->GetEntry(i);
+            vec.emplace_back(p->m_nSubKind, p->m_nSubKind == CONVERSATION_GROUP ? p->m_nGroupNumber : p->m_nUin);
+        }
+        return vec;
+    }
 
     std::atomic<int> m_nReconnects{0};
 
 private:
     CClientSession* m_pSession;
+    std::unique_ptr<CSessionPageWnd> m_pPage;
     std::unique_ptr<CChatWnd> m_pChat;
 };
 
@@ -357,8 +380,11 @@ TEST_F(ChatFlowTest, BuddyMessageWithAFaceIsSentRecordedEscapedReceivedAndCopied
     TapToolbar(m_a, 2);
     TapFirstFace(m_a);
     EXPECT_EQ(InputText(m_a), strText);
+    using SessionRows = std::vector<std::pair<DWORD, DWORD>>;
+    OnWindow(m_a, [&] { EXPECT_EQ(m_a.pHost->SessionRows(), SessionRows{}); });
     CTextLog logA;
     TapToolbar(m_a, 1);
+    OnWindow(m_a, [&] { EXPECT_EQ(m_a.pHost->SessionRows(), (SessionRows{{CONVERSATION_PERSON, UIN_B}})); });
 
     // The sender: its own bubble at once, the input emptied, the reading layout back.
     EXPECT_EQ(Rows(m_a), (std::vector<std::u16string>{strText + u"|甲|own"}));
@@ -431,6 +457,9 @@ TEST_F(ChatFlowTest, GroupMessageReachesTheOtherMemberAndStaysOutOfTheRecordFile
     m_harness.Text(u"大家好");
     TapToolbar(m_a, 1);
     EXPECT_EQ(Rows(m_a), (std::vector<std::u16string>{u"大家好|甲|own"}));
+    OnWindow(m_a, [&] {
+        EXPECT_EQ(m_a.pHost->SessionRows(), (std::vector<std::pair<DWORD, DWORD>>{{CONVERSATION_GROUP, GROUP_NUMBER}}));
+    });
     {
         CSessionListLock lock(*m_a.pSession);
         ASSERT_EQ(m_a.pSession->m_vecGroupMessages.size(), 1u);
