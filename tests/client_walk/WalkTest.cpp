@@ -8,6 +8,9 @@
 
 #include <kivo/KivoService.h>
 
+#include <time.h>
+
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -17,7 +20,11 @@
 #include "LoginTestSupport.h"
 #include "SessionMessages.h"
 #include "SessionTestSupport.h"
+#include "JxSettings.h"
+#include "chat/ChatWnd.h"
 #include "common/ClientTables.h"
+#include "lists/ContactList.h"
+#include "jxplat/clock.h"
 #include "jxplat/input.h"
 #include "jxplat/tarnwell.h"
 #include "jxplat/usbfn.h"
@@ -39,6 +46,7 @@ using namespace lgtest;
 
 constexpr DWORD OWN_UIN = 10001;
 constexpr DWORD FRIEND_UIN = 10002;
+constexpr int64_t kLunchTimeMs = 1797681600000; // 2026-12-19 12:00:00 UTC
 
 const char kWalkFixture[] = R"(user 10001
 password kivo10001
@@ -64,7 +72,7 @@ category 0 我的好友
 friend 10001 0
 user 10004
 password kivo10004
-nick 小李
+nick 张经理
 auth verify
 category 0 好友
 group 3001 900001 同学群
@@ -136,6 +144,9 @@ protected:
             GTEST_SKIP() << strWhy;
 #endif
         ASSERT_TRUE(CHarness::InstallDeviceTemplate());
+        // The chat's clock times are in its pictures: one zone, and a wall clock set before the chat.
+        setenv("TZ", "UTC", 1);
+        tzset();
         ClearDataFolder();
         jxplat::ClearTarnwellScript();
         jxplat::SetUsbFunctionState(1);
@@ -162,6 +173,7 @@ protected:
         if (m_harness.IsRunning())
             EXPECT_TRUE(m_harness.Stop());
         m_pFriend.reset();
+        jxplat::WallClockSetReal();
         m_service.Stop();
         for (const std::string& strViolation : m_service.Violations())
             ADD_FAILURE() << strViolation;
@@ -292,6 +304,112 @@ protected:
         Settle();
         return ::testing::AssertionSuccess();
     }
+    // The program's windows are looked at only while its thread is quiet (after each step).
+    // The program's window of the class, top-level or child (the chat is a child of the main window).
+    static HWND FindAnyWindow(const WCHAR* pszClass)
+    {
+        HWND ahWnd[64];
+        UINT nCount = 64;
+        WindowMap::Instance().GetHandles(ahWnd, &nCount);
+        for (UINT i = 0; i < nCount; ++i) {
+            WCHAR szClass[64] = {};
+            if (GetClassNameW(ahWnd[i], szClass, 64) > 0 && std::u16string(szClass) == pszClass)
+                return ahWnd[i];
+        }
+        return nullptr;
+    }
+    template <class Wnd> Wnd* Window(const WCHAR* pszClass)
+    {
+        return dynamic_cast<Wnd*>(WindowMap::Instance().Lookup(FindAnyWindow(pszClass)));
+    }
+    bool Shown(const WCHAR* pszClass)
+    {
+        HWND hWnd = FindAnyWindow(pszClass);
+        return hWnd != nullptr && IsWindowVisible(hWnd);
+    }
+    ::testing::AssertionResult WaitShown(const WCHAR* pszClass, bool bShown = true)
+    {
+        if (CHarness::WaitUntil([&] { return Shown(pszClass) == bShown; })) {
+            Settle();
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << Utf8(pszClass) << (bShown ? " not shown" : " still shown");
+    }
+    // A point of the chat window, in its own coordinates.
+    POINT ChatPoint(int x, int y)
+    {
+        RECT rc;
+        ::GetWindowRect(Window<CChatWnd>(u"JxKivoChat")->GetHwnd(), &rc);
+        return POINT{rc.left + x, rc.top + y};
+    }
+    // Types text into the open chat, then its first emoticon from the face picker, and sends it.
+    void TypeAndSendInChat(std::u16string_view text)
+    {
+        CChatWnd* pChat = Window<CChatWnd>(u"JxKivoChat");
+        ASSERT_NE(pChat, nullptr);
+        POINT pt = ChatPoint(240, pChat->GetEdit()->GetY() + 35);
+        Tap(pt.x, pt.y);
+        Settle();
+        Type(text);
+        pt = ChatPoint(240, pChat->GetClientHeight() - 35); // "表情"
+        Tap(pt.x, pt.y);
+        Settle();
+        RECT rcPicker;
+        ::GetWindowRect(pChat->GetFacePicker()->GetHwnd(), &rcPicker);
+        Tap(40, rcPicker.top + 64 + 20 + 30);
+        Settle();
+        pt = ChatPoint(424, pChat->GetClientHeight() - 35); // "发送"
+        Tap(pt.x, pt.y);
+        Settle();
+    }
+    // The characters of text were drawn (a row with an emoticon is drawn a piece at a time).
+    bool DrewPieces(std::u16string_view text)
+    {
+        std::vector<std::u16string> vecTexts = m_pLog->Texts();
+        for (char16_t ch : text) {
+            bool bFound = false;
+            for (const std::u16string& str : vecTexts)
+                bFound = bFound || str.find(ch) != std::u16string::npos;
+            if (!bFound)
+                return false;
+        }
+        return true;
+    }
+    ::testing::AssertionResult WaitDrewPieces(std::u16string_view text)
+    {
+        if (CHarness::WaitUntil([&] { return DrewPieces(text); })) {
+            m_harness.WaitIdle();
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "not drawn: " << Utf8(text) << "; drawn: " << DrawnSummary();
+    }
+    int RowY(int nRow, int nTop = 0)
+    {
+        return nTop + nRow * CONTACT_ROW_HEIGHT + CONTACT_ROW_HEIGHT / 2;
+    }
+    RECT Work()
+    {
+        RECT rc;
+        GetWorkArea(&rc);
+        return rc;
+    }
+    // A modal screen's "返回" and a dialog row of 80 under its 84-high header.
+    void TapScreenBack()
+    {
+        Tap(56, Work().bottom - 35);
+    }
+    void TapScreenRow(int nRow)
+    {
+        Tap(200, Work().top + 84 + nRow * 80 + 40);
+    }
+    void OpenOptions()
+    {
+        m_pLog->Clear();
+        Tap(TOOLBAR_RIGHT_X, TOOLBAR_Y); // "选项"
+        ASSERT_TRUE(WaitShown(u"JxKivoOptions"));
+        ASSERT_TRUE(Drawn(u"我的状态"));
+    }
+
     std::function<void()> Advance()
     {
         return [this] { m_harness.AdvanceClock(10); };
@@ -355,6 +473,7 @@ TEST_F(WalkTest, APersonsDay)
     EXPECT_TRUE(Shot("contacts_open"));
 
     // ---- A message with an emoticon from the friend: the badge counts it, the sessions page lists it.
+    jxplat::WallClockSetManual(kLunchTimeMs);
     const std::u16string strHello = u"早上好" + Emoticon(0) + u"!";
     ASSERT_TRUE(
         m_pFriend->Session().SendBuddyMessage(OWN_UIN, strHello.c_str(), int(strHello.size() * 2), FALSE));
@@ -373,12 +492,66 @@ TEST_F(WalkTest, APersonsDay)
     EXPECT_TRUE(Drawn(u"阿红"));
     EXPECT_TRUE(Shot("sessions_unread"));
 
+    // ---- The conversation's row opens the chat with the friend's message; a reply with an emoticon.
+    m_pLog->Clear();
+    Tap(200, RowY(0));
+    ASSERT_TRUE(WaitShown(u"JxKivoChat"));
+    EXPECT_TRUE(DrewPieces(u"早上好!"));
+    EXPECT_TRUE(m_pLog->Drew(u"(10002)"));
+    TypeAndSendInChat(u"你好");
+    ASSERT_TRUE(m_service.WaitForRequest(CMD_SEND_MESSAGE, 1, 5000, OWN_UIN));
+    const std::u16string strReply = u"你好" + Emoticon(0);
+    ASSERT_TRUE(CHarness::WaitUntil([&] { return m_pFriend->MessagesFrom(OWN_UIN).size() == 1; }));
+    EXPECT_EQ(m_pFriend->MessagesFrom(OWN_UIN).front(), strReply) << "the emoticon travels as its code";
+    // The friend answers; the open chat shows it at once.
+    m_pLog->Clear();
+    const std::u16string strLunch = u"一起吃午饭" + Emoticon(1);
+    ASSERT_TRUE(
+        m_pFriend->Session().SendBuddyMessage(OWN_UIN, strLunch.c_str(), int(strLunch.size() * 2), FALSE));
+    EXPECT_TRUE(WaitDrewPieces(u"一起吃午饭"));
+    EXPECT_TRUE(Shot("chat_both_ways"));
+    Tap(50, ToolbarY()); // "返回"
+    ASSERT_TRUE(WaitShown(u"JxKivoChat", false));
+
     // ---- The groups page lists the group.
     m_pLog->Clear();
     Tap(240, ToolbarY());
     EXPECT_EQ(MainTitle(), u"群组");
     EXPECT_TRUE(DrawnPart(u"同学群"));
     EXPECT_TRUE(Shot("groups"));
+
+    // ---- The group's chat; its header opens the group's information, which lists the members.
+    Tap(200, RowY(0));
+    ASSERT_TRUE(WaitShown(u"JxKivoChat"));
+    m_pLog->Clear();
+    Tap(240, 42);
+    ASSERT_TRUE(WaitShown(u"JxKivoGroupInfo"));
+    EXPECT_TRUE(m_pLog->Drew(u"成员列表"));
+    m_pLog->Clear();
+    TapScreenRow(0);
+    ASSERT_TRUE(WaitShown(u"JxKivoGroupMembers"));
+    EXPECT_TRUE(Drawn(u"小红"));
+    EXPECT_TRUE(Drawn(u"小刚"));
+    EXPECT_TRUE(m_pLog->Drew(u"(10003)"));
+    EXPECT_TRUE(Shot("group_members"));
+    TapScreenBack();
+    ASSERT_TRUE(WaitShown(u"JxKivoGroupMembers", false));
+    TapScreenBack();
+    ASSERT_TRUE(WaitShown(u"JxKivoGroupInfo", false));
+    Tap(50, ToolbarY()); // the chat's "返回"
+    ASSERT_TRUE(WaitShown(u"JxKivoChat", false));
+
+    // ---- Presence: "离开" through the options' picker; the service and the friend hear of it.
+    OpenOptions();
+    Tap(200, 124); // "我的状态"
+    ASSERT_TRUE(WaitShown(u"JxKivoStatus"));
+    Tap(200, 120);                  // "离开"
+    Tap(TOOLBAR_LEFT_X, TOOLBAR_Y); // "返回"
+    ASSERT_TRUE(
+        CHarness::WaitUntil([this] { return m_service.PresenceOf(OWN_UIN) == kivo::KivoPresence::Away; }));
+    EXPECT_TRUE(Drawn(u"离开"));
+    Tap(TOOLBAR_RIGHT_X, TOOLBAR_Y); // "完成"
+    ASSERT_TRUE(WaitShown(u"JxKivoOptions", false));
     Tap(154, ToolbarY());
     EXPECT_EQ(MainTitle(), u"联系人");
 
@@ -406,7 +579,15 @@ TEST_F(WalkTest, APersonsDay)
     ASSERT_TRUE(WaitForMainWindow(OWN_UIN, 3));
     EXPECT_TRUE(Drawn(u"(1/1)"));
 
-    // ---- Evening: the program is closed.
+    // ---- Evening: logged out from the options, back on the form; then the program is closed.
+    OpenOptions();
+    Tap(240, 600); // "注销登录"
+    ASSERT_TRUE(Drawn(u"确定注销登录吗?"));
+    TapBox(2, 0);
+    ASSERT_TRUE(m_service.WaitForRequest(CMD_LOGOUT, 1, 5000, OWN_UIN));
+    ASSERT_TRUE(CHarness::WaitUntil([this] { return !m_service.IsLoggedIn(OWN_UIN); }));
+    ASSERT_TRUE(WaitShown(u"JxKivoMainWindow", false));
+    EXPECT_TRUE(Shown(u"JxKivoLoginWindow"));
     EXPECT_TRUE(m_harness.Stop());
     m_pFriend.reset();
 
