@@ -134,7 +134,7 @@ void QueueGroup(CClientSession& session, DWORD nSender, DWORD bRead, const std::
 class CChatProgram
 {
 public:
-    CChatProgram(CClientSession& session, const ContactEntry& entry) : m_session(session)
+    CChatProgram(CClientSession& session, const ContactEntry& entry)
     {
         m_pParent = std::make_unique<CParentWnd>();
         m_pChat = std::make_unique<CChatWnd>(entry, &session);
@@ -233,7 +233,6 @@ public:
     }
 
 private:
-    CClientSession& m_session;
     std::unique_ptr<CParentWnd> m_pParent;
     std::unique_ptr<CChatWnd> m_pChat;
     CHarness m_harness;
