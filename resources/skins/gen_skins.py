@@ -610,11 +610,12 @@ def second_library():
     p[165] = field(48, 70)
     p[166], p[167] = icon(44, GREY, 'x'), icon(44, ACCENT, 'x')
     p[177] = solid(48, 48, (44, 44, 44))
-    hollow = border_frame(60, 46, 10, (110, 110, 110), 9, 1.5)
+    # Drawn as a nine-grid tiling rows 8..38 and columns 13..47: the corners and the shadow's
+    # curves stay inside the fixed margins, so the tiled sides are the same on every row.
+    hollow = border_frame(60, 46, 7, (110, 110, 110), 6, 1.5)
     p[178] = Canvas(60, 60)
     for i in range(14, 0, -1):
-        p[178].shape(subtract(round_box(1, 2 + i * 0.6, 59, 46 + i, 10 + i * 0.3), round_box(3, 3, 57, 44, 9)),
-                     (0, 0, 0), 0.05)
+        p[178].shape(subtract(round_box(1, 1, 59, 46 + i, 7), round_box(3, 3, 57, 44, 6)), (0, 0, 0), 0.05)
     for y in range(46):
         for x in range(60):
             px = hollow.px[y * 60 + x]
