@@ -1,8 +1,11 @@
 #include "ChatRecord.h"
 
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "TextConvert.h"
 
@@ -14,11 +17,52 @@ const char kEntryEnd[] = "</m>\n";
 const char kRootOpen[] = "<R>\n";
 const DWORD kClosingSize = sizeof(kClosing) - 1;
 
-// The receive thread and the window thread may append to the same record at once.
+// The receive thread and the window thread may append to the same record at once: one writes at a
+// time, and each takes every entry queued for the record when it writes, so entries keep their order.
 std::mutex& AppendLock()
 {
     static std::mutex* s_pLock = new std::mutex;
     return *s_pLock;
+}
+
+// An entry waiting for its record's next write; the appending thread waits for its result.
+struct PendingEntry
+{
+    std::string m_strBytes;
+    int* m_pnResult = nullptr; // guarded by AppendLock(); null for an entry nobody waits on
+};
+
+using RecordKey = std::pair<DWORD, DWORD>;
+
+struct PendingEntries
+{
+    std::mutex m_lock;
+    std::map<RecordKey, std::vector<PendingEntry>> m_entries; // guarded by m_lock
+};
+
+PendingEntries& Pending()
+{
+    static PendingEntries* s_pPending = new PendingEntries;
+    return *s_pPending;
+}
+
+void QueueEntry(RecordKey key, std::string strBytes, int* pnResult)
+{
+    PendingEntries& pending = Pending();
+    std::lock_guard<std::mutex> guard(pending.m_lock);
+    pending.m_entries[key].push_back(PendingEntry{std::move(strBytes), pnResult});
+}
+
+std::vector<PendingEntry> TakeEntries(RecordKey key)
+{
+    PendingEntries& pending = Pending();
+    std::lock_guard<std::mutex> guard(pending.m_lock);
+    auto it = pending.m_entries.find(key);
+    if (it == pending.m_entries.end())
+        return {};
+    std::vector<PendingEntry> vecEntries = std::move(it->second);
+    pending.m_entries.erase(it);
+    return vecEntries;
 }
 
 bool ReadAt(HANDLE hFile, DWORD nOffset, DWORD cb, std::string* pstrOut)
@@ -202,6 +246,7 @@ CXmlNode ReadChatRecordBytes(std::string_view bytes, int* pnDamaged)
 CXmlNode OpenChatRecord(DWORD nOwnUin, DWORD nPeerUin, int* pnDamaged)
 {
     *pnDamaged = 0;
+    FlushChatRecord(nOwnUin, nPeerUin); // a message already shown is in the record the viewer reads
     CWideString strPath = ChatRecordPath(nOwnUin, nPeerUin);
     HANDLE hFile = CreateFileW(strPath.GetBuffer(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                OPEN_EXISTING, 0, nullptr);
@@ -222,34 +267,73 @@ CXmlNode OpenChatRecord(DWORD nOwnUin, DWORD nPeerUin, int* pnDamaged)
     return ReadChatRecordBytes(strAll, pnDamaged);
 }
 
-bool DeleteChatRecord(DWORD nOwnUin, DWORD nPeerUin)
-{
-    CWideString strPath = ChatRecordPath(nOwnUin, nPeerUin);
-    std::lock_guard<std::mutex> guard(AppendLock());
-    if (GetFileAttributesW(strPath.GetBuffer()) == INVALID_FILE_ATTRIBUTES)
-        return true;
-    SetFileAttributesW(strPath.GetBuffer(), FILE_ATTRIBUTE_NORMAL);
-    return DeleteFileW(strPath.GetBuffer()) != FALSE;
-}
+namespace {
 
-int AppendChatRecord(DWORD nOwnUin, DWORD nPeerUin, const WCHAR* pszEntry)
+// Under AppendLock().
+bool WriteRecord(DWORD nOwnUin, DWORD nPeerUin, const std::string& strEntries)
 {
     CWideString strPath = ChatRecordPath(nOwnUin, nPeerUin);
-    std::string strEntry = WideToNarrow(pszEntry, CP_UTF8);
-    std::lock_guard<std::mutex> guard(AppendLock());
-    // Every message of a conversation but its first finds the file there, and the receive thread
-    // appends before it tells the windows: the folders are looked at only when the file is missing.
+    // Every message of a conversation but its first finds the file there: the folders are looked at
+    // only when the file is missing.
     HANDLE hFile = CreateFileW(strPath.GetBuffer(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                OPEN_EXISTING, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, nullptr);
     if (hFile == INVALID_HANDLE_VALUE) {
         if (!EnsureParentFolders(strPath.GetBuffer()))
-            return -1;
+            return false;
         hFile = CreateFileW(strPath.GetBuffer(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                             OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM, nullptr);
     }
     if (hFile == INVALID_HANDLE_VALUE)
-        return -1;
-    bool bOk = AppendEntry(hFile, strEntry);
+        return false;
+    bool bOk = AppendEntry(hFile, strEntries);
     CloseHandle(hFile);
-    return bOk ? 1 : -1;
+    return bOk;
+}
+
+} // namespace
+
+void QueueChatRecordEntry(DWORD nOwnUin, DWORD nPeerUin, const WCHAR* pszEntry)
+{
+    QueueEntry({nOwnUin, nPeerUin}, WideToNarrow(pszEntry, CP_UTF8), nullptr);
+}
+
+int FlushChatRecord(DWORD nOwnUin, DWORD nPeerUin)
+{
+    std::lock_guard<std::mutex> guard(AppendLock());
+    // Taken under the write lock, so no later batch of this record can be written before this one.
+    std::vector<PendingEntry> vecEntries = TakeEntries({nOwnUin, nPeerUin});
+    if (vecEntries.empty())
+        return 1;
+    std::string strEntries;
+    for (const PendingEntry& entry : vecEntries)
+        strEntries += entry.m_strBytes;
+    const int nResult = WriteRecord(nOwnUin, nPeerUin, strEntries) ? 1 : -1;
+    for (const PendingEntry& entry : vecEntries)
+        if (entry.m_pnResult)
+            *entry.m_pnResult = nResult;
+    return nResult;
+}
+
+int AppendChatRecord(DWORD nOwnUin, DWORD nPeerUin, const WCHAR* pszEntry)
+{
+    // Set by whichever flush takes the entry: this one, or one under way that finished before this
+    // one got the write lock.
+    int nResult = -1;
+    QueueEntry({nOwnUin, nPeerUin}, WideToNarrow(pszEntry, CP_UTF8), &nResult);
+    FlushChatRecord(nOwnUin, nPeerUin);
+    return nResult;
+}
+
+bool DeleteChatRecord(DWORD nOwnUin, DWORD nPeerUin)
+{
+    CWideString strPath = ChatRecordPath(nOwnUin, nPeerUin);
+    std::lock_guard<std::mutex> guard(AppendLock());
+    // What was queued for the record goes with it.
+    for (const PendingEntry& entry : TakeEntries({nOwnUin, nPeerUin}))
+        if (entry.m_pnResult)
+            *entry.m_pnResult = -1;
+    if (GetFileAttributesW(strPath.GetBuffer()) == INVALID_FILE_ATTRIBUTES)
+        return true;
+    SetFileAttributesW(strPath.GetBuffer(), FILE_ATTRIBUTE_NORMAL);
+    return DeleteFileW(strPath.GetBuffer()) != FALSE;
 }

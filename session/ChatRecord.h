@@ -21,9 +21,14 @@ CWideString BuildChatRecordEntry(WCHAR chDirection, const WCHAR* pszText, const 
 // several threads are serialised, and a record whose end was cut off (a crash while writing) is
 // repaired after its last complete entry instead of losing the bytes before it.
 int AppendChatRecord(DWORD nOwnUin, DWORD nPeerUin, const WCHAR* pszEntry);
-// Deletes the record of one conversation, read-only or not, between appends; true when no record is
-// left (also when there was none).
+// Deletes the record of one conversation, read-only or not, between appends, with the entries queued
+// for it; true when no record is left (also when there was none).
 bool DeleteChatRecord(DWORD nOwnUin, DWORD nPeerUin);
+// The append in two steps, for the receive thread, which tells the windows in between so that opening
+// the file is not on their way: the queued entry keeps its place before any later append or read of
+// the record, and FlushChatRecord writes what is queued (1 when written or nothing was queued).
+void QueueChatRecordEntry(DWORD nOwnUin, DWORD nPeerUin, const WCHAR* pszEntry);
+int FlushChatRecord(DWORD nOwnUin, DWORD nPeerUin);
 
 // The record of one conversation for the viewer: a root "R" whose children are the record's
 // well-formed entries "m" in order. A damaged entry (bytes that are not UTF-8, a NUL, an entry never

@@ -204,12 +204,14 @@ void CClientSession::OnBuddyMessage(const ParsedEvent& ev)
     SYSTEMTIME st;
     GetLocalTime(&st);
     CWideString strEntry = BuildChatRecordEntry(CHAT_RECORD_FROM_PEER, strText.c_str(), st);
-    AppendChatRecord(m_nUin, nSender, strEntry.GetBuffer());
+    // The entry takes its place in the record now, and the file is written once the windows know.
+    QueueChatRecordEntry(m_nUin, nSender, strEntry.GetBuffer());
     // Before the friend list is complete the message is only queued; the pages pick it up later.
+    if (m_bFriendListLoaded && bQueued)
+        AnnounceNewMessage();
+    FlushChatRecord(m_nUin, nSender);
     if (!m_bFriendListLoaded)
         return;
-    if (bQueued)
-        AnnounceNewMessage();
     if (!IsFriend(nSender))
         NoteStranger(nSender);
 }

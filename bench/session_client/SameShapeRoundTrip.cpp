@@ -75,6 +75,7 @@ CSameShapeRoundTrip::CSameShapeRoundTrip(const Options& options)
     if (!options.strRecordFolder.empty()) {
         m_a.m_strRecord = options.strRecordFolder + "/same-shape-a";
         m_b.m_strRecord = options.strRecordFolder + "/same-shape-b";
+        m_a.m_bAppendAfterHandOff = m_b.m_bAppendAfterHandOff = options.bAppendAfterHandOff;
         for (const std::string& strPath : {m_a.m_strRecord, m_b.m_strRecord}) {
             int fd = ::open(strPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
             const char szStart[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<R>\n</R>\n";
@@ -173,13 +174,18 @@ void CSameShapeRoundTrip::Receive(CClient& client)
         while (carry.size() >= FRAME_BYTES) {
             std::vector<uint8_t> frame(carry.begin(), carry.begin() + FRAME_BYTES);
             carry.erase(carry.begin(), carry.begin() + FRAME_BYTES);
-            if (!client.m_strRecord.empty())
+            const bool bRecord = !client.m_strRecord.empty();
+            if (bRecord && !client.m_bAppendAfterHandOff)
                 AppendRecord(client.m_strRecord, frame);
+            std::vector<uint8_t> copy =
+                bRecord && client.m_bAppendAfterHandOff ? frame : std::vector<uint8_t>();
             {
                 std::lock_guard<std::mutex> lock(client.m_lock);
                 client.m_queue.push_back(std::move(frame));
             }
             client.m_cv.notify_one();
+            if (bRecord && client.m_bAppendAfterHandOff)
+                AppendRecord(client.m_strRecord, copy);
         }
     }
 }

@@ -1,8 +1,9 @@
 // The yardstick for a buddy message's round trip: the same shape as two sessions talking through the
 // service stand-in, made of plain sockets, threads and condition variables. A relay thread with a poll
 // loop passes each frame to the other client; each client's receive thread polls its socket, reads the
-// frame, optionally appends it to a record file (as the session appends every message it receives) and
-// hands it to that client's window thread; B's window thread answers, A's tells the waiting caller.
+// frame, optionally appends it to a record file (as the session appends every message it receives)
+// before or after it hands it to that client's window thread; B's window thread answers, A's tells the
+// waiting caller.
 #pragma once
 
 #include <condition_variable>
@@ -19,7 +20,8 @@ class CSameShapeRoundTrip
 public:
     struct Options
     {
-        std::string strRecordFolder; // empty: no record file is appended
+        std::string strRecordFolder;      // empty: no record file is appended
+        bool bAppendAfterHandOff = false; // as the session now does: the window first, then the file
     };
 
     explicit CSameShapeRoundTrip(const Options& options);
@@ -33,6 +35,7 @@ private:
     {
         int m_fd = -1;
         std::string m_strRecord;
+        bool m_bAppendAfterHandOff = false;
         std::thread m_receive;
         std::thread m_window;
         std::mutex m_lock;

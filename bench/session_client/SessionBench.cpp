@@ -167,13 +167,15 @@ void BM_BuddyMessageRoundTripThroughTheService(benchmark::State& state)
 }
 BENCHMARK(BM_BuddyMessageRoundTripThroughTheService)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The reference of the same shape, without (0) and with (1) the record append of each received message.
+// The reference of the same shape, without (0) and with the record append of each received message,
+// before (1) or, as the session does, after (2) the window is told.
 void BM_SameShapeRoundTrip(benchmark::State& state)
 {
     CSameShapeRoundTrip::Options options;
     const char* pszDevice = std::getenv("JXKIVO_DEVICE");
     if (state.range(0) != 0)
         options.strRecordFolder = pszDevice ? pszDevice : "/tmp";
+    options.bAppendAfterHandOff = state.range(0) == 2;
     CSameShapeRoundTrip peers(options);
     if (!peers.Ready()) {
         state.SkipWithError("the reference did not start");
@@ -185,7 +187,7 @@ void BM_SameShapeRoundTrip(benchmark::State& state)
             break;
         }
 }
-BENCHMARK(BM_SameShapeRoundTrip)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_SameShapeRoundTrip)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_PlainTcpEchoRoundTrip(benchmark::State& state)
 {

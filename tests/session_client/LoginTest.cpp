@@ -194,6 +194,10 @@ TEST_F(LoginTest, BuddyMessagesTravelBothWaysAndAreRecordedWithEscapes)
         EXPECT_EQ(rec.m_nKind, BUDDY_KIND_RECEIVED);
         EXPECT_EQ(std::u16string(rec.m_pText), u"a<b&c \"q\" 'x'");
     }
+    // The record is written after the windows are told; the receive thread has written it by the time
+    // it tells them of the next message.
+    m_peer.Link(0)->Send(BuddyMessageFrame(nFriend, u"next"));
+    ASSERT_TRUE(m_pWindow->WaitFor(WM_SESSION_NEW_MESSAGE, nNew + 6));
     std::string strRecord = ReadFileBytes(ChatRecordPath(OWN_UIN, nFriend).GetBuffer());
     EXPECT_NE(strRecord.find("<s>a&lt;b&amp;c &quot;q&quot; &apos;x&apos;</s>"), std::string::npos)
         << strRecord;

@@ -180,6 +180,7 @@ TEST_F(ServiceEndToEndTest, BuddyMessagesTravelBetweenTwoLoggedInClients)
         EXPECT_EQ(rec.m_nPeerUin, 20001u);
         EXPECT_EQ(std::u16string(rec.m_pText), strText);
     }
+    FlushChatRecord(20002, 20001); // as the record viewer does before it reads
     std::string strRecord = ReadFileBytes(ChatRecordPath(20002, 20001).GetBuffer());
     EXPECT_NE(strRecord.find("&lt;乙&gt; &amp; &quot;再见&quot;"), std::string::npos) << strRecord;
 

@@ -149,25 +149,71 @@ TEST(ChatRecord, ASoundRecordReadsTheSameAsThroughTheWholeFileReader)
     EXPECT_EQ(EntryTexts(OpenChatRecord(9, 2, &nDamaged)).size(), 0u); // no record yet
 }
 
-TEST(ChatRecord, ConcurrentAppendsLoseNothing)
+// The receive thread queues and flushes while the window thread appends: nothing is lost, and each
+// thread's entries stay in the order it gave them.
+TEST(ChatRecord, ConcurrentAppendsLoseNothingAndKeepEachThreadsOrder)
 {
     const int kPerThread = 200;
-    auto writer = [](WCHAR chDirection) {
-        for (int i = 0; i < kPerThread; ++i) {
-            WCHAR szText[32];
-            swprintf(szText, 32, u"%c%d", chDirection, i);
-            AppendChatRecord(30001, 40001, BuildChatRecordEntry(chDirection, szText, Time()).GetBuffer());
-        }
+    auto text = [](WCHAR chDirection, int i) {
+        WCHAR szText[32];
+        swprintf(szText, 32, u"%c%d", chDirection, i);
+        return std::u16string(szText);
     };
-    std::thread first(writer, u'f');
-    std::thread second(writer, u's');
-    first.join();
-    second.join();
+    std::thread receive([&] {
+        for (int i = 0; i < kPerThread; ++i) {
+            QueueChatRecordEntry(30001, 40001,
+                                 BuildChatRecordEntry(u'f', text(u'f', i).c_str(), Time()).GetBuffer());
+            if (i % 3 != 0) // now and then two entries go in one write
+                EXPECT_EQ(FlushChatRecord(30001, 40001), 1);
+        }
+        EXPECT_EQ(FlushChatRecord(30001, 40001), 1);
+    });
+    std::thread window([&] {
+        for (int i = 0; i < kPerThread; ++i)
+            EXPECT_EQ(AppendChatRecord(30001, 40001,
+                                       BuildChatRecordEntry(u's', text(u's', i).c_str(), Time()).GetBuffer()),
+                      1);
+    });
+    receive.join();
+    window.join();
     XmlParseResult result;
     std::vector<std::u16string> vecTexts = ReadTexts(30001, 40001, &result);
     EXPECT_EQ(result.m_nError, XMLNODE_ERROR_NONE);
-    EXPECT_EQ(vecTexts.size(), 2u * kPerThread);
+    ASSERT_EQ(vecTexts.size(), 2u * kPerThread);
+    int nNext[2] = {0, 0};
+    for (const std::u16string& str : vecTexts) {
+        int& n = nNext[str[0] == u'f' ? 0 : 1];
+        EXPECT_EQ(str, text(str[0], n));
+        ++n;
+    }
     EXPECT_EQ(CountOf(ReadDeviceFile(ChatRecordPath(30001, 40001).GetBuffer()), "</R>\n"), 1);
+}
+
+// A received message is queued before the windows hear of it and written after: a reply appended in
+// between, and the viewer reading in between, both find it in its place.
+TEST(ChatRecord, AQueuedEntryKeepsItsPlaceBeforeLaterAppendsAndReads)
+{
+    QueueChatRecordEntry(31001, 41001, BuildChatRecordEntry(u'f', u"ping", Time()).GetBuffer());
+    int nDamaged = -1;
+    EXPECT_EQ(EntryTexts(OpenChatRecord(31001, 41001, &nDamaged)), (std::vector<std::u16string>{u"ping"}));
+    EXPECT_EQ(FlushChatRecord(31001, 41001), 1); // nothing left to write
+
+    QueueChatRecordEntry(31001, 41001, BuildChatRecordEntry(u'f', u"ping 2", Time()).GetBuffer());
+    ASSERT_EQ(AppendChatRecord(31001, 41001, BuildChatRecordEntry(u's', u"pong", Time()).GetBuffer()), 1);
+    EXPECT_EQ(FlushChatRecord(31001, 41001), 1);
+    XmlParseResult result;
+    EXPECT_EQ(ReadTexts(31001, 41001, &result), (std::vector<std::u16string>{u"ping", u"ping 2", u"pong"}));
+    EXPECT_EQ(result.m_nError, XMLNODE_ERROR_NONE);
+}
+
+TEST(ChatRecord, AFailedWriteReportsToEveryEntryItCarried)
+{
+    // A folder where the record file should be: it cannot be opened as a file.
+    EnsureDeviceFolder(u"\\Disk\\JxKivo\\32001\\Record\\42001");
+    QueueChatRecordEntry(32001, 42001, BuildChatRecordEntry(u'f', u"lost", Time()).GetBuffer());
+    EXPECT_EQ(AppendChatRecord(32001, 42001, BuildChatRecordEntry(u's', u"lost too", Time()).GetBuffer()),
+              -1);
+    EXPECT_EQ(FlushChatRecord(32001, 42001), 1); // the failed entries are not written again later
 }
 
 struct ExpatTexts
