@@ -6,6 +6,8 @@
 #include <ctime>
 #include <vector>
 
+#include "jxplat/parker.h"
+
 namespace jxplat {
 namespace {
 
@@ -18,8 +20,17 @@ struct CClockState
     // Every thread in a timed TickWaitUntil, with its deadline; guarded by m_mutex.
     struct Waiter
     {
-        std::condition_variable_any* cv;
+        std::condition_variable_any* cv; // one of the two
+        CParker* parker;
         DWORD deadline;
+
+        void Wake() const
+        {
+            if (cv)
+                cv->notify_all();
+            else
+                parker->Unpark();
+        }
     };
     std::vector<Waiter> m_waiters;
 
@@ -62,7 +73,7 @@ struct CBothLocks
 void WakeAllLocked(CClockState& s)
 {
     for (auto& w : s.m_waiters)
-        w.cv->notify_all();
+        w.Wake();
 }
 
 bool WaitImpl(std::condition_variable_any& cv, std::unique_lock<std::mutex>& lock, DWORD deadline,
@@ -76,7 +87,7 @@ bool WaitImpl(std::condition_variable_any& cv, std::unique_lock<std::mutex>& loc
     std::unique_lock<std::mutex> clockLock(s.m_mutex);
     if (deadline != kNoDeadline && TickReached(deadline))
         return false;
-    s.m_waiters.push_back({&cv, deadline});
+    s.m_waiters.push_back({&cv, nullptr, deadline});
     CBothLocks both{lock, clockLock};
     if (s.m_bManual.load() || deadline == kNoDeadline) {
         if (bLimited)
@@ -92,6 +103,36 @@ bool WaitImpl(std::condition_variable_any& cv, std::unique_lock<std::mutex>& loc
     }
     auto it = std::find_if(s.m_waiters.begin(), s.m_waiters.end(),
                            [&](const CClockState::Waiter& w) { return w.cv == &cv; });
+    if (it != s.m_waiters.end())
+        s.m_waiters.erase(it);
+    return !(deadline != kNoDeadline && TickReached(deadline));
+}
+
+bool ParkImpl(CParker& parker, DWORD deadline, std::chrono::milliseconds realLimit, bool bLimited)
+{
+    constexpr std::chrono::milliseconds kForever(-1);
+    if (deadline == kNoDeadline && !bLimited) {
+        parker.Park(kForever);
+        return true;
+    }
+    CClockState& s = State();
+    std::chrono::milliseconds timeout = bLimited ? realLimit : kForever;
+    {
+        std::lock_guard<std::mutex> clockLock(s.m_mutex);
+        if (deadline != kNoDeadline && TickReached(deadline))
+            return false;
+        s.m_waiters.push_back({nullptr, &parker, deadline});
+        // On the manual clock TickAdvance unparks; a switch of clocks after this unparks too.
+        if (!s.m_bManual.load() && deadline != kNoDeadline) {
+            auto remaining = std::chrono::milliseconds((int32_t)(deadline - RealTick()));
+            timeout = bLimited ? std::min(remaining, realLimit) : remaining;
+        }
+    }
+    if (timeout == kForever || timeout.count() > 0)
+        parker.Park(timeout);
+    std::lock_guard<std::mutex> clockLock(s.m_mutex);
+    auto it = std::find_if(s.m_waiters.begin(), s.m_waiters.end(),
+                           [&](const CClockState::Waiter& w) { return w.parker == &parker; });
     if (it != s.m_waiters.end())
         s.m_waiters.erase(it);
     return !(deadline != kNoDeadline && TickReached(deadline));
@@ -138,7 +179,7 @@ void TickAdvance(DWORD ms)
     s.m_dwManualNow.store(now);
     for (auto& w : s.m_waiters)
         if (w.deadline != kNoDeadline && (int32_t)(now - w.deadline) >= 0)
-            w.cv->notify_all();
+            w.Wake();
 }
 
 void TickSetSleepAdvances(bool on)
@@ -185,6 +226,16 @@ bool TickWaitUntil(std::condition_variable_any& cv, std::unique_lock<std::mutex>
                    std::chrono::milliseconds realLimit)
 {
     return WaitImpl(cv, lock, deadline, realLimit, true);
+}
+
+bool TickParkUntil(CParker& parker, DWORD deadline)
+{
+    return ParkImpl(parker, deadline, std::chrono::milliseconds(0), false);
+}
+
+bool TickParkUntil(CParker& parker, DWORD deadline, std::chrono::milliseconds realLimit)
+{
+    return ParkImpl(parker, deadline, realLimit, true);
 }
 
 void WallClockSetManual(int64_t unixMs)

@@ -1,6 +1,5 @@
 // Waits, events, mutexes, semaphores, critical sections, Sleep and CloseHandle.
 #include <algorithm>
-#include <condition_variable>
 #include <mutex>
 #include <sched.h>
 #include <time.h>
@@ -9,6 +8,7 @@
 #include "KernelThreadState.h"
 #include "SyncObjects.h"
 #include "jxplat/clock.h"
+#include "jxplat/parker.h"
 #include "winbase.h"
 
 namespace jxplat {
@@ -21,10 +21,11 @@ struct CWaitState
     std::vector<CWaitableObject*> m_pulsed;
 };
 
-// One thread blocked in a wait; lives on its stack.
+// One thread blocked in a wait; lives on its stack. It parks without holding the wait lock, and is
+// unparked under that lock, while it is still registered with the objects it waits on.
 struct CWaiter : CWaitState
 {
-    std::condition_variable_any m_cv;
+    CParker m_parker;
 };
 
 std::mutex& WaitLock()
@@ -36,14 +37,14 @@ std::mutex& WaitLock()
 void NotifyWaiters(CWaitableObject* obj)
 {
     for (CWaiter* w : obj->m_waiters)
-        w->m_cv.notify_all();
+        w->m_parker.Unpark();
 }
 
 void PulseWaiters(CWaitableObject* obj, bool all)
 {
     for (CWaiter* w : obj->m_waiters) {
         w->m_pulsed.push_back(obj);
-        w->m_cv.notify_all();
+        w->m_parker.Unpark();
         if (!all)
             break;
     }
@@ -133,13 +134,14 @@ DWORD WaitForObjects(const std::vector<std::shared_ptr<CWaitableObject>>& object
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
     }
-    std::vector<CWaitableObject*> distinct;
+    CWaitableObject* distinct[MAXIMUM_WAIT_OBJECTS];
+    size_t nDistinct = 0;
     for (auto& obj : objects) {
-        if (std::find(distinct.begin(), distinct.end(), obj.get()) == distinct.end())
-            distinct.push_back(obj.get());
+        if (std::find(distinct, distinct + nDistinct, obj.get()) == distinct + nDistinct)
+            distinct[nDistinct++] = obj.get();
     }
     // As on the platform, a wait for all may not name one object twice.
-    if (waitAll && distinct.size() != objects.size()) {
+    if (waitAll && nDistinct != objects.size()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return WAIT_FAILED;
     }
@@ -157,24 +159,31 @@ DWORD WaitForObjects(const std::vector<std::shared_ptr<CWaitableObject>>& object
     w.m_dwTid = tid;
     DWORD deadline = TickDeadline(milliseconds);
     bool polled = std::any_of(objects.begin(), objects.end(), [](auto& o) { return o->IsPolled(); });
+    auto tryNow = [&] { return waitAll ? TryAll(w, objects, &result) : TryAny(w, objects, &result); };
 
     std::unique_lock<std::mutex> lock(WaitLock());
-    for (CWaitableObject* obj : distinct)
-        obj->m_waiters.push_back(&w);
+    // Most waits (an owned-by-nobody mutex, a set event) are satisfied at once and need no waiter.
+    if (tryNow())
+        return result;
+    for (size_t i = 0; i < nDistinct; ++i)
+        distinct[i]->m_waiters.push_back(&w);
     for (;;) {
-        if (waitAll ? TryAll(w, objects, &result) : TryAny(w, objects, &result))
-            break;
         if (TickReached(deadline)) {
             result = WAIT_TIMEOUT;
             break;
         }
+        // A change made while the lock is free unparks w, and the wake is kept until it parks.
+        lock.unlock();
         if (polled)
-            TickWaitUntil(w.m_cv, lock, deadline, kPollPeriod);
+            TickParkUntil(w.m_parker, deadline, kPollPeriod);
         else
-            TickWaitUntil(w.m_cv, lock, deadline);
+            TickParkUntil(w.m_parker, deadline);
+        lock.lock();
+        if (tryNow())
+            break;
     }
-    for (CWaitableObject* obj : distinct) {
-        auto& list = obj->m_waiters;
+    for (size_t i = 0; i < nDistinct; ++i) {
+        auto& list = distinct[i]->m_waiters;
         list.erase(std::find(list.begin(), list.end(), &w));
     }
     return result;
@@ -504,10 +513,8 @@ void WINAPI Sleep(DWORD dwMilliseconds)
             TickAdvance((DWORD)left);
         return;
     }
-    std::mutex m;
-    std::condition_variable_any cv;
-    std::unique_lock<std::mutex> lock(m);
-    while (TickWaitUntil(cv, lock, deadline)) {
+    CParker parker; // only the clock wakes it, under the clock's lock
+    while (TickParkUntil(parker, deadline)) {
     }
 }
 

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <thread>
+#include <vector>
 
 #include "jxplat/clock.h"
 #include "jxplat/thread.h"
@@ -494,6 +495,55 @@ TEST(Waits, ThreadAndEventTogetherReportWhichEnded)
     EXPECT_EQ(WaitForMultipleObjects(2, both, FALSE, INFINITE), WAIT_OBJECT_0 + 1);
     CloseHandle(worker);
     CloseHandle(stop);
+}
+
+// Two threads hand a turn back and forth, with waits that block and waits that find the event already
+// set, INFINITE and timed; a wake lost between the check and the sleep hangs this test.
+TEST(Waits, EventHandOffsBackAndForthLoseNoWake)
+{
+    struct Case
+    {
+        DWORD dwTimeout;
+    } cases[] = {{INFINITE}, {60000}};
+    for (const Case& c : cases) {
+        HANDLE ping = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        HANDLE pong = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        constexpr int kTurns = 20000;
+        std::thread peer([&] {
+            for (int i = 0; i < kTurns; ++i) {
+                ASSERT_EQ(WaitForSingleObject(ping, c.dwTimeout), WAIT_OBJECT_0);
+                SetEvent(pong);
+            }
+        });
+        for (int i = 0; i < kTurns; ++i) {
+            SetEvent(ping);
+            ASSERT_EQ(WaitForSingleObject(pong, c.dwTimeout), WAIT_OBJECT_0) << i;
+        }
+        peer.join();
+        EXPECT_EQ(WaitForSingleObject(ping, 0), (DWORD)WAIT_TIMEOUT); // each set was taken once
+        CloseHandle(ping);
+        CloseHandle(pong);
+    }
+}
+
+TEST(Mutexes, ContendedOwnershipExcludesAndWakesEveryWaiter)
+{
+    HANDLE mutex = CreateMutexW(nullptr, FALSE, nullptr);
+    int nCount = 0; // guarded by mutex
+    constexpr int kThreads = 4, kRounds = 5000;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                ASSERT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_OBJECT_0);
+                ++nCount;
+                ReleaseMutex(mutex);
+            }
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(nCount, kThreads * kRounds);
+    CloseHandle(mutex);
 }
 
 } // namespace

@@ -44,6 +44,12 @@ bool TickWaitUntil(std::condition_variable_any& cv, std::unique_lock<std::mutex>
 bool TickWaitUntil(std::condition_variable_any& cv, std::unique_lock<std::mutex>& lock, DWORD deadline,
                    std::chrono::milliseconds realLimit);
 
+class CParker;
+// The same for a thread that parks instead (jxplat/parker.h), holding no lock: whoever changes its
+// condition unparks it. The clock unparks it when its deadline is reached on the manual clock.
+bool TickParkUntil(CParker& parker, DWORD deadline);
+bool TickParkUntil(CParker& parker, DWORD deadline, std::chrono::milliseconds realLimit);
+
 // Manual clock only, off by default: when on, Sleep(n) does not wait for TickAdvance but moves the clock
 // on to its own end at once (as if the time had passed), waking the waits that fall due. For tests that
 // drive code which polls with short sleeps (Sleep(1) until a window exists) on the manual clock.

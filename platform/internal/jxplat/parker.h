@@ -1,0 +1,31 @@
+// A thread's own wake-up word, for waits that need no condition variable: the waiter registers its
+// parker wherever a change should wake it (under that change's lock), releases the lock and parks; the
+// changer unparks it under the same lock. A wake given before the park is kept, so none is lost.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+
+namespace jxplat {
+
+class CParker
+{
+public:
+    // Sleeps until unparked or until timeout passes (a negative timeout: no limit); consumes the wake.
+    // May return early without a wake: callers re-check their condition in a loop.
+    void Park(std::chrono::milliseconds timeout);
+    // From any thread, while the parker's owner cannot have gone (under the lock it registered under).
+    void Unpark();
+
+private:
+    enum : uint32_t
+    {
+        kIdle = 0,
+        kWoken = 1,
+        kParked = 2
+    };
+    std::atomic<uint32_t> m_nState{kIdle};
+};
+
+} // namespace jxplat
