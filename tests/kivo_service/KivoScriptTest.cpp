@@ -33,15 +33,26 @@ protected:
     CRawKivoClient m_client;
 };
 
+// The second part is held until the test lets it go, so the cut is seen however late the reads run.
 TEST_F(KivoScriptTest, SplitWritesTheFrameInTwoPartsAtTheByte)
 {
     for (uint32_t nAt : {1u, 3u, 14u, 30u}) {
-        m_service.Script(KIVO_CMD_GET_TEAM_LIST, KivoAction::Split(nAt).Times(1));
+        SCOPED_TRACE(nAt);
+        m_service.Script(KIVO_CMD_GET_TEAM_LIST, KivoAction::SplitHeld(nAt).Times(1));
         ASSERT_TRUE(m_client.Send(KIVO_CMD_GET_TEAM_LIST, kTeamListRequest));
-        auto reads = Receives();
-        ASSERT_EQ(2u, reads.size()) << nAt;
-        EXPECT_EQ(nAt, reads[0].size());
-        EXPECT_EQ(0x03, reads[1].back());
+        const RawBytes head = m_client.RecvSome(5000);
+        ASSERT_EQ(nAt, head.size());
+        EXPECT_EQ(0x02, head[0]);
+        EXPECT_TRUE(Receives(50).empty()) << "nothing follows until the second part is let go";
+        m_service.ReleaseHeld();
+        RawBytes frame = head;
+        while (frame.size() < 3 || frame.size() < GetU16(frame, 1)) {
+            const RawBytes more = m_client.RecvSome(5000);
+            ASSERT_FALSE(more.empty());
+            frame.insert(frame.end(), more.begin(), more.end());
+        }
+        EXPECT_EQ(GetU16(frame, 1), frame.size()) << "one whole frame, nothing behind it";
+        EXPECT_EQ(0x03, frame.back());
     }
 }
 

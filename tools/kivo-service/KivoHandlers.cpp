@@ -215,6 +215,8 @@ void CKivoServiceImpl::ShapeAndSend(RequestContext& ctx, const KivoAction* pActi
 {
     Connection& conn = *ctx.m_pConn;
     uint32_t nDelay = 0, nSplit = 0;
+    const bool bHoldTail = pAction && pAction->m_kind == KivoActionKind::SplitHeld;
+    const SplitTail tail = bHoldTail ? SplitTail::Held : SplitTail::AfterGap;
     bool bClose = false;
     std::vector<Bytes> frames;
     if (pAction && pAction->m_kind == KivoActionKind::Coalesce && conn.m_nCoalesceLeft == 0 &&
@@ -238,7 +240,7 @@ void CKivoServiceImpl::ShapeAndSend(RequestContext& ctx, const KivoAction* pActi
     if (pAction) {
         if (pAction->m_kind == KivoActionKind::Delay)
             nDelay = pAction->m_nValue;
-        else if (pAction->m_kind == KivoActionKind::Split)
+        else if (pAction->m_kind == KivoActionKind::Split || pAction->m_kind == KivoActionKind::SplitHeld)
             nSplit = pAction->m_nValue;
         else if (pAction->m_kind == KivoActionKind::Close)
             bClose = true;
@@ -250,7 +252,7 @@ void CKivoServiceImpl::ShapeAndSend(RequestContext& ctx, const KivoAction* pActi
             Note("split after byte " + std::to_string(nSplit));
     }
     for (auto& frame : frames)
-        Enqueue(conn, std::move(frame), nDelay, nSplit);
+        Enqueue(conn, std::move(frame), nDelay, nSplit, tail);
     if (bClose) {
         Note("connection closed by script");
         CloseAfterQueued(conn, AfterWrite::Close);

@@ -248,7 +248,8 @@ void CKivoServiceImpl::EnqueueChunk(Connection& conn, Bytes data, KivoTime due, 
     Wake();
 }
 
-void CKivoServiceImpl::Enqueue(Connection& conn, Bytes frame, uint32_t nDelayMs, uint32_t nSplitAt)
+void CKivoServiceImpl::Enqueue(Connection& conn, Bytes frame, uint32_t nDelayMs, uint32_t nSplitAt,
+                               SplitTail tail)
 {
     if (conn.m_nCoalesceLeft > 0) {
         conn.m_coalesced.insert(conn.m_coalesced.end(), frame.begin(), frame.end());
@@ -261,13 +262,23 @@ void CKivoServiceImpl::Enqueue(Connection& conn, Bytes frame, uint32_t nDelayMs,
     }
     KivoTime due = KivoClock::now() + std::chrono::milliseconds(nDelayMs);
     if (nSplitAt > 0 && nSplitAt < frame.size()) {
-        Bytes tail(frame.begin() + nSplitAt, frame.end());
+        Bytes rest(frame.begin() + nSplitAt, frame.end());
         frame.resize(nSplitAt);
         EnqueueChunk(conn, std::move(frame), due);
-        EnqueueChunk(conn, std::move(tail), due + SPLIT_GAP);
+        EnqueueChunk(conn, std::move(rest), tail == SplitTail::Held ? KivoTime::max() : due + SPLIT_GAP);
         return;
     }
     EnqueueChunk(conn, std::move(frame), due);
+}
+
+void CKivoServiceImpl::ReleaseHeld()
+{
+    const KivoTime now = KivoClock::now();
+    for (auto& [id, pConn] : m_conns)
+        for (OutChunk& chunk : pConn->m_out)
+            if (chunk.m_due == KivoTime::max())
+                chunk.m_due = now;
+    Wake();
 }
 
 void CKivoServiceImpl::CloseAfterQueued(Connection& conn, AfterWrite how)

@@ -34,6 +34,10 @@ KivoAction KivoAction::Split(uint32_t nAfterByte)
 {
     return Make(KivoActionKind::Split, nAfterByte);
 }
+KivoAction KivoAction::SplitHeld(uint32_t nAfterByte)
+{
+    return Make(KivoActionKind::SplitHeld, nAfterByte);
+}
 KivoAction KivoAction::Coalesce(uint32_t nFrames)
 {
     return Make(KivoActionKind::Coalesce, nFrames);
@@ -199,6 +203,12 @@ void CKivoService::ClearScripts()
 {
     std::lock_guard<std::mutex> guard(m_pImpl->m_lock);
     m_pImpl->m_scripts.clear();
+}
+
+void CKivoService::ReleaseHeld()
+{
+    std::lock_guard<std::mutex> guard(m_pImpl->m_lock);
+    m_pImpl->ReleaseHeld();
 }
 
 bool CKivoService::SetEndpointMode(size_t nEndpoint, KivoEndpointMode mode)

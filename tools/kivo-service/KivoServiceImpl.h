@@ -138,7 +138,15 @@ public:
     void Reply(RequestContext& ctx, uint16_t nCommand, uint8_t nStatus, const Bytes& body,
                bool bEncipher = true);
     void Push(Connection& conn, uint16_t nCommand, uint8_t nStatus, const Bytes& body, bool bEncipher = true);
-    void Enqueue(Connection& conn, Bytes frame, uint32_t nDelayMs = 0, uint32_t nSplitAt = 0);
+    // When the second part of a split frame leaves.
+    enum class SplitTail
+    {
+        AfterGap,
+        Held // until ReleaseHeld
+    };
+    void Enqueue(Connection& conn, Bytes frame, uint32_t nDelayMs = 0, uint32_t nSplitAt = 0,
+                 SplitTail tail = SplitTail::AfterGap);
+    void ReleaseHeld();
     void EnqueueChunk(Connection& conn, Bytes data, KivoTime due, AfterWrite after = AfterWrite::Nothing);
     void CloseAfterQueued(Connection& conn, AfterWrite how);
     void Kill(Connection& conn, bool bReset);

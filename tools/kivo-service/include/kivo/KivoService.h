@@ -63,6 +63,7 @@ enum class KivoActionKind
     Delay,       // the replies leave after m_nValue ms
     Drop,        // the request is ignored: no effect, no reply
     Split,       // each reply frame is written in two parts, cut after byte m_nValue, 20 ms apart
+    SplitHeld,   // as Split, but each second part waits for ReleaseHeld (so a reader sees the cut)
     Coalesce,    // this reply and the next m_nValue - 1 frames to the connection go in one write
     BadEndByte,  // each reply frame ends with 0x02 instead of 0x03
     ShortLength, // each reply frame's length field holds m_nValue (below 15)
@@ -89,6 +90,7 @@ struct KivoAction
     static KivoAction Delay(uint32_t nMs);
     static KivoAction Drop();
     static KivoAction Split(uint32_t nAfterByte);
+    static KivoAction SplitHeld(uint32_t nAfterByte);
     static KivoAction Coalesce(uint32_t nFrames);
     static KivoAction BadEndByte();
     static KivoAction ShortLength(uint32_t nLength = 10);
@@ -176,6 +178,8 @@ public:
     // Scripts are kept per command, in order; the first whose account matches (0: any) decides.
     void Script(uint16_t nCommand, const KivoAction& action, uint32_t nUin = 0);
     void ClearScripts();
+    // Sends what SplitHeld holds back, in order, with whatever was queued behind it.
+    void ReleaseHeld();
     // False when an endpoint that was shut cannot listen on its port again.
     bool SetEndpointMode(size_t nEndpoint, KivoEndpointMode mode);
     void SetGatewayMode(KivoGatewayMode mode);
