@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -204,6 +205,8 @@ bool CHarness::WaitIdle(DWORD timeoutMs)
 {
     if (!IsRunning())
         return true;
+    if (m_bStuck)
+        timeoutMs = std::min<DWORD>(timeoutMs, 1000);
     bool idle = WaitUntil(
         [this] {
             if (!IsRunning())
@@ -211,6 +214,7 @@ bool CHarness::WaitIdle(DWORD timeoutMs)
             return m_quietCheck ? m_quietCheck() : jxplat::IsThreadIdle(m_pProgram->dwThreadId);
         },
         timeoutMs);
+    m_bStuck = !idle;
     if (!idle)
         ADD_FAILURE() << "the program's thread did not become idle within " << timeoutMs
                       << " ms (it runs, or waits on something other than its messages); the screen: "

@@ -66,9 +66,9 @@ protected:
     // Starts JxKivo's WinMain with a fresh application object and waits until the form is painted.
     void StartClient();
     // Waits (real time, the program thread quiet at the end) until the screen drew text.
-    ::testing::AssertionResult WaitForText(std::u16string_view text, DWORD dwMs = 5000);
+    ::testing::AssertionResult WaitForText(std::u16string_view text, DWORD dwMs = jxtest::kPatienceMs);
     // The same for a line that holds part.
-    ::testing::AssertionResult WaitForTextPart(std::u16string_view part, DWORD dwMs = 5000);
+    ::testing::AssertionResult WaitForTextPart(std::u16string_view part, DWORD dwMs = jxtest::kPatienceMs);
     // Types the account and the password into the empty form and taps "登录".
     void TypeAndLogin(std::u16string_view account, std::u16string_view password);
     void TapBoxButton(int nButtons, int i)

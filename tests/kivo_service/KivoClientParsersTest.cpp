@@ -30,11 +30,13 @@ protected:
 
     void TearDown() override { FreeProtocolContext(m_pContext); }
 
-    // The kinds of the events in what arrives until the line is quiet for a moment.
+    // The kinds of the events in what arrives until the line is quiet for a moment (the first bytes
+    // may be late on a loaded machine).
     std::vector<WORD> Events(int nQuietMs = 150)
     {
         RawBytes bytes;
-        for (RawBytes more; !(more = m_client.RecvSome(nQuietMs)).empty();)
+        for (RawBytes more = m_client.RecvSome(kRawPatienceMs); !more.empty();
+             more = m_client.RecvSome(nQuietMs))
             bytes.insert(bytes.end(), more.begin(), more.end());
         std::vector<WORD> kinds;
         size_t nPos = 0;

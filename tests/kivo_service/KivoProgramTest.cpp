@@ -57,7 +57,7 @@ public:
     }
 
     // Reads stdout until the text shows up or the time is over.
-    bool WaitForOutput(const std::string& strText, int nTimeoutMs = 5000)
+    bool WaitForOutput(const std::string& strText, int nTimeoutMs = kRawPatienceMs)
     {
         for (int nWaited = 0; m_strOut.find(strText) == std::string::npos; nWaited += 20) {
             if (nWaited > nTimeoutMs)

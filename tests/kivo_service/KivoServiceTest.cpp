@@ -199,7 +199,7 @@ TEST_F(KivoServiceTest, RequestsSplitAtEveryByteAreReassembledAndBadFramesSkippe
 
     // A length below 15 leaves nothing to find the next frame by: the connection is closed.
     ASSERT_TRUE(client.SendBytes({0x02, 0x00, 0x05, 0, 0}));
-    EXPECT_TRUE(client.WaitClosed(3000));
+    EXPECT_TRUE(client.WaitClosed(kRawPatienceMs));
     EXPECT_TRUE(m_service.RequestLog().back().m_bBad);
 }
 
@@ -421,7 +421,7 @@ TEST_F(KivoServiceTest, LoginElsewhereForcesTheFirstConnectionOffline)
     RawFrame frame;
     ASSERT_TRUE(first.ReadCommand(KIVO_CMD_FORCE_OFFLINE, &frame));
     EXPECT_EQ(15, frame.m_nLength);
-    EXPECT_TRUE(first.WaitClosed(3000));
+    EXPECT_TRUE(first.WaitClosed(kRawPatienceMs));
     EXPECT_TRUE(m_service.IsLoggedIn(20001));
 }
 

@@ -9,6 +9,9 @@
 
 using RawBytes = std::vector<uint8_t>;
 
+// How long a read waits for what must come: only a stuck service runs it out.
+constexpr int kRawPatienceMs = 60000;
+
 struct RawFrame
 {
     uint16_t m_nLength = 0;
@@ -41,9 +44,9 @@ public:
     bool Send(uint16_t nCommand, const RawBytes& body, bool bEncipher = true);
     bool SendBytes(const RawBytes& bytes);
     // The next whole frame; false when none arrives within the time.
-    bool Read(RawFrame* pFrame, int nTimeoutMs = 3000);
+    bool Read(RawFrame* pFrame, int nTimeoutMs = kRawPatienceMs);
     // Reads frames until one of the command arrives (others are kept for later reads).
-    bool ReadCommand(uint16_t nCommand, RawFrame* pFrame, int nTimeoutMs = 3000);
+    bool ReadCommand(uint16_t nCommand, RawFrame* pFrame, int nTimeoutMs = kRawPatienceMs);
     // One recv of whatever is there; empty on time-out, "eof" sets *pbClosed.
     RawBytes RecvSome(int nTimeoutMs, bool* pbClosed = nullptr);
     bool WaitClosed(int nTimeoutMs);

@@ -32,7 +32,7 @@ class CCollector
 {
 public:
     void Add(Delivered d);
-    bool WaitFor(size_t n, int ms = 5000);
+    bool WaitFor(size_t n, int ms = 60000); // only a stuck peer runs it out
     std::vector<Delivered> Items();
 
     static void OnResult(LPVOID pUserData, DWORD dwSequence, DWORD dwResult, const BYTE* pData, DWORD cbData);

@@ -63,7 +63,7 @@ class CRecordingClient : public CTvnClient
 public:
     using CTvnClient::AGetDetailSignalQualityInfo;
 
-    bool WaitFor(size_t n, int ms = 5000)
+    bool WaitFor(size_t n, int ms = 60000) // only a stuck peer runs it out
     {
         std::unique_lock<std::mutex> lock(m_lock);
         return m_cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return m_calls.size() >= n; });

@@ -17,6 +17,11 @@
 
 namespace jxtest {
 
+// How long a wait for a state gives the program: far longer than any load makes a healthy program
+// take (a test on one busy CPU beside fifteen others), so a wait that runs out means a program that is
+// stuck, never a slow machine. Waits for something that must not happen pass their own short bound.
+constexpr DWORD kPatienceMs = 60000;
+
 // A picture of the screen or a part of it: 0x00RRGGBB pixels, row-major, no padding.
 struct ScreenImage
 {
@@ -166,20 +171,21 @@ public:
     bool IsRunning() const;
     DWORD ProgramThreadId() const;
     // Waits (real time) for the program to end; its exit code goes to *exitCode.
-    bool WaitExit(int* exitCode = nullptr, DWORD timeoutMs = 5000);
+    bool WaitExit(int* exitCode = nullptr, DWORD timeoutMs = kPatienceMs);
     // Posts WM_QUIT to the program's thread and waits for it to end.
-    bool Stop(int* exitCode = nullptr, DWORD timeoutMs = 5000);
+    bool Stop(int* exitCode = nullptr, DWORD timeoutMs = kPatienceMs);
 
     // Waits (real time at most timeoutMs) until the program's thread waits for messages with nothing
-    // to do, or has ended. False on time-out.
-    bool WaitIdle(DWORD timeoutMs = 5000);
+    // to do, or has ended. False on time-out; after a wait has run out, the next ones give up after
+    // a second until one succeeds, so a stuck program fails its test once instead of at every input.
+    bool WaitIdle(DWORD timeoutMs = kPatienceMs);
     // While set, WaitIdle (and every input and clock step) waits for quiet until the program has ended;
     // for programs whose thread blocks on another thread that owns the windows (popups on threads of
     // their own). An empty function restores the program thread's quiet.
     void SetQuietCheck(std::function<bool()> quiet) { m_quietCheck = std::move(quiet); }
-    bool WaitThreadIdle(DWORD threadId, DWORD timeoutMs = 5000);
+    bool WaitThreadIdle(DWORD threadId, DWORD timeoutMs = kPatienceMs);
     // Waits (real time) until pred holds, checking it every millisecond.
-    static bool WaitUntil(const std::function<bool()>& pred, DWORD timeoutMs = 5000);
+    static bool WaitUntil(const std::function<bool()>& pred, DWORD timeoutMs = kPatienceMs);
 
     // Input; each waits for quiet after every event it injects.
     void Down(int x, int y);
@@ -210,6 +216,7 @@ private:
     DWORD m_dwClockStep = 10;
     bool m_bManualClock = false;
     std::function<bool()> m_quietCheck;
+    bool m_bStuck = false; // a wait for quiet has run out
     int m_nLastX = 0;
     int m_nLastY = 0;
 };
