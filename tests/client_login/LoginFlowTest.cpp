@@ -108,7 +108,8 @@ TEST_F(LoginTest, SilenceAfterThePreloginEndsInTheTimeOut)
 
 TEST_F(LoginTest, CancelThenALateAcceptanceOpensNothing)
 {
-    service.Script(CMD_LOGIN, kivo::KivoAction::Delay(300).Times(1));
+    // The acceptance is held until the cancel has reached the service, however slow the machine.
+    service.Script(CMD_LOGIN, kivo::KivoAction::Hold().Times(1));
     StartClient();
     TypeAndLogin(u"10001", u"kivo10001");
     ASSERT_TRUE(service.WaitForRequest(CMD_LOGIN));
@@ -116,6 +117,7 @@ TEST_F(LoginTest, CancelThenALateAcceptanceOpensNothing)
     harness.Tap(TOOLBAR_LEFT_X, TOOLBAR_Y); // "取消"
     EXPECT_FALSE(WindowShown(u"JxKivoLoginProgress"));
     EXPECT_TRUE(service.WaitForRequest(CMD_LOGOUT));
+    service.ReleaseHeld();
     // The acceptance leaves the service after the cancel: a while of real time in which nothing may
     // come of it (this wait can only miss a fault, never make one).
     CHarness::WaitUntil([] { return false; }, 600);

@@ -60,9 +60,11 @@ TEST_F(KivoGatewayTest, SplitStatusLineArrivesInTwoParts)
     ASSERT_TRUE(client.Connect(m_service.GatewayPort()));
     std::string strRequest = "CONNECT   " + Target() + "   HTTP/1.1\r\nUser-Agent:JxKivo\r\n\r\n";
     ASSERT_TRUE(client.SendBytes(RawBytes(strRequest.begin(), strRequest.end())));
-    RawBytes first = client.RecvSome(2000);
+    RawBytes first = client.RecvSome(kRawPatienceMs);
     EXPECT_EQ("HTTP/1.1 2", std::string(first.begin(), first.end()));
-    RawBytes rest = client.RecvSome(2000);
+    EXPECT_TRUE(client.RecvSome(50).empty()) << "the rest waits to be let go";
+    m_service.ReleaseHeld();
+    RawBytes rest = client.RecvSome(kRawPatienceMs);
     EXPECT_EQ("00 Connection established\r\n\r\n", std::string(rest.begin(), rest.end()));
 }
 

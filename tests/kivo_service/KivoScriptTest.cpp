@@ -21,11 +21,12 @@ protected:
         LogIn(&m_client, 20001, "alpha1");
     }
 
-    // The bytes that come back for one team-list request, as separate receives.
-    std::vector<RawBytes> Receives(int nTimeoutMs = 300)
+    // The bytes that come back for one team-list request, as separate receives: the first may be late
+    // on a loaded machine; after it, a quiet spell ends the answer.
+    std::vector<RawBytes> Receives(int nQuietMs = 300)
     {
         std::vector<RawBytes> reads;
-        for (RawBytes b; !(b = m_client.RecvSome(nTimeoutMs)).empty();)
+        for (RawBytes b = m_client.RecvSome(kRawPatienceMs); !b.empty(); b = m_client.RecvSome(nQuietMs))
             reads.push_back(b);
         return reads;
     }
@@ -40,14 +41,14 @@ TEST_F(KivoScriptTest, SplitWritesTheFrameInTwoPartsAtTheByte)
         SCOPED_TRACE(nAt);
         m_service.Script(KIVO_CMD_GET_TEAM_LIST, KivoAction::SplitHeld(nAt).Times(1));
         ASSERT_TRUE(m_client.Send(KIVO_CMD_GET_TEAM_LIST, kTeamListRequest));
-        const RawBytes head = m_client.RecvSome(5000);
+        const RawBytes head = m_client.RecvSome(kRawPatienceMs);
         ASSERT_EQ(nAt, head.size());
         EXPECT_EQ(0x02, head[0]);
-        EXPECT_TRUE(Receives(50).empty()) << "nothing follows until the second part is let go";
+        EXPECT_TRUE(m_client.RecvSome(50).empty()) << "nothing follows until the second part is let go";
         m_service.ReleaseHeld();
         RawBytes frame = head;
         while (frame.size() < 3 || frame.size() < GetU16(frame, 1)) {
-            const RawBytes more = m_client.RecvSome(5000);
+            const RawBytes more = m_client.RecvSome(kRawPatienceMs);
             ASSERT_FALSE(more.empty());
             frame.insert(frame.end(), more.begin(), more.end());
         }
@@ -127,8 +128,11 @@ TEST_F(KivoScriptTest, DropDelayAndTimesShapeTheNextAnswers)
     EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(280));
 
     ASSERT_TRUE(m_client.Send(KIVO_CMD_GET_TEAM_LIST, kTeamListRequest));
-    EXPECT_TRUE(m_client.Read(&frame, 200));
+    EXPECT_TRUE(m_client.Read(&frame));
     EXPECT_EQ(3u, m_service.CountRequests(KIVO_CMD_GET_TEAM_LIST));
+    const std::vector<KivoLogEntry> log = m_service.RequestLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(std::string::npos, log.back().m_strSummary.find("delayed")) << "the delay was used up";
 }
 
 TEST_F(KivoScriptTest, ResetAndCloseEndTheConnectionTheirWay)
@@ -137,7 +141,7 @@ TEST_F(KivoScriptTest, ResetAndCloseEndTheConnectionTheirWay)
     ASSERT_TRUE(m_client.Send(KIVO_CMD_GET_TEAM_LIST, kTeamListRequest));
     char c;
     pollfd p{m_client.Fd(), POLLIN, 0};
-    ASSERT_EQ(1, poll(&p, 1, 2000));
+    ASSERT_EQ(1, poll(&p, 1, kRawPatienceMs));
     errno = 0;
     EXPECT_EQ(-1, recv(m_client.Fd(), &c, 1, 0));
     EXPECT_EQ(ECONNRESET, errno);
@@ -149,7 +153,7 @@ TEST_F(KivoScriptTest, ResetAndCloseEndTheConnectionTheirWay)
     RawFrame frame;
     EXPECT_TRUE(m_client.Read(&frame));
     EXPECT_EQ(KIVO_CMD_GET_TEAM_LIST, frame.m_nCommand);
-    EXPECT_TRUE(m_client.WaitClosed(3000));
+    EXPECT_TRUE(m_client.WaitClosed(kRawPatienceMs));
     EXPECT_FALSE(m_service.IsLoggedIn(20001));
 }
 
@@ -180,7 +184,7 @@ TEST_F(KivoScriptTest, EndpointClosesBeforeAByteOrRefusesTheConnection)
     m_service.SetEndpointMode(0, KivoEndpointMode::CloseAtOnce);
     CRawKivoClient other;
     ASSERT_TRUE(other.Connect(m_service.Port()));
-    EXPECT_TRUE(other.WaitClosed(2000));
+    EXPECT_TRUE(other.WaitClosed(kRawPatienceMs));
     ASSERT_TRUE(m_service.SetEndpointMode(0, KivoEndpointMode::Shut));
     EXPECT_FALSE(other.Connect(m_service.Port())) << "connecting to a shut endpoint is refused";
     ASSERT_TRUE(m_service.SetEndpointMode(0, KivoEndpointMode::Serve));
@@ -203,7 +207,7 @@ TEST_F(KivoScriptTest, ForceOfflineOnDemandAndPresenceChangesReachFriends)
 
     ASSERT_TRUE(m_service.ForceOffline(20002));
     ASSERT_TRUE(beta.ReadCommand(KIVO_CMD_FORCE_OFFLINE, &frame));
-    EXPECT_TRUE(beta.WaitClosed(3000));
+    EXPECT_TRUE(beta.WaitClosed(kRawPatienceMs));
     ASSERT_TRUE(m_client.ReadCommand(KIVO_CMD_FRIEND_STATUS, &frame));
     EXPECT_EQ(20, GetU16(frame.m_body, 4));
 

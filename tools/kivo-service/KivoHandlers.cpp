@@ -215,8 +215,7 @@ void CKivoServiceImpl::ShapeAndSend(RequestContext& ctx, const KivoAction* pActi
 {
     Connection& conn = *ctx.m_pConn;
     uint32_t nDelay = 0, nSplit = 0;
-    const bool bHoldTail = pAction && pAction->m_kind == KivoActionKind::SplitHeld;
-    const SplitTail tail = bHoldTail ? SplitTail::Held : SplitTail::AfterGap;
+    Hold hold = Hold::Nothing;
     bool bClose = false;
     std::vector<Bytes> frames;
     if (pAction && pAction->m_kind == KivoActionKind::Coalesce && conn.m_nCoalesceLeft == 0 &&
@@ -238,21 +237,36 @@ void CKivoServiceImpl::ShapeAndSend(RequestContext& ctx, const KivoAction* pActi
         }
     }
     if (pAction) {
-        if (pAction->m_kind == KivoActionKind::Delay)
+        switch (pAction->m_kind) {
+        case KivoActionKind::Delay:
             nDelay = pAction->m_nValue;
-        else if (pAction->m_kind == KivoActionKind::Split || pAction->m_kind == KivoActionKind::SplitHeld)
+            break;
+        case KivoActionKind::SplitHeld:
+            hold = Hold::SplitTail;
+            [[fallthrough]];
+        case KivoActionKind::Split:
             nSplit = pAction->m_nValue;
-        else if (pAction->m_kind == KivoActionKind::Close)
+            break;
+        case KivoActionKind::Hold:
+            hold = Hold::Whole;
+            break;
+        case KivoActionKind::Close:
             bClose = true;
+            break;
+        default:
+            break;
+        }
         if (IsBadFrameAction(pAction->m_kind))
             Note("bad frame by script");
         else if (nDelay)
             Note("delayed " + std::to_string(nDelay) + " ms");
         else if (nSplit)
             Note("split after byte " + std::to_string(nSplit));
+        else if (hold == Hold::Whole)
+            Note("held");
     }
     for (auto& frame : frames)
-        Enqueue(conn, std::move(frame), nDelay, nSplit, tail);
+        Enqueue(conn, std::move(frame), nDelay, nSplit, hold);
     if (bClose) {
         Note("connection closed by script");
         CloseAfterQueued(conn, AfterWrite::Close);

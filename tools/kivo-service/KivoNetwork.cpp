@@ -23,7 +23,6 @@ constexpr int POLL_SLICE_MS = 50;
 constexpr size_t MAX_FRAME = 32767;
 constexpr size_t MAX_CONNECT_REQUEST = 4096;
 constexpr auto SPLIT_GAP = std::chrono::milliseconds(20);
-constexpr auto STATUS_SPLIT_GAP = std::chrono::milliseconds(50);
 constexpr auto CLOSE_DRAIN = std::chrono::milliseconds(2000);
 
 void SetNonBlocking(int fd)
@@ -248,8 +247,7 @@ void CKivoServiceImpl::EnqueueChunk(Connection& conn, Bytes data, KivoTime due, 
     Wake();
 }
 
-void CKivoServiceImpl::Enqueue(Connection& conn, Bytes frame, uint32_t nDelayMs, uint32_t nSplitAt,
-                               SplitTail tail)
+void CKivoServiceImpl::Enqueue(Connection& conn, Bytes frame, uint32_t nDelayMs, uint32_t nSplitAt, Hold hold)
 {
     if (conn.m_nCoalesceLeft > 0) {
         conn.m_coalesced.insert(conn.m_coalesced.end(), frame.begin(), frame.end());
@@ -260,12 +258,13 @@ void CKivoServiceImpl::Enqueue(Connection& conn, Bytes frame, uint32_t nDelayMs,
         }
         return;
     }
-    KivoTime due = KivoClock::now() + std::chrono::milliseconds(nDelayMs);
+    KivoTime due =
+        hold == Hold::Whole ? KivoTime::max() : KivoClock::now() + std::chrono::milliseconds(nDelayMs);
     if (nSplitAt > 0 && nSplitAt < frame.size()) {
         Bytes rest(frame.begin() + nSplitAt, frame.end());
         frame.resize(nSplitAt);
         EnqueueChunk(conn, std::move(frame), due);
-        EnqueueChunk(conn, std::move(rest), tail == SplitTail::Held ? KivoTime::max() : due + SPLIT_GAP);
+        EnqueueChunk(conn, std::move(rest), hold != Hold::Nothing ? KivoTime::max() : due + SPLIT_GAP);
         return;
     }
     EnqueueChunk(conn, std::move(frame), due);
@@ -278,6 +277,9 @@ void CKivoServiceImpl::ReleaseHeld()
         for (OutChunk& chunk : pConn->m_out)
             if (chunk.m_due == KivoTime::max())
                 chunk.m_due = now;
+    for (auto& [id, pTunnel] : m_tunnels)
+        if (pTunnel->m_heldDue == KivoTime::max())
+            pTunnel->m_heldDue = now;
     Wake();
 }
 
@@ -696,7 +698,7 @@ void CKivoServiceImpl::AnswerConnect(Tunnel& tunnel)
             if (m_gatewayMode == KivoGatewayMode::SplitStatus) {
                 answer(strStatus.substr(0, 10), false, "200, status line split");
                 tunnel.m_heldStatus.assign(strStatus.begin() + 10, strStatus.end());
-                tunnel.m_heldDue = KivoClock::now() + STATUS_SPLIT_GAP;
+                tunnel.m_heldDue = KivoTime::max(); // until ReleaseHeld
             } else {
                 answer(strStatus, false, "200");
             }

@@ -34,6 +34,10 @@ KivoAction KivoAction::Split(uint32_t nAfterByte)
 {
     return Make(KivoActionKind::Split, nAfterByte);
 }
+KivoAction KivoAction::Hold()
+{
+    return Make(KivoActionKind::Hold);
+}
 KivoAction KivoAction::SplitHeld(uint32_t nAfterByte)
 {
     return Make(KivoActionKind::SplitHeld, nAfterByte);

@@ -138,14 +138,15 @@ public:
     void Reply(RequestContext& ctx, uint16_t nCommand, uint8_t nStatus, const Bytes& body,
                bool bEncipher = true);
     void Push(Connection& conn, uint16_t nCommand, uint8_t nStatus, const Bytes& body, bool bEncipher = true);
-    // When the second part of a split frame leaves.
-    enum class SplitTail
+    // What of a frame waits for ReleaseHeld.
+    enum class Hold
     {
-        AfterGap,
-        Held // until ReleaseHeld
+        Nothing,
+        SplitTail, // the second part of a split frame (else it follows the first after a gap)
+        Whole
     };
     void Enqueue(Connection& conn, Bytes frame, uint32_t nDelayMs = 0, uint32_t nSplitAt = 0,
-                 SplitTail tail = SplitTail::AfterGap);
+                 Hold hold = Hold::Nothing);
     void ReleaseHeld();
     void EnqueueChunk(Connection& conn, Bytes data, KivoTime due, AfterWrite after = AfterWrite::Nothing);
     void CloseAfterQueued(Connection& conn, AfterWrite how);

@@ -56,11 +56,15 @@ constexpr uint16_t KIVO_NOTICE_BUDDY_MESSAGE_10 = 10;
 
 constexpr uint32_t KIVO_SYSTEM_UIN = 10000;
 
+// How long the waits of tests on the service give a client by default.
+constexpr uint32_t KIVO_PATIENCE_MS = 60000;
+
 // What the service does with a request that a script matches (Script).
 enum class KivoActionKind
 {
     Reply,       // as usual
     Delay,       // the replies leave after m_nValue ms
+    Hold,        // the replies wait for ReleaseHeld (a reply that must come after something else)
     Drop,        // the request is ignored: no effect, no reply
     Split,       // each reply frame is written in two parts, cut after byte m_nValue, 20 ms apart
     SplitHeld,   // as Split, but each second part waits for ReleaseHeld (so a reader sees the cut)
@@ -88,6 +92,7 @@ struct KivoAction
 
     static KivoAction Reply();
     static KivoAction Delay(uint32_t nMs);
+    static KivoAction Hold();
     static KivoAction Drop();
     static KivoAction Split(uint32_t nAfterByte);
     static KivoAction SplitHeld(uint32_t nAfterByte);
@@ -120,7 +125,7 @@ enum class KivoGatewayMode
 {
     Established, // "HTTP/1.1 200 Connection established", then the tunnel
     Forbidden,   // "HTTP/1.1 403 Forbidden", then closed
-    SplitStatus, // the 200 status line in two writes ("HTTP/1.1 2" and the rest, 50 ms apart)
+    SplitStatus, // the 200 status line in two writes ("HTTP/1.1 2", and the rest on ReleaseHeld)
     Silent,      // reads the request and never answers
     Close        // closes without an answer
 };
@@ -178,7 +183,8 @@ public:
     // Scripts are kept per command, in order; the first whose account matches (0: any) decides.
     void Script(uint16_t nCommand, const KivoAction& action, uint32_t nUin = 0);
     void ClearScripts();
-    // Sends what SplitHeld holds back, in order, with whatever was queued behind it.
+    // Sends what Hold, SplitHeld and the gateway's SplitStatus hold back, in order, with whatever was queued
+    // behind it.
     void ReleaseHeld();
     // False when an endpoint that was shut cannot listen on its port again.
     bool SetEndpointMode(size_t nEndpoint, KivoEndpointMode mode);
@@ -196,9 +202,11 @@ public:
     void ClearLog();
     size_t CountRequests(uint16_t nCommand, uint32_t nUin = 0) const;
     // Waits until at least nCount requests of the command (from the account, 0 any) are logged; frames
-    // the service could not read are logged too but not counted.
-    bool WaitForRequest(uint16_t nCommand, size_t nCount = 1, uint32_t nTimeoutMs = 5000, uint32_t nUin = 0);
-    bool WaitForLogin(uint32_t nUin, uint32_t nTimeoutMs = 5000);
+    // the service could not read are logged too but not counted. The default bound only catches a
+    // client that is stuck, not one slowed down by a loaded machine.
+    bool WaitForRequest(uint16_t nCommand, size_t nCount = 1, uint32_t nTimeoutMs = KIVO_PATIENCE_MS,
+                        uint32_t nUin = 0);
+    bool WaitForLogin(uint32_t nUin, uint32_t nTimeoutMs = KIVO_PATIENCE_MS);
     // Called on the service's thread for every logged request; must not call back into the service.
     void SetLogSink(std::function<void(const KivoLogEntry&)> sink);
 
