@@ -10,29 +10,9 @@
 
 namespace {
 
-const char kDetailsFixture[] = R"(user 30001
-password p30001
-nick 主人
-category 0 好友
-category 1 同学
-friend 30002 1
-friend 30003 1
-user 30002
-password p30002
-nick 乙
-presence online
-category 0 好友
-friend 30001 0
-user 30003
-password p30003
-nick 丙
-)";
-
 class FriendDetailsFlowTest : public MainWindowTest
 {
 protected:
-    std::string FixtureText() override { return kDetailsFixture; }
-
     bool ChatOpen()
     {
         return Check([this] { return Main().GetChatWnd() != nullptr; });
