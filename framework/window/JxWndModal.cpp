@@ -29,7 +29,10 @@ int CJxWnd::DoModal(BOOL bDisableParent)
         AnimateWindow(m_nShowAnimation, TRUE);
     }
     Show(TRUE, FALSE);
-    SetForegroundWindow(m_hWnd);
+    // A window made never to take the activation (the wait dialog) leaves it where it is: made active
+    // here, hiding it would hand the activation to its owner, raised over a dialog opened meanwhile.
+    if ((GetWindowLongW(m_hWnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE) == 0)
+        SetForegroundWindow(m_hWnd);
     InvalidateRect(nullptr, FALSE);
     UpdateWindow();
     HWND hParent = GetParent();

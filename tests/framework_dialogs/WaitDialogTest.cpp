@@ -131,6 +131,37 @@ TEST_F(WaitDialogTest, CloseRacingTheStartNeverLeavesADialogUp)
     EXPECT_TRUE(harness.Stop());
 }
 
+// A window opened while the dialog is up (the answer's own dialog) keeps the activation and its place on
+// top when the dialog goes: the dialog never takes the activation, so its close hands none to its owner.
+TEST_F(WaitDialogTest, AWindowOpenedMeanwhileStaysActiveAndOnTopWhenTheDialogCloses)
+{
+    std::atomic<HWND> hLater{nullptr};
+    ASSERT_TRUE(harness.Start([this, &hLater] {
+        return program.Run([&hLater](HWND hwndOwner) {
+            ShowWaitDialog(hwndOwner, nullptr, FALSE);
+            for (int i = 0; i < 100 && FindVisible(u"WaitDialog") == nullptr; ++i)
+                Sleep(1);
+            WNDCLASSW wc = {};
+            wc.lpfnWndProc = DefWindowProcW;
+            wc.lpszClassName = u"LaterPopup";
+            RegisterClassW(&wc);
+            HWND hWnd = CreateWindowExW(0, u"LaterPopup", u"", WS_POPUP | WS_VISIBLE, 0, 100, 480, 300,
+                                        nullptr, nullptr, nullptr, nullptr);
+            SetForegroundWindow(hWnd);
+            hLater = hWnd;
+            return 0;
+        });
+    }));
+    ASSERT_TRUE(CHarness::WaitUntil([&] { return hLater.load() != nullptr; }));
+    harness.WaitIdle();
+    CloseFromAnotherThread();
+    EXPECT_EQ(GetForegroundWindow(), hLater.load());
+    EXPECT_EQ(WindowFromPoint(POINT{240, 250}), hLater.load());
+    PostMessageW(hLater.load(), WM_CLOSE, 0, 0);
+    harness.WaitIdle();
+    EXPECT_TRUE(harness.Stop());
+}
+
 TEST_F(WaitDialogTest, CloseWithoutADialogReturnsAtOnce)
 {
     DWORD dwStart = GetTickCount();
