@@ -10,6 +10,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -46,6 +47,7 @@ using namespace lgtest;
 
 constexpr DWORD OWN_UIN = 10001;
 constexpr DWORD FRIEND_UIN = 10002;
+constexpr DWORD NEW_FRIEND_UIN = 10004;
 constexpr int64_t kLunchTimeMs = 1797681600000; // 2026-12-19 12:00:00 UTC
 
 const char kWalkFixture[] = R"(user 10001
@@ -73,6 +75,10 @@ friend 10001 0
 user 10004
 password kivo10004
 nick 张经理
+face 40
+gender 1
+age 20
+province 2
 auth verify
 category 0 好友
 group 3001 900001 同学群
@@ -134,6 +140,14 @@ private:
     std::unique_ptr<sctest::CTestWindow> m_pWindow;
 };
 
+// A window of the class, when one is up, is shown and its thread idle.
+bool WindowQuiet(const char16_t* pszClass)
+{
+    HWND hWnd = FindWindowW(pszClass, nullptr);
+    return hWnd == nullptr ||
+           (IsWindowVisible(hWnd) && jxplat::IsThreadIdle(GetWindowThreadProcessId(hWnd, nullptr)));
+}
+
 class WalkTest : public ::testing::Test
 {
 protected:
@@ -156,12 +170,13 @@ protected:
         ASSERT_TRUE(m_service.Start(&strError)) << strError;
         sctest::PointServersAt({m_service.Port()});
         m_harness.UseManualClock();
-        // Quiet: a message box shown with its thread idle, or else the client's thread idle.
+        // Quiet: the message box and the add's wait dialog, each on a thread of its own, when up, and the
+        // client's thread.
         m_harness.SetQuietCheck([this] {
-            HWND hBox = FindWindowW(u"CJxPopupDialog", nullptr);
-            if (hBox == nullptr)
-                return jxplat::IsThreadIdle(m_harness.ProgramThreadId());
-            return IsWindowVisible(hBox) && jxplat::IsThreadIdle(GetWindowThreadProcessId(hBox, nullptr));
+            if (FindWindowW(u"CJxPopupDialog", nullptr) == nullptr &&
+                !jxplat::IsThreadIdle(m_harness.ProgramThreadId()))
+                return false;
+            return WindowQuiet(u"CJxPopupDialog") && WindowQuiet(u"WaitDialog");
         });
         m_pLog = std::make_unique<jxtest::CTextLog>();
     }
@@ -255,17 +270,28 @@ protected:
     }
     // The screen against its reference picture: headless the screen itself; in the window what the X
     // server shows, within a tolerance (see WindowDriver.h).
-    ::testing::AssertionResult Shot(const std::string& strName)
+    ::testing::AssertionResult Shot(const std::string& strName, const RECT* prc = nullptr)
     {
         m_harness.WaitIdle();
 #ifdef JX_WALK_IN_WINDOW
         jxtest::ScreenImage image;
         if (!walkwin::CaptureWindow(&image))
             return ::testing::AssertionFailure() << "the window could not be read";
-        return jxtest::MatchesReference(image, "client_walk", strName, walkwin::kWindowTolerance);
+        return jxtest::MatchesReference(prc ? Crop(image, *prc) : image, "client_walk", strName,
+                                        walkwin::kWindowTolerance);
 #else
-        return m_harness.ScreenMatches("client_walk", strName);
+        return m_harness.ScreenMatches("client_walk", strName, prc);
 #endif
+    }
+    static jxtest::ScreenImage Crop(const jxtest::ScreenImage& image, const RECT& rc)
+    {
+        jxtest::ScreenImage part;
+        part.nWidth = rc.right - rc.left;
+        part.nHeight = rc.bottom - rc.top;
+        for (int y = rc.top; y < rc.bottom; ++y)
+            for (int x = rc.left; x < rc.right; ++x)
+                part.pixels.push_back(image.At(x, y));
+        return part;
     }
 
     bool BoxShown()
@@ -552,6 +578,57 @@ TEST_F(WalkTest, APersonsDay)
     EXPECT_TRUE(Drawn(u"离开"));
     Tap(TOOLBAR_RIGHT_X, TOOLBAR_Y); // "完成"
     ASSERT_TRUE(WaitShown(u"JxKivoOptions", false));
+
+    // ---- Find by conditions and add 张经理, who must approve, and does on his own handset.
+    {
+        CFriendClient approver;
+        ASSERT_TRUE(approver.Login(NEW_FRIEND_UIN, "kivo10004", Advance()));
+        // The add's wait dialog polls for its window with short sleeps.
+        jxplat::TickSetSleepAdvances(true);
+        OpenOptions();
+        Tap(200, 284); // "查找好友"
+        ASSERT_TRUE(Drawn(u"按条件查找"));
+        Tap(240, 318);
+        ASSERT_TRUE(WaitShown(u"JxKivoFindFriend"));
+        m_pLog->Clear();
+        Tap(SCREEN_WIDTH - 56, Work().bottom - 35); // "搜索" with the conditions as they stand
+        ASSERT_TRUE(m_service.WaitForRequest(CMD_SEARCH_USERS, 1, 5000, OWN_UIN));
+        ASSERT_TRUE(Drawn(u"张经理"));
+        EXPECT_TRUE(Shot("find_result"));
+        m_pLog->Clear();
+        Tap(240, Work().top + CONTACT_ROW_HEIGHT / 2);
+        ASSERT_TRUE(m_service.WaitForRequest(CMD_ADD_FRIEND, 1, 5000, OWN_UIN));
+        ASSERT_TRUE(DrawnPart(u"您将添加好友10004"));
+        // The add's wait dialog closes on its own thread: a tap while it is still up lands on it.
+        ASSERT_TRUE(CHarness::WaitUntil([] { return FindWindowW(u"WaitDialog", nullptr) == nullptr; }));
+        m_harness.WaitIdle();
+        Tap(240, Work().top + 131); // the message box
+        Type(u"我是小明");
+        EXPECT_TRUE(Shot("add_friend_message"));
+        Tap(SCREEN_WIDTH - 56, Work().bottom - 35); // "发送"
+        ASSERT_TRUE(m_service.WaitForRequest(CMD_ADD_FRIEND_AUTH, 1, 5000, OWN_UIN));
+        ASSERT_TRUE(approver.Window().WaitFor(WM_SESSION_FRIEND_REQUEST));
+        EXPECT_NE(Requests(CMD_ADD_FRIEND_AUTH, OWN_UIN).front().find("\"我是小明\""), std::string::npos);
+        std::u16string strRequest;
+        for (const sctest::RecordedMessage& m : approver.Window().Messages())
+            if (m.m_nMsg == WM_SESSION_FRIEND_REQUEST)
+                strRequest = m.m_strText;
+        EXPECT_NE(strRequest.find(u"我是小明"), std::u16string::npos) << Utf8(strRequest);
+        ASSERT_EQ(approver.Session().AnswerFriendRequest(OWN_UIN, FALSE, u""), 1);
+        // The new friend joins the first category (its name follows), and the acceptance is a notice.
+        ASSERT_TRUE(Drawn(u"(1/2)"));
+        ASSERT_TRUE(Drawn(u"系统消息"));
+        jxplat::TickSetSleepAdvances(false);
+        Tap(56, Work().bottom - 35); // the find window's "取消"
+        ASSERT_TRUE(WaitShown(u"JxKivoFindFriend", false));
+        Tap(TOOLBAR_RIGHT_X, TOOLBAR_Y); // the options' "完成"
+        ASSERT_TRUE(WaitShown(u"JxKivoOptions", false));
+        Settle();
+        kivo::KivoUser own;
+        ASSERT_TRUE(m_service.GetUser(OWN_UIN, &own));
+        EXPECT_TRUE(std::any_of(own.m_vecFriends.begin(), own.m_vecFriends.end(),
+                                [](const kivo::KivoFriend& f) { return f.m_nUin == NEW_FRIEND_UIN; }));
+    }
     Tap(154, ToolbarY());
     EXPECT_EQ(MainTitle(), u"联系人");
 
@@ -560,7 +637,9 @@ TEST_F(WalkTest, APersonsDay)
         CFriendClient other;
         ASSERT_TRUE(other.Login(OWN_UIN, "kivo10001", Advance()));
         ASSERT_TRUE(DrawnPart(u"您的帐号在另一地点登录"));
-        EXPECT_TRUE(Shot("forced_offline"));
+        // The box alone: the page under it may still be taking the new friend's name.
+        const RECT rcBox{40, 220, 440, 420};
+        EXPECT_TRUE(Shot("forced_offline", &rcBox));
         TapBox(1, 0);
         EXPECT_FALSE(MainShown());
         EXPECT_TRUE(IsWindowVisible(FindWindowW(u"JxKivoLoginWindow", nullptr)));
@@ -575,9 +654,9 @@ TEST_F(WalkTest, APersonsDay)
     EXPECT_TRUE(m_pLog->Drew(u"*********")) << "the remembered password is shown masked";
     EXPECT_TRUE(Shot("login_remembered"));
     Tap(TOOLBAR_RIGHT_X, TOOLBAR_Y);
-    // The first login, the other handset's and this one.
+    // The first login, the other handset's and this one; 张经理 is a friend now.
     ASSERT_TRUE(WaitForMainWindow(OWN_UIN, 3));
-    EXPECT_TRUE(Drawn(u"(1/1)"));
+    EXPECT_TRUE(Drawn(u"(1/2)"));
 
     // ---- Evening: logged out from the options, back on the form; then the program is closed.
     OpenOptions();
