@@ -27,11 +27,11 @@
 #include "jxplat/input.h"
 #include "jxtest/harness.h"
 #include "window/JxManagerWnd.h"
-#include "FriendsTestHost.h"
+#include "ScreenHost.h"
 
 namespace {
 
-using namespace friendstest;
+using namespace screentest;
 using jxtest::CHarness;
 using jxtest::CTextLog;
 
@@ -66,10 +66,10 @@ password p40007
 nick 庚
 )";
 
-class FindFriendTest : public friendstest::FriendsScreenTest
+class FindFriendTest : public screentest::ScreenTest
 {
 protected:
-    FindFriendTest() : FriendsScreenTest(kFixture, 40001, "p40001") {}
+    FindFriendTest() : ScreenTest(kFixture, 40001, "p40001") {}
 
     void TapSearch() { TapRight(); }
     void SetNumber(CFindFriendWnd* pWnd, const char16_t* pszNumber)

@@ -31,11 +31,11 @@
 #include "jxplat/process.h"
 #include "jxtest/harness.h"
 #include "window/JxManagerWnd.h"
-#include "FriendsTestHost.h"
+#include "ScreenHost.h"
 
 namespace {
 
-using namespace friendstest;
+using namespace screentest;
 using jxtest::CHarness;
 using jxtest::CTextLog;
 
@@ -72,19 +72,19 @@ constexpr DWORD FRIEND = 50002;
 constexpr DWORD OTHER_FRIEND = 50003;
 constexpr DWORD STRANGER = 50009;
 
-class FriendInfoTest : public friendstest::FriendsScreenTest
+class FriendInfoTest : public screentest::ScreenTest
 {
 protected:
-    FriendInfoTest() : FriendsScreenTest(kFixture, OWN, "p50001") {}
+    FriendInfoTest() : ScreenTest(kFixture, OWN, "p50001") {}
 
     void SetUp() override
     {
-        FriendsScreenTest::SetUp();
+        ScreenTest::SetUp();
         jxplat::TakeProcessStarts();
     }
     void TearDown() override
     {
-        FriendsScreenTest::TearDown();
+        ScreenTest::TearDown();
         RegDeleteKey(HKEY_LOCAL_MACHINE, PAGE_SETTINGS_KEY);
     }
 

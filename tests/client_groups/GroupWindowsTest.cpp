@@ -25,6 +25,7 @@
 #include "jxplat/clock.h"
 #include "jxtest/harness.h"
 #include "window/JxManagerWnd.h"
+#include "ScreenHost.h"
 
 namespace {
 
@@ -48,107 +49,22 @@ std::string Fixture()
     return str;
 }
 
-constexpr UINT WM_RUN_ON_WINDOW = WM_APP + 1;
-constexpr UINT WM_RUN_DIALOG = WM_APP + 2;
-
-// The chat window's stand-in: runs the session's request timers and the window a test gives it.
-class CHostWnd : public CJxManagerWnd
-{
-public:
-    explicit CHostWnd(CClientSession* pSession) : m_pSession(pSession) {}
-    const WCHAR* GetClassName() override { return u"GroupsTestHost"; }
-
-    LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
-    {
-        if (msg == WM_RUN_ON_WINDOW) {
-            (*reinterpret_cast<std::function<void()>*>(lParam))();
-            return 0;
-        }
-        if (msg == WM_RUN_DIALOG) {
-            auto* pWnd = reinterpret_cast<CJxManagerWnd*>(lParam);
-            RECT rc;
-            GetWorkArea(&rc);
-            int nResult = 0;
-            m_bOpen = true;
-            if (pWnd->CreatePopup(rc.left, rc.top, rc.right - rc.left, rc.bottom - rc.top, m_hWnd, 0, 0))
-                nResult = pWnd->DoModal(TRUE);
-            delete pWnd;
-            m_bOpen = false;
-            m_nResult = nResult;
-            return 0;
-        }
-        return CJxManagerWnd::OnMessage(msg, wParam, lParam);
-    }
-    void OnTimer(UINT nId) override
-    {
-        KillTimer(m_hWnd, nId);
-        m_pSession->OnRequestTimer(nId);
-    }
-
-    std::atomic<bool> m_bOpen{false};
-    std::atomic<int> m_nResult{-1};
-
-private:
-    CClientSession* m_pSession;
-};
-
-class GroupWindowsTest : public ::testing::Test
+class GroupWindowsTest : public screentest::ScreenTest
 {
 protected:
+    GroupWindowsTest() : ScreenTest(Fixture(), 40001, "p40001") {}
+
     void SetUp() override
     {
-        ASSERT_TRUE(CHarness::InstallDeviceTemplate());
-        sctest::ClearDataFolder();
-        std::string strError;
-        ASSERT_TRUE(m_service.LoadFixtureText(Fixture(), &strError)) << strError;
-        ASSERT_TRUE(m_service.Start(&strError)) << strError;
-        sctest::PointServersAt({m_service.Port()});
-        m_harness.UseManualClock();
         // The member request pauses between its batches.
         jxplat::TickSetSleepAdvances(true);
-        Login();
+        ScreenTest::SetUp();
+        ASSERT_TRUE(CHarness::WaitUntil([this] { return GroupKnown(); }, 10000));
+        Settle();
         m_entry.m_nKind = CONTACT_KIND_GROUP;
         m_entry.m_nGroupId = GROUP_ID;
         m_entry.m_nGroupNumber = GROUP_NUMBER;
         m_entry.m_strGroupName = u"周末羽毛球";
-    }
-
-    void TearDown() override
-    {
-        if (m_harness.IsRunning())
-            EXPECT_TRUE(m_harness.Stop());
-        m_pSession.reset();
-        jxplat::TickSetSleepAdvances(false);
-    }
-
-    void Login()
-    {
-        m_pSession = std::make_unique<CClientSession>();
-        CClientSession* pSession = m_pSession.get();
-        ASSERT_TRUE(m_harness.Start([this, pSession] {
-            CHostWnd host(pSession);
-            if (!host.CreatePopup(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr,
-                                  0, 0))
-                return 1;
-            host.Show(TRUE, TRUE);
-            m_hHost = host.GetHwnd();
-            m_pHost = &host;
-            pSession->SetLoginWnd(host.GetHwnd());
-            pSession->SetMainWnd(host.GetHwnd());
-            pSession->SetAccount(40001, "p40001");
-            pSession->CreateProtocolContext();
-            pSession->BuildServerList();
-            pSession->StartConnectThread();
-            MSG msg;
-            while (GetMessageW(&msg, nullptr, 0, 0)) {
-                TranslateMessage(&msg);
-                DispatchMessageW(&msg);
-            }
-            m_pHost = nullptr;
-            return static_cast<int>(msg.wParam);
-        }));
-        ASSERT_TRUE(CHarness::WaitUntil([this] { return GroupKnown(); }, 10000));
-        Settle();
     }
 
     bool GroupKnown()
@@ -161,41 +77,6 @@ protected:
         return false;
     }
 
-    void Settle()
-    {
-        for (int i = 0; i < 5; ++i) {
-            m_harness.AdvanceClock(20);
-            m_harness.WaitIdle();
-        }
-    }
-    void OnWindow(std::function<void()> fn)
-    {
-        SendMessageW(m_hHost, WM_RUN_ON_WINDOW, 0, reinterpret_cast<LPARAM>(&fn));
-    }
-    void Open(CJxManagerWnd* pWnd)
-    {
-        m_pHost.load()->m_nResult = -1;
-        PostMessageW(m_hHost, WM_RUN_DIALOG, 0, reinterpret_cast<LPARAM>(pWnd));
-        ASSERT_TRUE(CHarness::WaitUntil([this] { return m_pHost.load()->m_bOpen.load(); }));
-        Settle();
-    }
-    int Result()
-    {
-        EXPECT_TRUE(CHarness::WaitUntil([this] { return m_pHost.load()->m_nResult.load() != -1; }));
-        return m_pHost.load()->m_nResult;
-    }
-    int Top() { return Work().top; }
-    RECT Work()
-    {
-        RECT rc;
-        GetWorkArea(&rc);
-        return rc;
-    }
-    void Tap(int x, int y)
-    {
-        m_harness.Tap(x, y);
-        Settle();
-    }
     void TapBack() { Tap(56, Work().bottom - 35); }
     void TapSwitch() { Tap(GetSystemMetrics(SM_CXSCREEN) - 70, Top() + 84 + 2 * 80 + 40); }
 
@@ -226,11 +107,6 @@ protected:
         return it != user.m_mapGroupSwitch.end() && it->second;
     }
 
-    kivo::CKivoService m_service;
-    CHarness m_harness;
-    std::unique_ptr<CClientSession> m_pSession;
-    std::atomic<CHostWnd*> m_pHost{nullptr};
-    std::atomic<HWND> m_hHost{nullptr};
     ContactEntry m_entry;
 };
 

@@ -1,4 +1,4 @@
-// What the friend screens' tests share: a stand-in main window logged in to the Kivo service stand-in
+// What the client screen tests share: a stand-in main window logged in to the Kivo service stand-in
 // over loopback on the manual clock, which runs the session's request timers, records what the session
 // tells the main window and runs the window a test gives it modally; and the fixture that drives it.
 #pragma once
@@ -23,7 +23,7 @@
 #include "jxtest/harness.h"
 #include "window/JxManagerWnd.h"
 
-namespace friendstest {
+namespace screentest {
 
 // A message box's buttons: a panel centred above the bottom band, buttons sharing its width.
 constexpr int BOX_BUTTON_Y = 389;
@@ -63,7 +63,7 @@ class CHostWnd : public CJxManagerWnd
 {
 public:
     explicit CHostWnd(CClientSession* pSession) : m_pSession(pSession) {}
-    const WCHAR* GetClassName() override { return u"FriendsTestHost"; }
+    const WCHAR* GetClassName() override { return u"ScreenTestHost"; }
 
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
@@ -135,11 +135,11 @@ private:
     CClientSession* m_pSession;
 };
 
-class FriendsScreenTest : public ::testing::Test
+class ScreenTest : public ::testing::Test
 {
 protected:
-    FriendsScreenTest(const char* pszFixture, DWORD nAccount, const char* pszPassword)
-        : m_pszFixture(pszFixture), m_nAccount(nAccount), m_pszPassword(pszPassword)
+    ScreenTest(std::string strFixture, DWORD nAccount, const char* pszPassword)
+        : m_strFixture(std::move(strFixture)), m_nAccount(nAccount), m_pszPassword(pszPassword)
     {
     }
 
@@ -148,7 +148,7 @@ protected:
         ASSERT_TRUE(jxtest::CHarness::InstallDeviceTemplate());
         sctest::ClearDataFolder();
         std::string strError;
-        ASSERT_TRUE(m_service.LoadFixtureText(m_pszFixture, &strError)) << strError;
+        ASSERT_TRUE(m_service.LoadFixtureText(m_strFixture, &strError)) << strError;
         ASSERT_TRUE(m_service.Start(&strError)) << strError;
         sctest::PointServersAt({m_service.Port()});
         m_harness.UseManualClock();
@@ -285,9 +285,9 @@ protected:
     std::atomic<HWND> m_hHost{nullptr};
 
 private:
-    const char* m_pszFixture;
+    std::string m_strFixture;
     DWORD m_nAccount;
     const char* m_pszPassword;
 };
 
-} // namespace friendstest
+} // namespace screentest
