@@ -7,6 +7,7 @@
 
 #include "common/ClientMessages.h"
 #include "dialogs/JxPopupDialog.h"
+#include "dialogs/WaitDialog.h"
 #include "JxSettings.h"
 #include "login/LoginProgressWnd.h"
 #include "login/LoginWnd.h"
@@ -341,6 +342,8 @@ void CLoginWnd::OnForcedOffline()
     }
     // Dialogs that do not end on that message end here: none stays over the form.
     bool bDialogsOpen = EndModalLoops();
+    // An add's wait, whose time-out went with its window.
+    CloseWaitDialog();
     Dial_StopGprsConnect2(m_hWnd);
     // A dialog's loop runs in a handler of the main window: the window outlives that handler.
     if (bDialogsOpen)

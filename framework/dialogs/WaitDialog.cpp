@@ -1,5 +1,7 @@
 #include "dialogs/WaitDialog.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -14,12 +16,15 @@ namespace {
 
 constexpr UINT WAIT_FIRST_FRAME_IMAGE = 101;
 constexpr UINT WAIT_VEIL_IMAGE = 197;
+// How long a close waits for the dialogs it closed to end, at most.
+constexpr auto WAIT_CLOSE_LIMIT = std::chrono::seconds(1);
 
 // Every wait dialog of the process by the serial its ShowWaitDialog gave it. A close covers the
 // serials started before it, so a dialog whose window did not exist yet closes as soon as it does.
 struct WaitRegistry
 {
     std::mutex lock;
+    std::condition_variable ended; // a dialog's window left the registry
     unsigned nStarted = 0;
     unsigned nClosedUpTo = 0;
     std::map<unsigned, HWND> windows;
@@ -176,8 +181,11 @@ DWORD WINAPI WaitDialogThread(LPVOID pParam)
         if (bClosed)
             PostMessageW(pDialog->GetHwnd(), JX_WM_WAITDIALOG_CLOSE, 0, 0);
         pDialog->DoModal(TRUE);
-        std::lock_guard<std::mutex> guard(registry.lock);
-        registry.windows.erase(request.nSerial);
+        {
+            std::lock_guard<std::mutex> guard(registry.lock);
+            registry.windows.erase(request.nSerial);
+        }
+        registry.ended.notify_all();
     }
     delete pDialog;
     return 0;
@@ -218,21 +226,23 @@ void ShowWaitDialog(HWND hwndParent, const RECT* prc, BOOL bCentred)
 void CloseWaitDialog()
 {
     WaitRegistry& registry = Registry();
+    std::vector<std::pair<unsigned, HWND>> vecWindows;
     {
         std::lock_guard<std::mutex> guard(registry.lock);
         registry.nClosedUpTo = registry.nStarted;
+        vecWindows.assign(registry.windows.begin(), registry.windows.end());
     }
-    for (int i = 0; i < 100; ++i) {
-        std::vector<HWND> vecWindows;
-        {
-            std::lock_guard<std::mutex> guard(registry.lock);
-            for (const auto& entry : registry.windows)
-                vecWindows.push_back(entry.second);
-        }
-        if (vecWindows.empty())
-            return;
-        for (HWND hWnd : vecWindows)
-            SendMessageW(hWnd, JX_WM_WAITDIALOG_CLOSE, 0, 0);
-        Sleep(10);
-    }
+    if (vecWindows.empty())
+        return;
+    // A dialog's thread takes sent messages only in its modal loop, so one close each is enough.
+    for (const auto& entry : vecWindows)
+        SendMessageW(entry.second, JX_WM_WAITDIALOG_CLOSE, 0, 0);
+    // Waits for their threads to take them out (a bound in real time, not the test clock's sleeps).
+    std::unique_lock<std::mutex> guard(registry.lock);
+    registry.ended.wait_for(guard, WAIT_CLOSE_LIMIT, [&] {
+        for (const auto& entry : vecWindows)
+            if (registry.windows.count(entry.first) != 0)
+                return false;
+        return true;
+    });
 }

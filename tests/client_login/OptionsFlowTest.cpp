@@ -7,7 +7,11 @@
 #include "JxSettings.h"
 #include "ListFiles.h"
 #include "LoginTestSupport.h"
+#include "jxplat/clock.h"
 #include "jxplat/sound.h"
+#include "controls/UiToolbar.h"
+#include "lists/ContactList.h"
+#include "window/JxMessages.h"
 #include "ClientSession.h"
 
 namespace lgtest {
@@ -23,6 +27,7 @@ constexpr int OPT_SOUND_Y = 364;
 constexpr int OPT_GROUPS_Y = 444;
 constexpr int OPT_ABOUT_Y = 524;
 constexpr int OPT_LOGOUT_Y = 600;
+constexpr WPARAM FIND_TOOLBAR_ID = 103;
 constexpr int OPT_SWITCH_X = SCREEN_WIDTH - 76;
 // Rows of the presence picker.
 constexpr int PICK_AWAY_Y = 120;
@@ -42,6 +47,11 @@ const WCHAR kMaskPath[] = u"\\Disk\\JxKivo\\10001\\Mask";
 class OptionsTest : public LoginTest
 {
 protected:
+    void TearDown() override
+    {
+        LoginTest::TearDown();
+        jxplat::TickSetSleepAdvances(false);
+    }
     // Logged in as 10001 with the groups' switches sent once, as the groups page does at login.
     void LoginAs10001()
     {
@@ -291,6 +301,38 @@ TEST_F(OptionsTest, ForcedOfflineClosesEveryOpenDialogAndTheFormLogsInAgain)
     ASSERT_TRUE(service.WaitForRequest(CMD_LOGIN, 2));
     ASSERT_TRUE(WaitForMainWindow(10001));
     EXPECT_EQ(WindowCount(u"JxKivoMainWindow"), 1);
+}
+
+TEST_F(OptionsTest, ForcedOfflineDuringAnAddClosesItsWait)
+{
+    service.Script(CMD_ADD_FRIEND, kivo::KivoAction::Drop());
+    // Showing the wait dialog polls with short sleeps.
+    jxplat::TickSetSleepAdvances(true);
+    LoginAs10001();
+    OpenOptions();
+    harness.Tap(200, OPT_FIND_Y);
+    ASSERT_TRUE(WaitForText(u"按号码查找"));
+    harness.Tap(240, MENU_BY_NUMBER_Y);
+    harness.WaitIdle();
+    ASSERT_TRUE(WindowShown(u"JxKivoFindFriend"));
+    harness.Tap(200, 34); // the number box
+    harness.Text(u"10006");
+    // "查找" lies under the number pad: its command as the toolbar posts it.
+    PostMessageW(FindWindowW(u"JxKivoFindFriend", nullptr), JX_WM_COMMAND, FIND_TOOLBAR_ID,
+                 TOOLBAR_PART_RIGHT);
+    ASSERT_TRUE(WaitForText(u"小查"));
+    harness.Tap(240, 64 + CONTACT_ROW_HEIGHT / 2);
+    ASSERT_TRUE(service.WaitForRequest(CMD_ADD_FRIEND));
+    ASSERT_TRUE(CHarness::WaitUntil([] { return FindWindowW(u"WaitDialog", nullptr) != nullptr; }));
+
+    ASSERT_TRUE(service.ForceOffline(10001));
+    ASSERT_TRUE(WaitForTextPart(u"您的帐号在另一地点登录"));
+    EXPECT_EQ(FindWindowW(u"WaitDialog", nullptr), nullptr);
+    TapBoxButton(1, 0);
+    harness.WaitIdle();
+    EXPECT_EQ(WindowCount(u"JxKivoFindFriend"), 0);
+    EXPECT_EQ(WindowCount(u"JxKivoMainWindow"), 0);
+    EXPECT_TRUE(WindowShown(u"JxKivoLoginWindow"));
 }
 
 TEST_F(OptionsTest, ForcedOfflineEndsTheOpenPresencePickerAndKeepsItsChoice)

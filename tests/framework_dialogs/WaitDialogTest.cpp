@@ -31,7 +31,7 @@ protected:
     {
         ASSERT_TRUE(CHarness::InstallDeviceTemplate());
         harness.UseManualClock();
-        // ShowWaitDialog and CloseWaitDialog poll with short sleeps.
+        // ShowWaitDialog polls with short sleeps.
         jxplat::TickSetSleepAdvances(true);
         harness.SetQuietCheck([this] {
             if (!jxplat::IsThreadIdle(harness.ProgramThreadId()))
