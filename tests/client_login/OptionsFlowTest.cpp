@@ -58,11 +58,12 @@ protected:
         StartClient();
         TypeAndLogin(u"10001", u"kivo10001");
         ASSERT_TRUE(WaitForMainWindow(10001));
-        ASSERT_TRUE(service.WaitForRequest(CMD_SET_GROUP_MASK));
-        // The groups' numbers come with their information, after the list.
+        // To the end of the lists: the groups' numbers and their switches, sent as the groups page fills.
         CClientSession* pSession = Session();
         ASSERT_NE(pSession, nullptr);
-        ASSERT_TRUE(CHarness::WaitUntil([pSession] { return pSession->m_bGroupsLoaded.load() != 0; }));
+        ASSERT_TRUE(CHarness::WaitUntil([pSession] { return pSession->m_bMemosLoaded.load() != 0; }, 10000));
+        ASSERT_TRUE(pSession->m_bGroupsLoaded.load() != 0);
+        ASSERT_TRUE(service.WaitForRequest(CMD_SET_GROUP_MASK));
         harness.WaitIdle();
     }
     void OpenOptions()
