@@ -320,6 +320,18 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format)
     const bool calc = format & DT_CALCRECT;
     const int limit = rc->right - rc->left;
     const int lineHeight = font->Height();
+    const int rcHeight = rc->bottom - rc->top;
+    int top = rc->top;
+    if (single && (format & DT_VCENTER))
+        top = rc->top + (rcHeight - lineHeight) / 2;
+    else if (single && (format & DT_BOTTOM))
+        top = rc->bottom - lineHeight;
+    const int singleResult =
+        (format & (DT_VCENTER | DT_BOTTOM)) ? top - rc->top + lineHeight : (count > 0 ? lineHeight : 0);
+    // A line clipped to a rectangle outside the clip draws nothing (a list's rows beside the strip a
+    // scroll step repaints): its height needs no layout.
+    if (single && !calc && !(format & DT_NOCLIP) && IsClippedOut(*dc, *rc))
+        return singleResult;
 
     std::vector<CTextRun> lines;
     for (CTextRun& para : Paragraphs(*font, text, count, format)) {
@@ -335,7 +347,6 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format)
     if (ellipsis && !(format & DT_WORDBREAK))
         for (CTextRun& line : lines)
             Ellipsize(*font, &line, limit, false);
-    const int rcHeight = rc->bottom - rc->top;
     if (!calc && !single && (format & DT_EDITCONTROL) && lines.size() > 1) {
         // An edit control shows no partly visible last line; the last whole line carries the ellipsis.
         size_t whole = size_t(std::max(1, rcHeight / std::max(1, lineHeight)));
@@ -350,11 +361,6 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format)
     for (const CTextRun& line : lines)
         widest = std::max(widest, line.Width());
     const int total = int(lines.size()) * lineHeight;
-    int top = rc->top;
-    if (single && (format & DT_VCENTER))
-        top = rc->top + (rcHeight - lineHeight) / 2;
-    else if (single && (format & DT_BOTTOM))
-        top = rc->bottom - lineHeight;
 
     if (calc) {
         rc->right = rc->left + widest;
@@ -378,5 +384,5 @@ int WINAPI DrawTextW(HDC hdc, LPCWSTR text, int count, LPRECT rc, UINT format)
         y += lineHeight;
     }
     dc->m_state.m_nTextAlign = savedAlign;
-    return (single && (format & (DT_VCENTER | DT_BOTTOM))) ? top - rc->top + lineHeight : total;
+    return single ? singleResult : total;
 }

@@ -83,6 +83,12 @@ void FillLogical(CTarget& t, const RECT& rc, uint32_t px, CScreenGuard& guard)
 
 } // namespace
 
+bool IsClippedOut(const CGdiDC& dc, const RECT& rc)
+{
+    CTarget t;
+    return !MakeTarget(dc, &t) || ClipList(t.m_clip, t.ToSurface(Normalized(rc))).empty();
+}
+
 void DrawRun(CGdiDC& dc, const CFontInstance& font, int x, int y, const CTextRun& run, const RECT* clip,
              const RECT* opaqueRect)
 {

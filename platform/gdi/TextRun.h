@@ -27,6 +27,8 @@ std::shared_ptr<CFontInstance> FontOf(const CGdiDC& dc);
 
 CTextRun MakeRun(const CFontInstance& font, const WCHAR* text, int count, const int* dx);
 
+// True when nothing drawn inside the logical rectangle rc can show through the DC's clip.
+bool IsClippedOut(const CGdiDC& dc, const RECT& rc);
 // Draws the run with the reference point (x, y) (logical) and the DC's alignment, colours and mode.
 // clip (logical) limits the drawing further when given; opaqueRect is filled with the background first.
 void DrawRun(CGdiDC& dc, const CFontInstance& font, int x, int y, const CTextRun& run, const RECT* clip,

@@ -173,6 +173,31 @@ TEST_F(GdiText, DrawTextAlignsOnlySingleLinesVertically)
     EXPECT_GT(c.inkBox(0xFFFFFF).top, 70);
 }
 
+// A single line wholly outside the clip draws nothing and reports the height it reports when drawn.
+TEST_F(GdiText, DrawTextOutsideTheClipReportsTheSameHeight)
+{
+    CTestCanvas c(200, 100);
+    Prepare(c, Font(-20));
+    const UINT formats[] = {DT_SINGLELINE, DT_SINGLELINE | DT_VCENTER, DT_SINGLELINE | DT_BOTTOM,
+                            DT_SINGLELINE | DT_END_ELLIPSIS | DT_VCENTER};
+    const char16_t* texts[] = {u"Kivo 你好", u""};
+    for (UINT nFormat : formats) {
+        for (const char16_t* pszText : texts) {
+            RECT rc{0, 0, 200, 36};
+            SelectClipRgn(c.dc(), nullptr);
+            const int nShown = DrawTextW(c.dc(), pszText, -1, &rc, nFormat);
+            c.fill(0xFFFFFF);
+            HRGN hRgn = CreateRectRgn(0, 50, 200, 100); // below the text's rectangle
+            SelectClipRgn(c.dc(), hRgn);
+            DeleteObject(hRgn);
+            EXPECT_EQ(DrawTextW(c.dc(), pszText, -1, &rc, nFormat), nShown) << nFormat;
+            RECT ink = c.inkBox(0xFFFFFF);
+            EXPECT_TRUE(IsRectEmpty(&ink)) << nFormat;
+        }
+    }
+    SelectClipRgn(c.dc(), nullptr);
+}
+
 TEST_F(GdiText, DrawTextPrefixes)
 {
     CTestCanvas c(200, 40);
