@@ -108,19 +108,15 @@ public:
         m_pWindow.reset();
         m_pSession.reset();
     }
-    // Logged in with the lists loaded. The session's waits run on the test's clock: advance moves it on.
-    bool Login(DWORD nUin, const char* pszPassword, const std::function<void()>& advance)
+    // Logged in with the lists loaded. The test's clock stands still meanwhile: moving it would let the
+    // session's request timers run out before the stand-in's answers, which travel in real time.
+    bool Login(DWORD nUin, const char* pszPassword)
     {
         m_pSession->SetAccount(nUin, pszPassword);
         m_pSession->CreateProtocolContext();
         m_pSession->BuildServerList();
         m_pSession->StartConnectThread();
-        for (int i = 0; i < 500; ++i) {
-            if (m_pWindow->WaitFor(WM_SESSION_MEMOS_LOADED, 1, std::chrono::milliseconds(10)))
-                return true;
-            advance();
-        }
-        return false;
+        return m_pWindow->WaitFor(WM_SESSION_MEMOS_LOADED, 1, std::chrono::seconds(30));
     }
     CClientSession& Session() { return *m_pSession; }
     sctest::CTestWindow& Window() { return *m_pWindow; }
@@ -436,10 +432,6 @@ protected:
         ASSERT_TRUE(Drawn(u"我的状态"));
     }
 
-    std::function<void()> Advance()
-    {
-        return [this] { m_harness.AdvanceClock(10); };
-    }
     int ToolbarY()
     {
         return SCREEN_HEIGHT - MAIN_TOOLBAR_HEIGHT / 2;
@@ -486,7 +478,7 @@ TEST_F(WalkTest, APersonsDay)
 
     // ---- The contacts: categories with their online and total counts, then one opened.
     m_pFriend = std::make_unique<CFriendClient>();
-    ASSERT_TRUE(m_pFriend->Login(FRIEND_UIN, "kivo10002", Advance()));
+    ASSERT_TRUE(m_pFriend->Login(FRIEND_UIN, "kivo10002"));
     ASSERT_TRUE(Drawn(u"(1/1)")) << "我的好友: 阿红 came online";
     EXPECT_TRUE(m_pLog->Drew(u"我的好友"));
     EXPECT_TRUE(m_pLog->Drew(u"同学"));
@@ -582,7 +574,7 @@ TEST_F(WalkTest, APersonsDay)
     // ---- Find by conditions and add 张经理, who must approve, and does on his own handset.
     {
         CFriendClient approver;
-        ASSERT_TRUE(approver.Login(NEW_FRIEND_UIN, "kivo10004", Advance()));
+        ASSERT_TRUE(approver.Login(NEW_FRIEND_UIN, "kivo10004"));
         // The add's wait dialog polls for its window with short sleeps.
         jxplat::TickSetSleepAdvances(true);
         OpenOptions();
@@ -635,7 +627,7 @@ TEST_F(WalkTest, APersonsDay)
     // ---- Noon: the same account logs in on another handset; this one is forced offline.
     {
         CFriendClient other;
-        ASSERT_TRUE(other.Login(OWN_UIN, "kivo10001", Advance()));
+        ASSERT_TRUE(other.Login(OWN_UIN, "kivo10001"));
         ASSERT_TRUE(DrawnPart(u"您的帐号在另一地点登录"));
         // The box alone: the page under it may still be taking the new friend's name.
         const RECT rcBox{40, 220, 440, 420};
@@ -657,6 +649,29 @@ TEST_F(WalkTest, APersonsDay)
     // The first login, the other handset's and this one; 张经理 is a friend now.
     ASSERT_TRUE(WaitForMainWindow(OWN_UIN, 3));
     EXPECT_TRUE(Drawn(u"(1/2)"));
+
+    // ---- The chat record of the morning: the friend's row, the chat's header, "聊天记录".
+    m_pLog->Clear();
+    Tap(100, CATEGORY_HEADER_HEIGHT / 2);
+    ASSERT_TRUE(Drawn(u"阿红"));
+    Tap(200, RowY(0, CATEGORY_HEADER_HEIGHT));
+    ASSERT_TRUE(WaitShown(u"JxKivoChat"));
+    Tap(240, 42);
+    ASSERT_TRUE(WaitShown(u"JxKivoFriendInfo"));
+    EXPECT_TRUE(m_pLog->Drew(u"聊天记录"));
+    m_pLog->Clear();
+    TapScreenRow(2);
+    ASSERT_TRUE(WaitShown(u"JxKivoChatRecord"));
+    EXPECT_TRUE(WaitDrewPieces(u"早上好!"));
+    EXPECT_TRUE(DrewPieces(u"你好"));
+    EXPECT_TRUE(DrewPieces(u"一起吃午饭"));
+    EXPECT_TRUE(Shot("chat_record"));
+    TapScreenBack();
+    ASSERT_TRUE(WaitShown(u"JxKivoChatRecord", false));
+    TapScreenBack();
+    ASSERT_TRUE(WaitShown(u"JxKivoFriendInfo", false));
+    Tap(50, ToolbarY()); // the chat's "返回"
+    ASSERT_TRUE(WaitShown(u"JxKivoChat", false));
 
     // ---- Evening: logged out from the options, back on the form; then the program is closed.
     OpenOptions();
