@@ -114,6 +114,7 @@ void CClientSession::Reset()
             server.m_bTried = 0;
         FreeMessages();
         FreeMemberPages();
+        m_vecRequestTexts.clear();
         m_vecUserInfos.clear();
         m_vecProfiles.clear();
         m_fileFriendInfo.Clear();

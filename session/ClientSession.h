@@ -135,6 +135,13 @@ public:
     // Thread-safe reads of the search results (the receive thread replaces them).
     std::vector<SearchResultEntry> CopySearchResults();
 
+    // The text of a friend request stays here until the main window takes it by the key that
+    // WM_SESSION_FRIEND_REQUEST carries (0: the request had none), so a message the platform drops with
+    // a closed window loses nothing. Taking a key twice, or one that was never given, yields "".
+    CWideString TakeFriendRequestText(DWORD nKey);
+    // The main window goes: the texts it never took go with it.
+    void DropFriendRequestTexts();
+
 public:
     DWORD m_bUseGateway;
     std::atomic<SOCKET> m_hSocket;
@@ -302,6 +309,8 @@ private:
     void EndAddWait(DWORD nAccount);
     bool IsAwaitingAdd(DWORD nAccount);
     void NoteStranger(DWORD nSender);
+    // Receive thread: keeps a friend request's text for the main window; returns its key.
+    DWORD KeepFriendRequestText(const WCHAR* pText, size_t cbText);
 
     CCriticalSection m_csLists;
     CCriticalSection m_csSend;    // one frame at a time on the socket, and the context's counter with it
@@ -311,6 +320,13 @@ private:
     DWORD m_dwStaleWorkerId;
     void (*m_pfnCloseWaitDialog)();
     std::vector<DWORD> m_vecAwaitedAdds GUARDED_BY(m_csLists); // accounts whose add request waits for an answer
+    struct RequestText
+    {
+        DWORD nKey;
+        CWideString strText;
+    };
+    std::vector<RequestText> m_vecRequestTexts GUARDED_BY(m_csLists); // friend requests' texts, by key
+    DWORD m_nLastRequestKey GUARDED_BY(m_csLists) = 0;
     bool m_bWinsockStarted;
     std::atomic<bool> m_bStopping{false}; // StopThreads under way: no new connection, no reports
     ServerSettings m_serverSettings;

@@ -14,7 +14,7 @@ constexpr UINT WM_SESSION_NEED_AUTH = WM_SESSION_BASE + 28;          // 1228
 constexpr UINT WM_SESSION_ADD_REFUSED = WM_SESSION_BASE + 30;        // 1230
 constexpr UINT WM_SESSION_FRIEND_ADDED = WM_SESSION_BASE + 31;       // 1231
 constexpr UINT WM_SESSION_USER_INFO = WM_SESSION_BASE + 32;          // 1232
-constexpr UINT WM_SESSION_FRIEND_REQUEST = WM_SESSION_BASE + 33;     // 1233: lParam is a heap text the window frees
+constexpr UINT WM_SESSION_FRIEND_REQUEST = WM_SESSION_BASE + 33;     // 1233: lParam keys the text (TakeFriendRequestText)
 constexpr UINT WM_SESSION_SEARCH_RESULT = WM_SESSION_BASE + 34;      // 1234
 constexpr UINT WM_SESSION_REMARK_RESULT = WM_SESSION_BASE + 35;      // 1235
 constexpr UINT WM_SESSION_GROUP_MEMBERS = WM_SESSION_BASE + 37;      // 1237
@@ -24,7 +24,7 @@ constexpr UINT WM_SESSION_GROUPS_CHANGED = WM_SESSION_BASE + 40;     // 1240
 constexpr UINT WM_SESSION_SIGNATURES_LOADED = WM_SESSION_BASE + 41;  // 1241
 constexpr UINT WM_SESSION_STATUS_LIST = WM_SESSION_BASE + 42;        // 1242
 constexpr UINT WM_SESSION_CONNECT_FAILED = WM_SESSION_BASE + 45;     // 1245
-constexpr UINT WM_SESSION_FRIEND_DELETED = WM_SESSION_BASE + 46;     // 1246
+constexpr UINT WM_SESSION_FRIEND_DELETED = WM_SESSION_BASE + 46;     // 1246: lParam a FriendDeleted
 constexpr UINT WM_SESSION_MEMOS_LOADED = WM_SESSION_BASE + 47;       // 1247
 constexpr UINT WM_SESSION_VERIFY_PICTURE = WM_SESSION_BASE + 48;     // 1248
 constexpr UINT WM_SESSION_FORCED_OFFLINE = WM_SESSION_BASE + 49;     // 1249
@@ -86,6 +86,15 @@ constexpr UINT TIMER_KEEP_ALIVE_GATEWAY_MS = 60000;
 constexpr UINT TIMER_KEEP_ALIVE_DIRECT_MS = 180000;
 // Expiries of TIMER_STATUS_LIST that re-send the request before the connection counts as stale.
 constexpr UINT STATUS_LIST_RETRIES = 3;
+
+// lParam of WM_SESSION_FRIEND_DELETED: the answer to the user's own deletion, or the service's notice
+// that the other side ended the friendship, which is no failure of anything the user asked.
+enum FriendDeleted : LPARAM
+{
+    FRIEND_DELETE_FAILED = 0,
+    FRIEND_DELETE_DONE = 1,
+    FRIEND_DELETED_BY_PEER = 2,
+};
 
 static_assert(WM_SESSION_LOGIN_OK == 1224 && WM_SESSION_RESTART_CONNECT == 1269, "screens share this range");
 static_assert(TM_PRELOGIN == 1124 && TM_GET_PROFILE == 1139, "worker messages");

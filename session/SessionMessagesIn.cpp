@@ -149,7 +149,7 @@ void CClientSession::OnNotice(const ParsedEvent& ev)
         if (pszText)
             strNotice = NoticeText(strNotice, NoticeText(u"\r\n拒绝理由:", pszText).GetBuffer()).GetBuffer();
         break;
-    case EVENT_SYSTEM_5: PostTo(m_hMainWnd, WM_SESSION_FRIEND_DELETED, nSender, 0); return;
+    case EVENT_SYSTEM_5: PostTo(m_hMainWnd, WM_SESSION_FRIEND_DELETED, nSender, FRIEND_DELETED_BY_PEER); return;
     case EVENT_SYSTEM_TEXT:
         if (!pszText)
             return;
@@ -163,14 +163,44 @@ void CClientSession::OnNotice(const ParsedEvent& ev)
     if (bAdded)
         PostTo(m_hMainWnd, WM_SESSION_FRIEND_ADDED, nSender, 0);
     if (bRequest) {
-        // The copy belongs to the main window, which frees it (delete[]).
-        WCHAR* pCopy = pszText ? CopyHeapText(pMessage->m_pText, pMessage->m_cbText) : nullptr;
         HWND hMain = m_hMainWnd;
-        if (!hMain || !PostMessage(hMain, WM_SESSION_FRIEND_REQUEST, nSender, reinterpret_cast<LPARAM>(pCopy)))
-            delete[] pCopy;
+        DWORD nKey = hMain && pszText ? KeepFriendRequestText(pMessage->m_pText, pMessage->m_cbText) : 0;
+        if (hMain && !PostMessage(hMain, WM_SESSION_FRIEND_REQUEST, nSender, static_cast<LPARAM>(nKey)))
+            TakeFriendRequestText(nKey);
     }
     if (bQueued)
         AnnounceNewMessage();
+}
+
+DWORD CClientSession::KeepFriendRequestText(const WCHAR* pText, size_t cbText)
+{
+    WCHAR* pCopy = CopyHeapText(pText, cbText);
+    CWideString strText(pCopy != nullptr ? pCopy : u"");
+    delete[] pCopy;
+    CSessionListLock lock(*this);
+    // Keys run past 0, which means "no text".
+    if (++m_nLastRequestKey == 0)
+        ++m_nLastRequestKey;
+    m_vecRequestTexts.push_back({m_nLastRequestKey, strText});
+    return m_nLastRequestKey;
+}
+
+CWideString CClientSession::TakeFriendRequestText(DWORD nKey)
+{
+    CSessionListLock lock(*this);
+    auto it = std::find_if(m_vecRequestTexts.begin(), m_vecRequestTexts.end(),
+                           [nKey](const RequestText& r) { return r.nKey == nKey; });
+    if (nKey == 0 || it == m_vecRequestTexts.end())
+        return CWideString();
+    CWideString strText = it->strText;
+    m_vecRequestTexts.erase(it);
+    return strText;
+}
+
+void CClientSession::DropFriendRequestTexts()
+{
+    CSessionListLock lock(*this);
+    m_vecRequestTexts.clear();
 }
 
 void CClientSession::NoteStranger(DWORD nSender)
@@ -340,7 +370,7 @@ void CClientSession::OnFriendDeleted(const ParsedEvent& ev)
     }
     // The record goes with the friendship, here where the peer's messages are appended to it.
     DeleteChatRecord(m_nUin, nAccount);
-    PostTo(m_hMainWnd, WM_SESSION_FRIEND_DELETED, nAccount, 1);
+    PostTo(m_hMainWnd, WM_SESSION_FRIEND_DELETED, nAccount, FRIEND_DELETE_DONE);
 }
 
 void CClientSession::OnGroupMessage(const ParsedEvent& ev)

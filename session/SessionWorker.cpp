@@ -362,5 +362,5 @@ void CClientSession::StepDeleteFriend(DWORD nAccount)
     // The friend leaves the lists, the FriendInfo file and the chat record only when the service
     // confirms (OnFriendDeleted); a request that could not be sent is reported at once.
     if (!SendDeleteFriend(nAccount))
-        PostTo(m_hMainWnd, WM_SESSION_FRIEND_DELETED, nAccount, 0);
+        PostTo(m_hMainWnd, WM_SESSION_FRIEND_DELETED, nAccount, FRIEND_DELETE_FAILED);
 }

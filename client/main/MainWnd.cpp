@@ -52,6 +52,8 @@ CMainWnd::~CMainWnd()
         KillTimer(m_hWnd, TIMER_NET_CHECK);
     }
     ForgetWindow(m_pSession->m_hMainWnd, m_hWnd);
+    // Requests still queued for this window are dropped with it.
+    m_pSession->DropFriendRequestTexts();
     delete m_pChatWnd;
     delete m_pClosedChat;
     delete m_pBuddyPage;
@@ -379,24 +381,22 @@ void CMainWnd::RunOptions()
     RepaintToolbar();
 }
 
-void CMainWnd::OnFriendRequest(DWORD nUin, LPARAM lText)
+void CMainWnd::OnFriendRequest(DWORD nUin, DWORD nTextKey)
 {
     if (SoundPromptOn(*m_pSession))
         PlayProgramSound(SOUND_MESSAGE);
-    // The session made this copy for us.
-    auto* pText = reinterpret_cast<WCHAR*>(lText);
-    CWideString strText(pText != nullptr ? pText : u"");
-    delete[] pText;
+    CWideString strText = m_pSession->TakeFriendRequestText(nTextKey);
     auto* pDialog = new CFriendRequestDialog(m_pSession, nUin);
     pDialog->SetExtraText(strText.GetBuffer());
     RunPopup(pDialog);
 }
 
-void CMainWnd::OnFriendDeleted(DWORD nUin, BOOL bDeleted)
+void CMainWnd::OnFriendDeleted(DWORD nUin, LPARAM nResult)
 {
-    if (m_pBuddyPage == nullptr)
+    // The other side ending the friendship is no answer to a deletion of ours: nothing failed.
+    if (m_pBuddyPage == nullptr || nResult == FRIEND_DELETED_BY_PEER)
         return;
-    if (!bDeleted) {
+    if (nResult != FRIEND_DELETE_DONE) {
         Tell(u"删除好友失败!");
         return;
     }
@@ -421,7 +421,7 @@ LRESULT CMainWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         OnFriendAdded(static_cast<DWORD>(wParam), lParam != 0);
         return 0;
     case WM_SESSION_FRIEND_REQUEST:
-        OnFriendRequest(static_cast<DWORD>(wParam), lParam);
+        OnFriendRequest(static_cast<DWORD>(wParam), static_cast<DWORD>(lParam));
         return 0;
     case WM_SESSION_NEED_AUTH:
         RunPopup(new CAddFriendDialog(m_pSession));
@@ -442,7 +442,7 @@ LRESULT CMainWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
             m_pSessionPage->RefreshPresence();
         return 0;
     case WM_SESSION_FRIEND_DELETED:
-        OnFriendDeleted(static_cast<DWORD>(wParam), lParam == 1);
+        OnFriendDeleted(static_cast<DWORD>(wParam), lParam);
         return 0;
     case WM_SESSION_MEMOS_LOADED:
         if (m_pBuddyPage != nullptr)

@@ -61,10 +61,10 @@ private:
     void UpdatePresenceIcon();
     void RepaintToolbar();
     void OnFriendAdded(DWORD nUin, BOOL bTell);
-    void OnFriendRequest(DWORD nUin, LPARAM lText);
+    void OnFriendRequest(DWORD nUin, DWORD nTextKey);
     // Runs pWnd modally over the work area and deletes it.
     void RunPopup(CJxManagerWnd* pWnd);
-    void OnFriendDeleted(DWORD nUin, BOOL bDeleted);
+    void OnFriendDeleted(DWORD nUin, LPARAM nResult);
     // The row a page reported, by the page kind of WM_CLIENT_OPEN_CHAT; null when there is none.
     const ContactEntry* FindChatEntry(int nRow, int nPageKind);
     void OpenChat(int nRow, int nPageKind);

@@ -288,6 +288,49 @@ TEST_F(MainWindowTest, AFriendRequestPlaysTheMessageSoundAndIsAnsweredInItsDialo
     EXPECT_TRUE(m_service.WaitForRequest(CMD_ADD_FRIEND_AUTH));
 }
 
+TEST_F(MainWindowTest, AFriendRequestStillQueuedWhenTheMainWindowClosesLeavesNoTextBehind)
+{
+    LoginAndShow();
+    DWORD nKey = 0;
+    OnWindow([&] {
+        // The window thread is held here, so the request waits in its queue until the window is gone.
+        HWND hMain = Main().GetHwnd();
+        ASSERT_TRUE(m_service.SendNotice(30001, kivo::KIVO_NOTICE_FRIEND_REQUEST, 30003, u"加个好友"));
+        MSG msg{};
+        ASSERT_TRUE(CHarness::WaitUntil([&] {
+            return PeekMessageW(&msg, hMain, WM_SESSION_FRIEND_REQUEST, WM_SESSION_FRIEND_REQUEST,
+                                PM_NOREMOVE) != FALSE;
+        }));
+        nKey = static_cast<DWORD>(msg.lParam);
+        delete m_pHost.load()->m_pMain.exchange(nullptr);
+    });
+    EXPECT_NE(nKey, 0u);
+    EXPECT_TRUE(m_pSession->TakeFriendRequestText(nKey).IsEmpty()) << "dropped with the window";
+}
+
+TEST_F(MainWindowTest, ThePeerEndingTheFriendshipIsNoFailedDeletion)
+{
+    LoginAndShow();
+    CTextLog log;
+    ASSERT_TRUE(m_service.SendNotice(30001, kivo::KIVO_NOTICE_DELETED, 30002, u""));
+    // A notice after it: once that is queued, the first one has been handed to the main window.
+    ASSERT_TRUE(m_service.SendNotice(30001, kivo::KIVO_NOTICE_SYSTEM_TEXT, 10000, u"通知"));
+    ASSERT_TRUE(CHarness::WaitUntil([this] {
+        CSessionListLock lock(*m_pSession);
+        return m_pSession->m_vecBuddyMessages.size() == 1;
+    }));
+    Settle();
+    // A box holds the window thread: it is looked for before anything is read there.
+    if (BoxShown()) {
+        ADD_FAILURE() << "a box was shown";
+        m_harness.Tap(BOX_SINGLE_X, BOX_BUTTON_Y);
+        m_harness.WaitIdle();
+    }
+    EXPECT_FALSE(log.Drew(u"删除好友失败!"));
+    EXPECT_TRUE(WaitOnWindow([this] { return Main().GetBadge()->GetText()->EqualsText(u"1") != FALSE; }));
+    EXPECT_TRUE(Check([this] { return FindRowByUin(*Buddy().GetCategoryList(1), 30002) >= 0; }));
+}
+
 TEST_F(MainWindowTest, AStrangerTappedBeforeItsNameIsKnownAsksForItAgain)
 {
     // A stranger of an earlier login whose name never came.

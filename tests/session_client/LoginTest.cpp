@@ -403,7 +403,7 @@ TEST_F(LoginTest, AnAddAnswerActsOnTheAccountItsSequenceNamed)
     EXPECT_EQ(std::u16string(notice.m_pText), u"已添加955501为好友!");
 }
 
-TEST_F(LoginTest, FriendRequestCarriesAHeapCopyAndQueuesTheNotice)
+TEST_F(LoginTest, FriendRequestHandsOverItsTextByKeyAndQueuesTheNotice)
 {
     LoginAndLoad();
     BodyBuilder body;

@@ -93,10 +93,8 @@ LRESULT CALLBACK CTestWindow::WndProc(HWND hWnd, UINT nMsg, WPARAM wParam, LPARA
         RecordedMessage rec{nMsg, wParam, lParam, {}};
         if (nMsg == WM_SESSION_LOGIN_FAILED)
             rec.m_strText = TextAt(lParam);
-        if (nMsg == WM_SESSION_FRIEND_REQUEST) {
-            rec.m_strText = TextAt(lParam);
-            delete[] reinterpret_cast<WCHAR*>(lParam);
-        }
+        if (nMsg == WM_SESSION_FRIEND_REQUEST)
+            rec.m_strText = pThis->m_pSession->TakeFriendRequestText(static_cast<DWORD>(lParam)).GetBuffer();
         std::function<void(WPARAM, LPARAM)> handler;
         {
             std::lock_guard<std::mutex> lock(pThis->m_lock);
