@@ -52,7 +52,7 @@ password p50002
 nick 乙
 face 3
 signature 周末去爬山
-gender 1
+gender 2
 age 28
 realname 张小乙
 city 杭州
@@ -61,7 +61,7 @@ description 喜欢爬山、摄影和做饭。周末常去西湖边走走，欢�
 user 50003
 password p50003
 nick 丙
-gender 2
+gender 0
 user 50009
 password p50009
 nick 陌生客

@@ -25,6 +25,20 @@ uint16_t FaceCode(const KivoUser& user)
     return static_cast<uint16_t>(user.m_nFace * 3);
 }
 
+// The fixture keeps the search screen's gender index (0 any, 1 male, 2 female); a profile carries
+// 0 male, 1 female, anything else unknown.
+uint16_t ProfileGender(const KivoUser& user)
+{
+    switch (user.m_nGender) {
+    case 1:
+        return 0;
+    case 2:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
 } // namespace
 
 uint16_t StatusWordOf(KivoPresence presence)
@@ -199,7 +213,7 @@ Bytes ProfileBody(const KivoUser& user)
     for (int i = 0; i < 4; ++i)
         w.U16(0);
     w.U16(user.m_nAge);
-    w.U16(user.m_nGender);
+    w.U16(ProfileGender(user));
     w.CountedText(user.m_strRealName, REAL_NAME_BYTES);
     for (int i = 0; i < 10; ++i)
         w.U16(0);
