@@ -40,6 +40,9 @@ struct SkinLibrary
 {
     const WCHAR* pszFileName;
     std::atomic<HMODULE> hModule{nullptr};
+    // Set once a load was tried, found or not: a missing skin would otherwise cost a registry read and a
+    // search of the folders on every picture asked for. Only FreeSkinLibrary clears it.
+    std::atomic<bool> bTried{false};
     std::mutex lock;
 };
 
@@ -57,17 +60,16 @@ SkinLibrary& SecondLibrary()
 
 HMODULE LoadSkinLibrary(SkinLibrary& library)
 {
-    HMODULE hModule = library.hModule.load();
-    if (hModule)
-        return hModule;
+    if (library.bTried.load())
+        return library.hModule.load();
     std::lock_guard<std::mutex> guard(library.lock);
-    hModule = library.hModule.load();
-    if (hModule)
-        return hModule;
-    hModule = LoadThemeLibrary(library.pszFileName);
+    if (library.bTried.load())
+        return library.hModule.load();
+    HMODULE hModule = LoadThemeLibrary(library.pszFileName);
     if (!hModule)
         hModule = LoadLibraryExW(library.pszFileName, nullptr, LOAD_LIBRARY_AS_DATAFILE);
     library.hModule.store(hModule);
+    library.bTried.store(true);
     return hModule;
 }
 
@@ -75,6 +77,7 @@ void FreeSkinLibrary(SkinLibrary& library)
 {
     std::lock_guard<std::mutex> guard(library.lock);
     HMODULE hModule = library.hModule.exchange(nullptr);
+    library.bTried.store(false);
     if (hModule)
         FreeLibrary(hModule);
 }

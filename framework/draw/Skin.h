@@ -5,7 +5,8 @@
 #include <windows.h>
 
 // The first ("jxres.dll") and second ("JxResV2.dll") skin libraries, loaded on first use from the
-// theme's folder, else from the default search path; NULL when missing (tried again next time).
+// theme's folder, else from the default search path; NULL when missing. Found or not, the answer holds
+// until the library is freed, so a changed theme or a skin installed later is seen after FreeRes*Module.
 HMODULE GetResModule();
 HMODULE GetResV2Module();
 void FreeResModule();

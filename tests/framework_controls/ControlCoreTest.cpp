@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "TestControls.h"
+#include "draw/Skin.h"
 #include "jxtest/harness.h"
 
 namespace {
@@ -99,12 +100,12 @@ TEST(ScrollThumb, VerticalThumbTable)
         BOOL bResult;
         float fOffset, fLength;
     } cases[] = {
-        {100, 50, 0, TRUE, 0, 90},           // content shorter than the view: the whole track
-        {100, 1000, 0, TRUE, 0, 10},         // a tenth of the view scaled to the track, at the top
-        {100, 1000, -900, TRUE, 80, 10},     // at the end: the thumb ends where the track ends
-        {100, 1000, -450, TRUE, 40.5f, 10},  // half way
-        {100, 1000, 50, TRUE, 0, 10},        // pulled past the start: shrinks, held to the minimum
-        {200, 400, 100, TRUE, 0, 47.5f},     // overscroll at the start halves the thumb
+        {100, 50, 0, TRUE, 0, 90},             // content shorter than the view: the whole track
+        {100, 1000, 0, TRUE, 0, 10},           // a tenth of the view scaled to the track, at the top
+        {100, 1000, -900, TRUE, 80, 10},       // at the end: the thumb ends where the track ends
+        {100, 1000, -450, TRUE, 40.5f, 10},    // half way
+        {100, 1000, 50, TRUE, 0, 10},          // pulled past the start: shrinks, held to the minimum
+        {200, 400, 100, TRUE, 0, 47.5f},       // overscroll at the start halves the thumb
         {200, 400, -300, TRUE, 142.5f, 47.5f}, // overscroll at the end halves it and keeps it at the end
         {0, 100, 0, FALSE, 0, 0},
         {100, 0, 0, FALSE, 0, 0},
@@ -142,7 +143,10 @@ protected:
             DispatchMessageW(&msg);
         }
     }
-    LRESULT Send(UINT msg, int x, int y) { return SendMessageW(m_wnd.GetHwnd(), msg, MK_LBUTTON, MAKELPARAM(x, y)); }
+    LRESULT Send(UINT msg, int x, int y)
+    {
+        return SendMessageW(m_wnd.GetHwnd(), msg, MK_LBUTTON, MAKELPARAM(x, y));
+    }
 
     CEventLog m_log;
     CLogManagerWnd m_wnd{&m_log};
@@ -267,6 +271,9 @@ TEST(PaintedTree, ManagerWindowWithControlsAndAScrollBarMatchesItsReference)
     CEventLog log;
     CHarness harness;
     ASSERT_TRUE(CHarness::InstallDeviceTemplate());
+    // The tests before ran without a skin, and a missing skin is remembered until freed.
+    FreeResModule();
+    FreeResV2Module();
     harness.UseManualClock();
     std::atomic<bool> bShown{false};
     ASSERT_TRUE(harness.Start([&] {

@@ -58,6 +58,20 @@ TEST_F(SkinTest, ThemeFolderIsTriedBeforeTheDefaultPath)
     EXPECT_NE(nullptr, FindResourceW(hFirst, MAKEINTRESOURCEW(163), RT_RCDATA));
 }
 
+// A missing skin is not looked for again on every picture; freeing the library makes the next call look.
+TEST_F(SkinTest, MissingLibraryIsRememberedUntilFreed)
+{
+    const std::string path = jxplat::DeviceRoot() + "/Windows/JxResV2.dll";
+    ClearImageCache();
+    FreeResV2Module();
+    std::filesystem::rename(path, path + ".away");
+    EXPECT_EQ(nullptr, GetResV2Module());
+    std::filesystem::rename(path + ".away", path);
+    EXPECT_EQ(nullptr, GetResV2Module()) << "the failed load was tried again";
+    FreeResV2Module();
+    EXPECT_NE(nullptr, GetResV2Module());
+}
+
 TEST_F(SkinTest, ImageCacheFindsNothingWithoutAModuleAndRetriesMisses)
 {
     EXPECT_EQ(nullptr, GetImage(nullptr, 152, TRUE));
