@@ -1,9 +1,14 @@
 // Laying out mixed Chinese, Latin and smiley text on the layout thread: the time to the first screen
 // and to the end, against measuring the same characters alone with GetTextExtentExPoint, from 10 KB to
 // 1 MB of text (UTF-16 bytes).
+//
+// Both sides are given as wall time and as CPU time: on a shared machine the wall time of either swings
+// with the load, while the CPU time the process spent (the window thread only waits) compares the work
+// itself. The layout's time includes starting its thread; BM_ThreadStartAlone gives that share.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,6 +46,7 @@ public:
     {
         auto* o = static_cast<CBenchOwner*>(p);
         o->m_first = Clock::now();
+        o->m_cpuFirst = std::clock();
         o->m_bReady.store(true);
         SetEvent(o->m_hFirst);
     }
@@ -48,6 +54,7 @@ public:
     {
         auto* o = static_cast<CBenchOwner*>(p);
         o->m_done = Clock::now();
+        o->m_cpuDone = std::clock();
         o->m_bReady.store(true);
         SetEvent(o->m_hDone);
     }
@@ -56,7 +63,14 @@ public:
     HANDLE m_hFirst;
     Clock::time_point m_first{};
     Clock::time_point m_done{};
+    std::clock_t m_cpuFirst = 0;
+    std::clock_t m_cpuDone = 0;
 };
+
+double CpuMilliseconds(std::clock_t from, std::clock_t to)
+{
+    return 1000.0 * static_cast<double>(to - from) / CLOCKS_PER_SEC;
+}
 
 void Setup()
 {
@@ -79,6 +93,7 @@ void RunLayout(benchmark::State& state, Report report)
 {
     Setup();
     const std::u16string text = MixedText(static_cast<size_t>(state.range(0)) * 1024);
+    double dCpu = 0;
     for (auto _ : state) {
         CBenchOwner owner;
         auto* pDoc = new CRichTextDoc;
@@ -87,20 +102,24 @@ void RunLayout(benchmark::State& state, Report report)
         pDoc->SetRect(0, 0, 460, 600, 0);
         pDoc->ClearLines();
         const Clock::time_point start = Clock::now();
+        const std::clock_t cpuStart = std::clock();
         pDoc->SetText(text.c_str(), TRUE);
         if (report == Report::Whole) {
             WaitForSingleObject(owner.m_hDone, INFINITE);
             state.SetIterationTime(std::chrono::duration<double>(owner.m_done - start).count());
+            dCpu += CpuMilliseconds(cpuStart, owner.m_cpuDone);
         } else {
             // A text too short for a first screen reports only its end.
             HANDLE handles[] = {owner.m_hFirst, owner.m_hDone};
             WaitForMultipleObjects(2, handles, FALSE, INFINITE);
-            const Clock::time_point end =
-                WaitForSingleObject(owner.m_hFirst, 0) == WAIT_OBJECT_0 ? owner.m_first : owner.m_done;
+            const bool bFirst = WaitForSingleObject(owner.m_hFirst, 0) == WAIT_OBJECT_0;
+            const Clock::time_point end = bFirst ? owner.m_first : owner.m_done;
             state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+            dCpu += CpuMilliseconds(cpuStart, bFirst ? owner.m_cpuFirst : owner.m_cpuDone);
         }
         delete pDoc; // stops what is still being laid out
     }
+    state.counters["cpu_ms"] = benchmark::Counter(dCpu, benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0) * 1024);
 }
 
@@ -142,16 +161,32 @@ void BM_MeasureExtentAlone(benchmark::State& state)
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0) * 1024);
 }
 
+DWORD WINAPI NoteStart(LPVOID pParam)
+{
+    SetEvent(static_cast<HANDLE>(pParam));
+    return 0;
+}
+
+// From asking for a thread to its first instruction: the fixed cost in every layout above.
+void BM_ThreadStartAlone(benchmark::State& state)
+{
+    HANDLE hStarted = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    for (auto _ : state) {
+        HANDLE hThread = CreateThread(nullptr, 0, NoteStart, hStarted, 0, nullptr);
+        WaitForSingleObject(hStarted, INFINITE);
+        state.PauseTiming();
+        WaitForSingleObject(hThread, INFINITE);
+        CloseHandle(hThread);
+        state.ResumeTiming();
+    }
+    CloseHandle(hStarted);
+}
+
 } // namespace
 
 BENCHMARK(BM_LayoutFirstScreen)->Arg(10)->Arg(100)->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LayoutWhole)
-    ->Arg(10)
-    ->Arg(100)
-    ->Arg(1024)
-    ->UseManualTime()
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(3);
+BENCHMARK(BM_LayoutWhole)->Arg(10)->Arg(100)->Arg(1024)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MeasureExtentAlone)->Arg(10)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThreadStartAlone)->Unit(benchmark::kMicrosecond);
 
 BENCHMARK_MAIN();
