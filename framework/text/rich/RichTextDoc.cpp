@@ -133,6 +133,11 @@ HDC CRichTextDoc::GetMeasureDC()
 int CRichTextDoc::MeasureCharWidth(WCHAR ch, int nFontSize, int nWeight, BOOL bUnderline, BOOL bItalic)
 {
     CRichTextDocLock lock(this);
+    return MeasureCharWidthLocked(ch, nFontSize, nWeight, bUnderline, bItalic);
+}
+
+int CRichTextDoc::MeasureCharWidthLocked(WCHAR ch, int nFontSize, int nWeight, BOOL bUnderline, BOOL bItalic)
+{
     const uint32_t nFontKey = static_cast<uint32_t>(nFontSize & 0xFFFF) |
                               (static_cast<uint32_t>(nWeight & 0x3FF) << 16) | (bUnderline ? 1u << 26 : 0) |
                               (bItalic ? 1u << 27 : 0);

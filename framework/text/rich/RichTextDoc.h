@@ -126,6 +126,8 @@ public:
     // A character's width (its ABC widths) in the font of these attributes, measured in the measuring
     // context once per document and kept.
     int MeasureCharWidth(WCHAR ch, int nFontSize, int nWeight, BOOL bUnderline, BOOL bItalic);
+    // The same for a caller that already holds the document's lock.
+    int MeasureCharWidthLocked(WCHAR ch, int nFontSize, int nWeight, BOOL bUnderline, BOOL bItalic);
     BOOL FindParagraphStart(UINT nLine, int* pnLine, int* pnCol);
     BOOL FindLinkStart(int nLine, int nCol, int* pnLine, int* pnCol, int* pnKind);
     BOOL FindLinkEnd(int nLine, int nCol, int* pnLine, int* pnCol, int* pnKind);

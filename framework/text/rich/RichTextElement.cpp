@@ -229,6 +229,21 @@ void CRichTextElement::GetRect(RECT* prc) const
 
 BOOL CRichTextChar::Measure(int* pnWidth, int* pnHeight)
 {
+    if (m_pDoc) {
+        CRichTextDocLock lock(m_pDoc);
+        MeasureLocked();
+    } else {
+        MeasureLocked();
+    }
+    if (pnWidth)
+        *pnWidth = m_nWidth;
+    if (pnHeight)
+        *pnHeight = m_nHeight;
+    return TRUE;
+}
+
+void CRichTextChar::MeasureLocked()
+{
     const WCHAR ch = static_cast<WCHAR>(m_nValue);
     if (ch > 0x4E00) {
         m_nWidth = m_nHeight = m_nFontSize;
@@ -236,13 +251,9 @@ BOOL CRichTextChar::Measure(int* pnWidth, int* pnHeight)
         m_nWidth = m_nHeight = 0;
     } else {
         m_nHeight = m_nFontSize;
-        m_nWidth = m_pDoc ? m_pDoc->MeasureCharWidth(ch, m_nFontSize, m_nWeight, m_bUnderline, m_bItalic) : 0;
+        m_nWidth =
+            m_pDoc ? m_pDoc->MeasureCharWidthLocked(ch, m_nFontSize, m_nWeight, m_bUnderline, m_bItalic) : 0;
     }
-    if (pnWidth)
-        *pnWidth = m_nWidth;
-    if (pnHeight)
-        *pnHeight = m_nHeight;
-    return TRUE;
 }
 
 void CRichTextChar::Draw(HDC hdc, const RECT* prc, const RECT*)

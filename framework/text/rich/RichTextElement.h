@@ -87,6 +87,8 @@ public:
     // A square of the font size above U+4E00, nothing for format characters, else the glyph's ABC widths
     // in the document's measuring context.
     BOOL Measure(int* pnWidth, int* pnHeight) override;
+    // Measure for a caller that holds the document's lock: no lock taken per character laid out.
+    void MeasureLocked();
     BOOL IsReturn() override { return m_nValue == 13; }
     CRichTextElement* Clone() override;
     void CopyTo(CRichTextElement* pTarget) override;

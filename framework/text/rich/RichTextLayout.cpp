@@ -21,7 +21,7 @@ bool IsCR(const CRichTextElement* p)
 
 bool MayEndCode(CRichTextElement* p)
 {
-    if (!p || p->GetType() != ELEMENT_CHAR || IsCR(p) || p->IsUnit())
+    if (!p || p->GetType() != ELEMENT_CHAR || IsCR(p) || p->m_bUnit)
         return false;
     const int v = p->GetValue();
     return v <= 0xFD || v == 0x56E7 || v == 0x2570 || v == 0x256F;
@@ -63,9 +63,9 @@ public:
         for (UINT r = nFirst; r < nFirst + nCount; ++r) {
             CRichTextLine* pRow = d->GetLine(r);
             if (static_cast<int>(r) == d->m_nCaretLine)
-                m_nCaretIndex = static_cast<int>(m_work.GetElementCount()) + d->m_nCaretCol;
-            for (UINT i = 0; i < pRow->GetElementCount(); ++i)
-                m_work.InsertElement(pRow->GetElement(i), -1);
+                m_nCaretIndex = static_cast<int>(m_work.ElementCount()) + d->m_nCaretCol;
+            for (UINT i = 0; i < pRow->ElementCount(); ++i)
+                m_work.InsertElement(pRow->ElementAt(i), -1);
         }
         CRichTextLine* pFirstRow = d->GetLine(nFirst);
         m_nAlign = pFirstRow->GetAlign();
@@ -75,9 +75,9 @@ public:
         m_pRow = NewRow(nHeight, nFirst);
     }
 
-    UINT WorkCount() { return m_work.GetElementCount(); }
+    UINT WorkCount() { return m_work.ElementCount(); }
     // Room in the work row for n more elements.
-    void ReserveWork(size_t n) { Reserve(&m_work, static_cast<UINT>(m_work.GetElementCount() + n)); }
+    void ReserveWork(size_t n) { Reserve(&m_work, static_cast<UINT>(m_work.ElementCount() + n)); }
     CRichTextLine* Work() { return &m_work; }
     int CaretAdjust() const { return m_nCaretAdjust; }
     int AccumulatedHeight() const { return m_nAccumulated; }
@@ -93,7 +93,7 @@ public:
     // Deals work element i out; the index of the next element to deal.
     UINT Step(UINT i)
     {
-        CRichTextElement* e = m_work.GetElement(i);
+        CRichTextElement* e = m_work.ElementAt(i);
         bool bDiffers = false;
         bool bDecided = false;
         if (m_bSmileys && MayEndCode(e)) {
@@ -109,11 +109,11 @@ public:
         if (m_bFresh || m_nX + w <= m_nLimit) {
             Place(e, bDiffers, w);
         } else if (UINT nMoved = MovableTail(e)) {
-            m_pRow->RemoveElements(m_pRow->GetElementCount() - nMoved, nMoved);
+            m_pRow->RemoveElements(m_pRow->ElementCount() - nMoved, nMoved);
             RecomputeUniform();
             CloseRow();
             const UINT nBack = i - nMoved;
-            m_pRow = NewRow(m_work.GetElement(nBack)->GetHeight() + m_pDoc->m_nLineSpacing, m_nRow + 1);
+            m_pRow = NewRow(m_work.ElementAt(nBack)->GetHeight() + m_pDoc->m_nLineSpacing, m_nRow + 1);
             return nBack; // dealt again, the first of them on the fresh row
         } else {
             CloseRow();
@@ -125,11 +125,15 @@ public:
                       (m_mode != LayoutMode::Rewrap && m_pDoc->IsHiddenChar(e)),
                   w);
         }
-        if (IsCR(e) && i + 1 < m_work.GetElementCount()) {
-            CloseRow();
-            m_pRow = NewRow(m_pDoc->m_nFontSize + m_pDoc->m_nLineSpacing, m_nRow + 1);
-            m_pPrev = nullptr;
+        if (!IsCR(e))
+            return i + 1;
+        if (i + 1 == m_work.ElementCount()) {
+            m_pRow->AlignLine();
+            return i + 1;
         }
+        CloseRow(); // aligns the row once, when it is complete
+        m_pRow = NewRow(m_pDoc->m_nFontSize + m_pDoc->m_nLineSpacing, m_nRow + 1);
+        m_pPrev = nullptr;
         return i + 1;
     }
 
@@ -137,16 +141,16 @@ public:
     {
         if (m_pRow)
             m_pRow->AlignLine();
-        m_work.RemoveElements(0, m_work.GetElementCount());
+        m_work.RemoveElements(0, m_work.ElementCount());
     }
 
     // Stopped before element i: the elements from i on were never placed and go, but the paragraph's
     // closing CR, so the document still ends with one.
     void DropUnplaced(UINT i)
     {
-        const UINT nWork = m_work.GetElementCount();
+        const UINT nWork = m_work.ElementCount();
         for (UINT j = i; j < nWork; ++j) {
-            CRichTextElement* p = m_work.GetElement(j);
+            CRichTextElement* p = m_work.ElementAt(j);
             if (j + 1 == nWork && IsCR(p))
                 m_pRow->InsertElement(p, -1);
             else
@@ -164,7 +168,7 @@ private:
         // Rows of one text hold about as many elements as the row before, so the row's array is made
         // that big at once instead of growing step by step.
         if (m_pRow)
-            Reserve(pRow, m_pRow->GetElementCount() + 1);
+            Reserve(pRow, m_pRow->ElementCount() + 1);
         pRow->SetRect(m_nLeft, m_nY, m_nRowWidth, nHeight, 0);
         pRow->SetAlign(m_nAlign);
         pRow->SetUniform(TRUE);
@@ -181,8 +185,8 @@ private:
     {
         CRichTextElement* pPrev = nullptr;
         BOOL bUniform = TRUE;
-        for (UINT i = 0; i < m_pRow->GetElementCount() && bUniform; ++i) {
-            CRichTextElement* p = m_pRow->GetElement(i);
+        for (UINT i = 0; i < m_pRow->ElementCount() && bUniform; ++i) {
+            CRichTextElement* p = m_pRow->ElementAt(i);
             bUniform = !m_pDoc->AttributesDiffer(pPrev, p) && p->GetType() == ELEMENT_CHAR &&
                        !(m_mode != LayoutMode::Rewrap && m_pDoc->IsHiddenChar(p));
             pPrev = p;
@@ -209,16 +213,14 @@ private:
         if (m_mode == LayoutMode::Relayout)
             e->SetRect(m_nX, m_nY, e->GetWidth(), e->GetHeight(), 0);
         m_nX += w;
-        if (IsCR(e))
-            m_pRow->AlignLine();
         m_pPrev = e;
         m_bFresh = false;
     }
 
     UINT MovableTail(CRichTextElement* e)
     {
-        const UINT nCount = m_pRow->GetElementCount();
-        if (m_pDoc->IsBreakElement(e) || e->IsUnit() || nCount == 0)
+        const UINT nCount = m_pRow->ElementCount();
+        if (m_pDoc->IsBreakElement(e) || e->m_bUnit || nCount == 0)
             return 0;
         int l = 0;
         int c = 0;
@@ -251,7 +253,7 @@ private:
         pIcon->UpdateSize();
         m_work.InsertElement(pIcon, static_cast<int>(nFirst));
         *pi = nFirst;
-        if (m_pRow->GetElementCount() == 0)
+        if (m_pRow->ElementCount() == 0)
             m_bFresh = true;
         return pIcon;
     }
@@ -260,15 +262,15 @@ private:
     {
         for (UINT r = m_nRow + 1; r-- > 0;) {
             CRichTextLine* pRow = m_pDoc->GetLine(r);
-            if (!pRow || pRow->GetElementCount() == 0) {
+            if (!pRow || pRow->ElementCount() == 0) {
                 if (r == 0)
                     return;
                 continue;
             }
-            CRichTextElement* pLast = pRow->GetElement(pRow->GetElementCount() - 1);
+            CRichTextElement* pLast = pRow->ElementAt(pRow->ElementCount() - 1);
             if (pRow == m_pRow)
                 m_nX -= IsCR(pLast) ? 0 : pLast->GetWidth();
-            pRow->RemoveElements(pRow->GetElementCount() - 1, 1); // deleted with the work row's entry
+            pRow->RemoveElements(pRow->ElementCount() - 1, 1); // deleted with the work row's entry
             return;
         }
     }
@@ -404,7 +406,7 @@ CRichTextElement* MakeTextChar(CRichTextDoc* pDoc, WCHAR ch, bool* pbInLink)
     pChar->SetFontSize(pDoc->GetFontSize());
     pChar->SetItalic(pDoc->GetItalic());
     pChar->SetWeight(pDoc->GetFontWeight());
-    pChar->UpdateSize();
+    pChar->MeasureLocked(); // every caller holds the document's lock
     return pChar;
 }
 

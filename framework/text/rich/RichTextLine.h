@@ -52,6 +52,12 @@ public:
     virtual UINT GetElementCount();
 
     void AlignLine();
+    // The layout's own reads: the same as GetElement and GetElementCount without a virtual call each.
+    CRichTextElement* ElementAt(UINT i) const
+    {
+        return i < m_pElements->GetCount() ? static_cast<CRichTextElement*>(m_pElements->GetAt(i)) : nullptr;
+    }
+    UINT ElementCount() const { return m_pElements->GetCount(); }
     void SetUniform(BOOL bUniform) { m_bUniform = bUniform ? 1 : 0; }
     BOOL IsUniform() const { return m_bUniform; }
     void SetAlign(int nAlign) { m_nAlign = nAlign; }
