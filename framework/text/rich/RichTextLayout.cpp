@@ -388,8 +388,25 @@ int CRichTextDoc::InsertCharAt(WCHAR ch, int* pnLine, int* pnCol)
 
 namespace {
 
+// The document's current look for new characters. Read once per hold of the document's lock: nothing
+// can change it while the lock is held, and a character then costs no virtual call per attribute.
+struct CharLook
+{
+    explicit CharLook(CRichTextDoc* pDoc)
+        : crColor(pDoc->GetTextColor()), bUnderline(pDoc->GetUnderline()), nFontSize(pDoc->GetFontSize()),
+          bItalic(pDoc->GetItalic()), nWeight(pDoc->GetFontWeight())
+    {
+    }
+    COLORREF crColor;
+    BOOL bUnderline;
+    int nFontSize;
+    BOOL bItalic;
+    int nWeight;
+};
+
 // A character of a text given to the document: link markers switch the link look and take no space.
-CRichTextElement* MakeTextChar(CRichTextDoc* pDoc, WCHAR ch, bool* pbInLink)
+// The caller holds the document's lock.
+CRichTextElement* MakeTextChar(CRichTextDoc* pDoc, const CharLook& look, WCHAR ch, bool* pbInLink)
 {
     auto* pChar = new CRichTextChar;
     pChar->SetValue(ch);
@@ -401,12 +418,12 @@ CRichTextElement* MakeTextChar(CRichTextDoc* pDoc, WCHAR ch, bool* pbInLink)
         pChar->SetWeight(0);
         return pChar;
     }
-    pChar->SetColor(*pbInLink ? LINK_TEXT_COLOR : pDoc->GetTextColor());
-    pChar->SetUnderline(*pbInLink ? TRUE : pDoc->GetUnderline());
-    pChar->SetFontSize(pDoc->GetFontSize());
-    pChar->SetItalic(pDoc->GetItalic());
-    pChar->SetWeight(pDoc->GetFontWeight());
-    pChar->MeasureLocked(); // every caller holds the document's lock
+    pChar->SetColor(*pbInLink ? LINK_TEXT_COLOR : look.crColor);
+    pChar->SetUnderline(*pbInLink ? TRUE : look.bUnderline);
+    pChar->SetFontSize(look.nFontSize);
+    pChar->SetItalic(look.bItalic);
+    pChar->SetWeight(look.nWeight);
+    pChar->MeasureLocked();
     return pChar;
 }
 
@@ -429,8 +446,9 @@ int CRichTextDoc::InsertTextAt(const WCHAR* pszText, int* pnLine, int* pnCol)
     const int nCol = *pnCol;
     int c = nCol;
     bool bInLink = false;
+    const CharLook look(this);
     for (const WCHAR* q = pszText; *q; ++q) {
-        CRichTextElement* pChar = MakeTextChar(this, *q, &bInLink);
+        CRichTextElement* pChar = MakeTextChar(this, look, *q, &bInLink);
         if (InsertElements(pChar, 1, static_cast<UINT>(nLine), static_cast<UINT>(c)) == 1)
             ++c;
         else
@@ -521,13 +539,14 @@ void CRichTextDoc::RunCompose()
             // The lock is taken for a short batch of elements, so the window thread waits at most that
             // long; the stop request is still seen before every element.
             CRichTextDocLock lock(this);
+            const CharLook look(this);
             for (int nBatch = 0; nBatch < COMPOSE_BATCH && !bFirstScreen; ++nBatch) {
                 if (IsStopRequested()) {
                     bStopped = bEnd = true;
                     break;
                 }
                 if (i == pLayout->m_nNextInsert && nPending < pending.size()) {
-                    pLayout->Work()->InsertElement(MakeTextChar(this, pending[nPending++], &bInLink),
+                    pLayout->Work()->InsertElement(MakeTextChar(this, look, pending[nPending++], &bInLink),
                                                    static_cast<int>(i));
                     ++pLayout->m_nNextInsert;
                 }
