@@ -5,7 +5,8 @@
 //   alone loading the same lists;
 // - a buddy message sent by one client to its bubble painted in the other client's chat window, against a
 //   plain TCP echo round trip and the chat window's own paint of one new bubble (aim: within twice the
-//   echo plus the two paints);
+//   echo plus the two paints); its counter own_bubble_us is the sender's part, from the tap on "发送" to
+//   its own bubble painted in the reading layout again;
 // - the resident memory of a process holding the client with 1000 friends loaded and painted, the service
 //   in a process of its own (aim: under 64 MiB), against the same process before the login.
 #include <benchmark/benchmark.h>
@@ -397,8 +398,10 @@ void BM_BuddyMessageToPaintedBubble(benchmark::State& state)
     Drain();
     CChatWnd& chat = *sender.pHost->m_pChat;
     CMessageList* pReceived = receiver.pHost->m_pChat->GetList();
+    CMessageList* pSent = chat.GetList();
     jxtest::CTextLog log;
     int n = 0;
+    double dOwnUs = 0;
     for (auto _ : state) {
         state.PauseTiming();
         std::u16string strMarker(1, Marker(n));
@@ -411,7 +414,15 @@ void BM_BuddyMessageToPaintedBubble(benchmark::State& state)
         PumpFor(50);
         log.Clear();
         state.ResumeTiming();
+        auto t0 = std::chrono::steady_clock::now();
         TapChat(chat, 424, chat.GetClientHeight() - 35); // "发送"
+        // The sender's own bubble and its return to the reading layout, painted: the first of the two paints.
+        if (!PumpUntil([&] { return pSent->GetItemCount() == n; }, 10000)) {
+            state.SkipWithError("the own bubble did not come");
+            break;
+        }
+        Drain();
+        dOwnUs += std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count();
         // The receiver's row is added on the session's notice; the paint that follows ends the round.
         if (!PumpUntil([&] { return pReceived->GetItemCount() == n; }, 10000)) {
             state.SkipWithError("the bubble did not come");
@@ -423,6 +434,7 @@ void BM_BuddyMessageToPaintedBubble(benchmark::State& state)
             break;
         }
     }
+    state.counters["own_bubble_us"] = n > 0 ? dOwnUs / n : 0;
 }
 BENCHMARK(BM_BuddyMessageToPaintedBubble)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
