@@ -24,7 +24,7 @@ constexpr auto WAIT_CLOSE_LIMIT = std::chrono::seconds(1);
 struct WaitRegistry
 {
     std::mutex lock;
-    std::condition_variable ended; // a dialog's window left the registry
+    std::condition_variable changed; // a dialog's window entered or left the registry
     unsigned nStarted = 0;
     unsigned nClosedUpTo = 0;
     std::map<unsigned, HWND> windows;
@@ -44,12 +44,8 @@ struct WaitRequest
     unsigned nSerial;
 };
 
-bool HasWindow(unsigned nSerial)
-{
-    WaitRegistry& registry = Registry();
-    std::lock_guard<std::mutex> guard(registry.lock);
-    return registry.windows.count(nSerial) != 0;
-}
+// How long a start waits for its window, at most.
+constexpr auto WAIT_START_LIMIT = std::chrono::milliseconds(50);
 
 } // namespace
 
@@ -177,6 +173,7 @@ DWORD WINAPI WaitDialogThread(LPVOID pParam)
             registry.windows[request.nSerial] = pDialog->GetHwnd();
             bClosed = request.nSerial <= registry.nClosedUpTo;
         }
+        registry.changed.notify_all();
         // A close that came before the window existed is read by the modal loop as soon as it runs.
         if (bClosed)
             PostMessageW(pDialog->GetHwnd(), JX_WM_WAITDIALOG_CLOSE, 0, 0);
@@ -185,7 +182,7 @@ DWORD WINAPI WaitDialogThread(LPVOID pParam)
             std::lock_guard<std::mutex> guard(registry.lock);
             registry.windows.erase(request.nSerial);
         }
-        registry.ended.notify_all();
+        registry.changed.notify_all();
     }
     delete pDialog;
     return 0;
@@ -218,8 +215,13 @@ void ShowWaitDialog(HWND hwndParent, const RECT* prc, BOOL bCentred)
         return;
     }
     SetThreadPriority(hThread, THREAD_PRIORITY_ABOVE_NORMAL);
-    for (int i = 0; i < 50 && !HasWindow(nSerial); ++i)
-        Sleep(1);
+    {
+        // On a condition rather than with sleeps: the start takes no more time than the dialog thread
+        // needs, and moves no test clock (the frames a test sees then follow from its own clock alone).
+        std::unique_lock<std::mutex> lock(registry.lock);
+        registry.changed.wait_for(lock, WAIT_START_LIMIT,
+                                  [&] { return registry.windows.count(nSerial) != 0; });
+    }
     CloseHandle(hThread);
 }
 
@@ -239,7 +241,7 @@ void CloseWaitDialog()
         SendMessageW(entry.second, JX_WM_WAITDIALOG_CLOSE, 0, 0);
     // Waits for their threads to take them out (a bound in real time, not the test clock's sleeps).
     std::unique_lock<std::mutex> guard(registry.lock);
-    registry.ended.wait_for(guard, WAIT_CLOSE_LIMIT, [&] {
+    registry.changed.wait_for(guard, WAIT_CLOSE_LIMIT, [&] {
         for (const auto& entry : vecWindows)
             if (registry.windows.count(entry.first) != 0)
                 return false;

@@ -281,7 +281,9 @@ TEST_F(FriendInfoTest, DeletingAsksFirstAndTheRecordGoesOnlyWhenTheServiceConfir
     EXPECT_EQ(1, Result());
     ASSERT_TRUE(WaitRequest(kivo::KIVO_CMD_DELETE_FRIEND, 1));
     EXPECT_EQ("account 50002", LastSummary(kivo::KIVO_CMD_DELETE_FRIEND));
-    EXPECT_TRUE(CHarness::WaitUntil([&] { return !RecordExists(FRIEND); }));
+    // The main window is told last, after the record and the friend went.
+    EXPECT_TRUE(CHarness::WaitUntil([&] { return !Deleted().empty(); }));
+    EXPECT_FALSE(RecordExists(FRIEND));
     EXPECT_FALSE(IsSessionFriend(FRIEND));
     EXPECT_EQ((std::vector<std::pair<DWORD, LPARAM>>{{FRIEND, 1}}), Deleted());
 

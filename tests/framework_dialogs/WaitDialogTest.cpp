@@ -31,7 +31,7 @@ protected:
     {
         ASSERT_TRUE(CHarness::InstallDeviceTemplate());
         harness.UseManualClock();
-        // ShowWaitDialog polls with short sleeps.
+        // A program body below polls for the dialog with short sleeps.
         jxplat::TickSetSleepAdvances(true);
         harness.SetQuietCheck([this] {
             if (!jxplat::IsThreadIdle(harness.ProgramThreadId()))
