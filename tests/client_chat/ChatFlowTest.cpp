@@ -19,9 +19,10 @@
 #include "chat/ChatWnd.h"
 #include "common/ClientTables.h"
 #include "jxplat/input.h"
+#include "PopupBox.h"
+#include "SetupApp.h"
 #include "jxtest/harness.h"
 #include "main/SessionPageWnd.h"
-#include "window/JxApp.h"
 #include "window/JxManagerWnd.h"
 #include "JxSettings.h"
 
@@ -29,6 +30,8 @@ namespace {
 
 using jxtest::CHarness;
 using jxtest::CTextLog;
+using screentest::BoxShown;
+using screentest::PopupQuiet;
 
 constexpr DWORD UIN_A = 40001;
 constexpr DWORD UIN_B = 40002;
@@ -51,23 +54,6 @@ member 40001 40002
 )";
 
 constexpr UINT WM_RUN_ON_WINDOW = WM_APP + 1;
-
-bool BoxShown()
-{
-    HWND hWnd = FindWindowW(u"CJxPopupDialog", nullptr);
-    return hWnd != nullptr && IsWindowVisible(hWnd);
-}
-
-// Quiet: the message box on its own thread, once up, and the program thread.
-std::function<bool()> BoxQuiet(CHarness& harness)
-{
-    return [&harness] {
-        HWND hWnd = FindWindowW(u"CJxPopupDialog", nullptr);
-        if (hWnd == nullptr)
-            return jxplat::IsThreadIdle(harness.ProgramThreadId());
-        return IsWindowVisible(hWnd) && jxplat::IsThreadIdle(GetWindowThreadProcessId(hWnd, nullptr));
-    };
-}
 
 // One client's main and login window: it runs the session's request timers, reconnects as the login
 // window does, and holds that client's chat window.
@@ -137,16 +123,6 @@ private:
     std::unique_ptr<CChatWnd> m_pChat;
 };
 
-class CSetupApp : public CJxApp
-{
-public:
-    explicit CSetupApp(std::function<BOOL()> onInit) : m_onInit(std::move(onInit)) {}
-    BOOL InitInstance() override { return m_onInit(); }
-
-private:
-    std::function<BOOL()> m_onInit;
-};
-
 struct Client
 {
     DWORD nUin = 0;
@@ -186,7 +162,7 @@ protected:
         ASSERT_TRUE(m_service.Start(&strError)) << strError;
         sctest::PointServersAt({m_service.Port()});
         m_harness.UseManualClock();
-        m_harness.SetQuietCheck(BoxQuiet(m_harness));
+        m_harness.SetQuietCheck(PopupQuiet(m_harness));
         for (Client* p : {&m_a, &m_b}) {
             p->pSession = std::make_unique<CClientSession>();
             p->pHost = std::make_unique<CHostWnd>(p->pSession.get());

@@ -14,8 +14,9 @@
 #include "common/ClientMessages.h"
 #include "common/ClientTables.h"
 #include "jxplat/input.h"
+#include "PopupBox.h"
+#include "SetupApp.h"
 #include "jxtest/harness.h"
-#include "window/JxApp.h"
 #include "window/JxManagerWnd.h"
 #include "JxSettings.h"
 
@@ -23,13 +24,13 @@ namespace {
 
 using jxtest::CHarness;
 using jxtest::CTextLog;
+using screentest::BOX_BUTTON_Y;
+using screentest::BOX_CANCEL_X;
+using screentest::BOX_OK_X;
 
 constexpr DWORD OWN_UIN = 10001;
 constexpr UINT WM_RUN_ON_WINDOW = WM_APP + 1;
 constexpr UINT WM_OPEN_RECORD = WM_APP + 2;
-constexpr int BOX_BUTTON_Y = 389;
-constexpr int BOX_OK_X = 135;
-constexpr int BOX_CANCEL_X = 345;
 
 class CSkinsEnvironment : public ::testing::Environment
 {
@@ -79,16 +80,6 @@ public:
     CChatRecordWnd* m_pViewer = nullptr; // window thread only
     int m_nCleared = 0;                  // window thread only
     std::atomic<int> m_nResult{0};
-};
-
-class CSetupApp : public CJxApp
-{
-public:
-    explicit CSetupApp(std::function<BOOL()> onInit) : m_onInit(std::move(onInit)) {}
-    BOOL InitInstance() override { return m_onInit(); }
-
-private:
-    std::function<BOOL()> m_onInit;
 };
 
 // Writes nCount entries through the session's writer: every third one sent, the rest from the peer;

@@ -16,8 +16,9 @@
 #include "common/ClientTables.h"
 #include "input/InputPanel.h"
 #include "jxplat/input.h"
+#include "PopupBox.h"
+#include "SetupApp.h"
 #include "jxtest/harness.h"
-#include "window/JxApp.h"
 #include "window/JxManagerWnd.h"
 #include "JxSettings.h"
 
@@ -25,6 +26,8 @@ namespace {
 
 using jxtest::CHarness;
 using jxtest::CTextLog;
+using screentest::BoxShown;
+using screentest::PopupQuiet;
 
 constexpr DWORD OWN_UIN = 10001;
 constexpr DWORD PEER_UIN = 20002;
@@ -72,33 +75,6 @@ public:
     int m_nReconnect = 0;
 };
 
-// A message box runs on its own thread; quiet once it is up and idle, or gone and the program idle.
-bool BoxShown()
-{
-    HWND hWnd = FindWindowW(u"CJxPopupDialog", nullptr);
-    return hWnd != nullptr && IsWindowVisible(hWnd);
-}
-
-std::function<bool()> BoxQuiet(CHarness& harness)
-{
-    return [&harness] {
-        HWND hWnd = FindWindowW(u"CJxPopupDialog", nullptr);
-        if (hWnd == nullptr)
-            return jxplat::IsThreadIdle(harness.ProgramThreadId());
-        return IsWindowVisible(hWnd) && jxplat::IsThreadIdle(GetWindowThreadProcessId(hWnd, nullptr));
-    };
-}
-
-class CSetupApp : public CJxApp
-{
-public:
-    explicit CSetupApp(std::function<BOOL()> onInit) : m_onInit(std::move(onInit)) {}
-    BOOL InitInstance() override { return m_onInit(); }
-
-private:
-    std::function<BOOL()> m_onInit;
-};
-
 WCHAR* HeapText(const std::u16string& str)
 {
     auto* p = new WCHAR[str.size() + 1];
@@ -139,7 +115,7 @@ public:
         m_pParent = std::make_unique<CParentWnd>();
         m_pChat = std::make_unique<CChatWnd>(entry, &session);
         m_harness.UseManualClock();
-        m_harness.SetQuietCheck(BoxQuiet(m_harness));
+        m_harness.SetQuietCheck(PopupQuiet(m_harness));
         CParentWnd* pParent = m_pParent.get();
         CChatWnd* pChat = m_pChat.get();
         CClientSession* pSession = &session;
