@@ -251,7 +251,11 @@ void WaitForWork(Lock& lock, CThreadQueue*& queue, const CFilter& filter, uint64
     if (queue->m_nArrivals != arrivalsSeen)
         return;
     queue->m_bWaiting = true;
-    jxplat::TickWaitUntil(queue->m_cv, lock.Native(), NextTimerDeadline(queue, caretDue, filter));
+    const DWORD deadline = NextTimerDeadline(queue, caretDue, filter);
+    jxplat::CParker& parker = queue->m_parker;
+    lock.unlock();
+    jxplat::TickParkUntil(parker, deadline);
+    lock.lock();
     queue = QueueOf(threadId, true);
     queue->m_bWaiting = false;
 }
@@ -362,7 +366,11 @@ LRESULT SendCore(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, 
             queue = CurrentQueue();
             continue;
         }
-        if (!jxplat::TickWaitUntil(queue->m_cv, lock.Native(), deadline) && !sent->m_bReplied) {
+        jxplat::CParker& parker = queue->m_parker;
+        lock.unlock();
+        const bool bInTime = jxplat::TickParkUntil(parker, deadline);
+        lock.lock();
+        if (!bInTime && !sent->m_bReplied) {
             // Not yet started: withdraw it, so its parameters (which may point into our stack) are never
             // used.
             if (CThreadQueue* q = QueueOf(target, false)) {
@@ -412,7 +420,10 @@ LRESULT RunOnWindowThread(HWND hWnd, std::function<LRESULT()> fn, std::chrono::m
             sent->m_bNotify = true; // it still runs when the thread gets to it; nobody waits for it
             return 0;
         }
-        jxplat::TickWaitUntil(queue->m_cv, lock.Native(), jxplat::kNoDeadline, left);
+        jxplat::CParker& parker = queue->m_parker;
+        lock.unlock();
+        jxplat::TickParkUntil(parker, jxplat::kNoDeadline, left);
+        lock.lock();
         queue = CurrentQueue();
     }
     *ok = true;

@@ -134,7 +134,7 @@ void WakeQueue(CThreadQueue* queue)
     if (!queue)
         return;
     queue->m_nArrivals++;
-    queue->m_cv.notify_all();
+    queue->m_parker.Unpark();
 }
 
 HWND AllocateWindowHandle()

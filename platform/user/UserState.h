@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "jxplat/parker.h"
 #include "jxthreadsafety.h"
 #include "windows.h"
 
@@ -123,7 +124,9 @@ struct CThreadQueue
     int m_nPaintWindows = 0;      // windows of this thread with a pending update
     DWORD m_dwLastMessageTime = 0;
     POINT m_ptLastMessage{};
-    std::condition_variable_any m_cv;
+    // The queue's own thread parks here (with the state lock released); WakeQueue unparks it under
+    // the lock.
+    jxplat::CParker m_parker;
 };
 
 struct CUserState
