@@ -117,12 +117,18 @@ void InvalidateLocked(CWindow* win, const RECT* rcClient, bool erase, bool child
     }
     if (erase)
         win->m_bErase = true;
-    if (!children)
-        return;
-    // A parent's painting covers its children, so they paint again after it.
+    if (children)
+        InvalidateChildrenLocked(win, rc, erase);
+}
+
+// A parent's painting covers its children, so they paint again after it. This holds at the time the parent
+// paints too: a child painted out of turn (by UpdateWindow) while its parent still had an update pending is
+// covered again by that later paint.
+void InvalidateChildrenLocked(CWindow* win, const RECT& rcClient, bool erase)
+{
     for (CWindow* child : win->m_children) {
         RECT part;
-        if (!(child->m_dwStyle & WS_VISIBLE) || !IntersectRect(&part, &rc, &child->m_rc))
+        if (!(child->m_dwStyle & WS_VISIBLE) || !IntersectRect(&part, &rcClient, &child->m_rc))
             continue;
         OffsetRect(&part, -child->m_rc.left, -child->m_rc.top);
         InvalidateLocked(child, &part, erase, true);
@@ -279,6 +285,8 @@ HDC WINAPI BeginPaint(HWND hWnd, LPPAINTSTRUCT lpPaint)
         if (win->m_bUpdate)
             lpPaint->rcPaint = win->m_rcUpdate;
         ValidateLocked(win);
+        if (!(win->m_dwStyle & WS_CLIPCHILDREN))
+            InvalidateChildrenLocked(win, lpPaint->rcPaint, erase);
     }
     CaretHideForPaint(hWnd);
     HDC hdc = jxplat::CreateWindowSurfaceDC(hWnd, true);

@@ -169,6 +169,8 @@ CWindow* TopLevelOf(CWindow* win) REQUIRES(State().m_lock);
 
 // Painting helpers, under the lock.
 void InvalidateLocked(CWindow* win, const RECT* rcClient, bool erase, bool children) REQUIRES(State().m_lock);
+// Marks the visible children under rcClient (the parent's client coordinates) and their own children.
+void InvalidateChildrenLocked(CWindow* win, const RECT& rcClient, bool erase) REQUIRES(State().m_lock);
 void ValidateLocked(CWindow* win) REQUIRES(State().m_lock);
 void ExposeScreenRect(const RECT& rcScreen, const CWindow* except) REQUIRES(State().m_lock);
 // Paints the desktop (black) where an exposed part of the screen has no window any more. Declared first

@@ -314,6 +314,121 @@ TEST_F(UserWindows, RaisingAWindowRepaintsOnlyThePartThatWasCovered)
     PumpPending();
 }
 
+// Each window fills what it paints with a colour of its own, so the screen shows who painted last.
+void PaintWith(HWND hWnd, COLORREF cr)
+{
+    SetHandler(hWnd, [cr](HWND h, UINT msg, WPARAM, LPARAM, bool* handled) -> LRESULT {
+        if (msg != WM_PAINT)
+            return 0;
+        PAINTSTRUCT ps;
+        HDC hdc = BeginPaint(h, &ps);
+        HBRUSH brush = CreateSolidBrush(cr);
+        FillRect(hdc, &ps.rcPaint, brush);
+        DeleteObject(brush);
+        EndPaint(h, &ps);
+        *handled = true;
+        return 0;
+    });
+}
+
+COLORREF ScreenAt(int x, int y)
+{
+    std::lock_guard<std::mutex> guard(jxplat::ScreenLock());
+    const jxplat::ScreenSurface& screen = jxplat::Screen();
+    uint32_t px = screen.pixels[size_t(y) * size_t(screen.stride) + size_t(x)];
+    return RGB((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF);
+}
+
+constexpr COLORREF kTopColour = RGB(200, 200, 200);
+constexpr COLORREF kPageColour = RGB(0, 0, 255);
+constexpr COLORREF kFrontColour = RGB(255, 0, 0);
+
+// A top-level window holding a page that fills it, and a page shown over that one, as a program's screens
+// stack: whatever order the paints come in, each place ends showing the window in front there.
+TEST_F(UserWindows, EveryWindowShownOverOrRemovedFromAnotherEndsPaintedRight)
+{
+    enum Step
+    {
+        SHOW_FRONT,
+        RAISE_FRONT,
+        SHRINK_FRONT,
+        HIDE_FRONT,
+        DESTROY_FRONT
+    };
+    struct CCase
+    {
+        const char* m_pszName;
+        Step m_step;
+        COLORREF m_crTop, m_crBottom; // at (50, 20) and (50, 90)
+    };
+    const CCase cases[] = {
+        {"shown", SHOW_FRONT, kFrontColour, kFrontColour},
+        {"raised", RAISE_FRONT, kFrontColour, kFrontColour},
+        {"made shorter", SHRINK_FRONT, kFrontColour, kPageColour},
+        {"hidden", HIDE_FRONT, kPageColour, kPageColour},
+        {"destroyed", DESTROY_FRONT, kPageColour, kPageColour},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.m_pszName);
+        HWND top = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
+        HWND page = Make(WS_CHILD | WS_VISIBLE, 0, 0, 100, 100, top);
+        // Made after the page, so below it until raised.
+        bool bShownFirst = c.m_step != SHOW_FRONT && c.m_step != RAISE_FRONT;
+        HWND front = Make(WS_CHILD | (bShownFirst ? WS_VISIBLE : 0), 0, 0, 100, 100, top);
+        PaintWith(top, kTopColour);
+        PaintWith(page, kPageColour);
+        PaintWith(front, kFrontColour);
+        if (bShownFirst)
+            SetWindowPos(front, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        PumpPending();
+        switch (c.m_step) {
+        case SHOW_FRONT:
+            ShowWindow(front, SW_SHOW);
+            BringWindowToTop(front);
+            break;
+        case RAISE_FRONT:
+            ShowWindow(front, SW_SHOWNA);
+            PumpPending();
+            BringWindowToTop(front);
+            break;
+        case SHRINK_FRONT:
+            SetWindowPos(front, nullptr, 0, 0, 100, 50, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+            break;
+        case HIDE_FRONT:
+            ShowWindow(front, SW_HIDE);
+            break;
+        case DESTROY_FRONT:
+            DestroyWindow(front);
+            break;
+        }
+        // The windows in front paint out of turn, before the top-level window's pending paint comes.
+        UpdateWindow(IsWindowVisible(front) ? front : page);
+        PumpPending();
+        EXPECT_EQ(ScreenAt(50, 20), c.m_crTop);
+        EXPECT_EQ(ScreenAt(50, 90), c.m_crBottom);
+        for (HWND hWnd : {front, page, top})
+            if (IsWindow(hWnd))
+                DestroyWindow(hWnd);
+        PumpPending();
+    }
+}
+
+TEST_F(UserWindows, AParentThatClipsItsChildrenLeavesThemAlone)
+{
+    HWND top = Make(WS_POPUP | WS_VISIBLE | WS_CLIPCHILDREN, 0, 0, 100, 100);
+    HWND child = Make(WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, top);
+    PaintWith(top, kTopColour);
+    PaintWith(child, kFrontColour);
+    PumpPending();
+    ClearReceived(child);
+    InvalidateRect(top, nullptr, FALSE);
+    UpdateWindow(child);
+    PumpPending();
+    EXPECT_EQ(ReceivedIds(child, {WM_PAINT}).size(), 1u) << "painted once: its parent does not cover it";
+    EXPECT_EQ(ScreenAt(20, 20), kFrontColour);
+    EXPECT_EQ(ScreenAt(70, 70), kTopColour);
+}
+
 TEST_F(UserWindows, DrawAreaIsClippedByParentsAndWindowsInFront)
 {
     HWND back = Make(WS_POPUP | WS_VISIBLE, 0, 0, 100, 100);
