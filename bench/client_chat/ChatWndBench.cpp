@@ -94,6 +94,23 @@ void DrainMessages()
         DispatchMessageW(&msg);
 }
 
+// The chat's parent over the screen and a session holding nCount messages queued from the peer.
+struct CChatScene
+{
+    explicit CChatScene(int nCount)
+    {
+        m_parent.CreatePopup(0, 0, 480, 720, nullptr, 0, 0);
+        m_parent.Show(TRUE, FALSE);
+        m_session.m_nUin = OWN_UIN;
+        m_session.m_strNickname = u"我";
+        for (int k = 0; k < nCount; ++k)
+            Queue(m_session, k, 0);
+    }
+
+    CBenchWnd m_parent;
+    CClientSession m_session;
+};
+
 std::unique_ptr<CChatWnd> OpenChat(CBenchWnd& parent, CClientSession& session)
 {
     auto pChat = std::make_unique<CChatWnd>(Peer(), &session);
@@ -109,17 +126,10 @@ void BM_ChatFirstScreen(benchmark::State& state)
 {
     if (!Prepare(state))
         return;
-    CBenchWnd parent;
-    parent.CreatePopup(0, 0, 480, 720, nullptr, 0, 0);
-    parent.Show(TRUE, FALSE);
-    CClientSession session;
-    session.m_nUin = OWN_UIN;
-    session.m_strNickname = u"我";
-    const int nCount = static_cast<int>(state.range(0));
-    for (int k = 0; k < nCount; ++k)
-        Queue(session, k, 0);
+    CChatScene scene(static_cast<int>(state.range(0)));
+    CClientSession& session = scene.m_session;
     for (auto _ : state) {
-        std::unique_ptr<CChatWnd> pChat = OpenChat(parent, session);
+        std::unique_ptr<CChatWnd> pChat = OpenChat(scene.m_parent, session);
         state.PauseTiming();
         pChat.reset();
         DrainMessages();
@@ -132,16 +142,9 @@ void BM_ChatAppendOne(benchmark::State& state)
 {
     if (!Prepare(state))
         return;
-    CBenchWnd parent;
-    parent.CreatePopup(0, 0, 480, 720, nullptr, 0, 0);
-    parent.Show(TRUE, FALSE);
-    CClientSession session;
-    session.m_nUin = OWN_UIN;
-    session.m_strNickname = u"我";
-    const int nCount = static_cast<int>(state.range(0));
-    for (int k = 0; k < nCount; ++k)
-        Queue(session, k, 0);
-    std::unique_ptr<CChatWnd> pChat = OpenChat(parent, session);
+    CChatScene scene(static_cast<int>(state.range(0)));
+    CClientSession& session = scene.m_session;
+    std::unique_ptr<CChatWnd> pChat = OpenChat(scene.m_parent, session);
     CMessageList* pList = pChat->GetList();
     for (auto _ : state) {
         Queue(session, 1, 0);
