@@ -14,6 +14,7 @@
 
 #include "ClientSession.h"
 #include "Commands.h"
+#include "PopupBox.h"
 #include "SessionMessages.h"
 #include "SessionTestSupport.h"
 #include "controls/CategoryHeader.h"
@@ -31,6 +32,12 @@ namespace {
 
 using jxtest::CHarness;
 using jxtest::CTextLog;
+using screentest::BOX_BUTTON_Y;
+using screentest::BOX_CANCEL_X;
+using screentest::BOX_OK_X;
+using screentest::BOX_SINGLE_X;
+using screentest::BoxShown;
+using screentest::PopupQuiet;
 
 const char kFixture[] = R"(user 30001
 password p30001
@@ -64,29 +71,6 @@ password p30010
 nick 拒绝者
 auth refuse
 )";
-
-// Where a message box's buttons are: a panel centred above the bottom band, buttons sharing its width.
-constexpr int BOX_BUTTON_Y = 389;
-constexpr int BOX_OK_X = 135;     // of two buttons
-constexpr int BOX_CANCEL_X = 345; // of two buttons
-constexpr int BOX_SINGLE_X = 240;
-
-// Quiet: a message box, when one is up, is shown and its thread idle; else the program thread is idle.
-std::function<bool()> PopupQuiet(CHarness& harness)
-{
-    return [&harness] {
-        HWND hWnd = FindWindowW(u"CJxPopupDialog", nullptr);
-        if (hWnd == nullptr)
-            return jxplat::IsThreadIdle(harness.ProgramThreadId());
-        return IsWindowVisible(hWnd) && jxplat::IsThreadIdle(GetWindowThreadProcessId(hWnd, nullptr));
-    };
-}
-
-bool BoxShown()
-{
-    HWND hWnd = FindWindowW(u"CJxPopupDialog", nullptr);
-    return hWnd != nullptr && IsWindowVisible(hWnd);
-}
 
 // The pages live on the program's window thread: the test reads them there, through this message.
 constexpr UINT WM_RUN_ON_WINDOW = WM_APP + 1;
