@@ -107,6 +107,17 @@ protected:
         return n;
     }
     void HomeKey() { SendMessageW(FindWindowW(u"JxKivoLoginWindow", nullptr), GetClickMKeyMessage(), 0, 0); }
+    // The service ends the session as another login would: its notice comes up over whatever is open.
+    void ForceOffline()
+    {
+        ASSERT_TRUE(service.ForceOffline(10001));
+        ASSERT_TRUE(WaitForTextPart(u"您的帐号在另一地点登录"));
+    }
+    void DismissOfflineNotice()
+    {
+        TapBoxButton(1, 0);
+        harness.WaitIdle();
+    }
 };
 
 TEST_F(OptionsTest, TheHeaderShowsTheOwnAccountAndThePickerChangesThePresenceOnlyWhenItDiffers)
@@ -289,10 +300,8 @@ TEST_F(OptionsTest, ForcedOfflineClosesEveryOpenDialogAndTheFormLogsInAgain)
     harness.WaitIdle();
     ASSERT_TRUE(WindowShown(u"JxKivoFindFriend"));
 
-    ASSERT_TRUE(service.ForceOffline(10001));
-    ASSERT_TRUE(WaitForTextPart(u"您的帐号在另一地点登录"));
-    TapBoxButton(1, 0);
-    harness.WaitIdle();
+    ASSERT_NO_FATAL_FAILURE(ForceOffline());
+    DismissOfflineNotice();
     EXPECT_EQ(WindowCount(u"JxKivoFindFriend"), 0);
     EXPECT_EQ(WindowCount(u"JxKivoOptions"), 0);
     EXPECT_EQ(WindowCount(u"JxKivoMainWindow"), 0);
@@ -326,11 +335,9 @@ TEST_F(OptionsTest, ForcedOfflineDuringAnAddClosesItsWait)
     ASSERT_TRUE(service.WaitForRequest(CMD_ADD_FRIEND));
     ASSERT_TRUE(CHarness::WaitUntil([] { return FindWindowW(u"WaitDialog", nullptr) != nullptr; }));
 
-    ASSERT_TRUE(service.ForceOffline(10001));
-    ASSERT_TRUE(WaitForTextPart(u"您的帐号在另一地点登录"));
+    ASSERT_NO_FATAL_FAILURE(ForceOffline());
     EXPECT_EQ(FindWindowW(u"WaitDialog", nullptr), nullptr);
-    TapBoxButton(1, 0);
-    harness.WaitIdle();
+    DismissOfflineNotice();
     EXPECT_EQ(WindowCount(u"JxKivoFindFriend"), 0);
     EXPECT_EQ(WindowCount(u"JxKivoMainWindow"), 0);
     EXPECT_TRUE(WindowShown(u"JxKivoLoginWindow"));
@@ -344,10 +351,8 @@ TEST_F(OptionsTest, ForcedOfflineEndsTheOpenPresencePickerAndKeepsItsChoice)
     ASSERT_TRUE(WaitForText(u"隐身"));
     harness.Tap(200, PICK_AWAY_Y);
     harness.WaitIdle();
-    ASSERT_TRUE(service.ForceOffline(10001));
-    ASSERT_TRUE(WaitForTextPart(u"您的帐号在另一地点登录"));
-    TapBoxButton(1, 0);
-    harness.WaitIdle();
+    ASSERT_NO_FATAL_FAILURE(ForceOffline());
+    DismissOfflineNotice();
     EXPECT_EQ(WindowCount(u"JxKivoStatus"), 0);
     EXPECT_EQ(WindowCount(u"JxKivoMainWindow"), 0);
     // The away choice stands: the next login asks for it.
