@@ -100,6 +100,16 @@ protected:
         Settle();
     }
     int RowY(int nRow, int nTop = 0) { return nTop + nRow * CONTACT_ROW_HEIGHT + CONTACT_ROW_HEIGHT / 2; }
+    // 30003 sends one message and the chat opens from its row, the second of the classmates.
+    void OpenChatWithClassmate()
+    {
+        ASSERT_TRUE(m_service.SendBuddyMessage(30001, 30003, u"一"));
+        WaitQueued(1);
+        OpenClassmates();
+        m_harness.Tap(200, RowY(1, 2 * CATEGORY_HEADER_HEIGHT));
+        Settle();
+        ASSERT_EQ(ChatUin(), 30003u);
+    }
     int RightButtonX() { return GetSystemMetrics(SM_CXSCREEN) - 56; }
     void ShowPage(int x)
     {
@@ -363,12 +373,7 @@ TEST_F(MainChatTest, ClearingFromTheToolbarAsksFirstAndKeepsTheRecordFile)
 TEST_F(MainChatTest, TheChatWindowsNoticesReachOnlyAChatThatIsOpen)
 {
     LoginAndShow();
-    ASSERT_TRUE(m_service.SendBuddyMessage(30001, 30003, u"一"));
-    WaitQueued(1);
-    OpenClassmates();
-    m_harness.Tap(200, RowY(1, 2 * CATEGORY_HEADER_HEIGHT));
-    Settle();
-    ASSERT_EQ(ChatUin(), 30003u);
+    ASSERT_NO_FATAL_FAILURE(OpenChatWithClassmate());
 
     // The record viewer's clearing empties the open chat too.
     OnWindow([this] { Main().SendMessage(WM_CLIENT_RECORDS_CLEARED, 0, 0); });
@@ -414,12 +419,7 @@ TEST_F(MainChatTest, TheChatWindowsNoticesReachOnlyAChatThatIsOpen)
 TEST_F(MainChatTest, APersonsHeaderOpensTheFriendsInformationAndDeletingThereClosesTheChat)
 {
     LoginAndShow();
-    ASSERT_TRUE(m_service.SendBuddyMessage(30001, 30003, u"一"));
-    WaitQueued(1);
-    OpenClassmates();
-    m_harness.Tap(200, RowY(1, 2 * CATEGORY_HEADER_HEIGHT));
-    Settle();
-    ASSERT_EQ(ChatUin(), 30003u);
+    ASSERT_NO_FATAL_FAILURE(OpenChatWithClassmate());
 
     // Opened and left with "返回": the chat is still there under its caption.
     m_harness.Tap(240, 42);
