@@ -10,6 +10,7 @@
 #include <string>
 
 #include "../../tests/session_client/SessionTestSupport.h"
+#include "../support/BigAccount.h"
 #include "ClientSession.h"
 #include "SessionMessages.h"
 #include "jxplat/devicetemplate.h"
@@ -21,26 +22,6 @@
 namespace {
 
 using namespace sctest;
-
-constexpr DWORD OWN_UIN = 30001;
-constexpr size_t TEAMS = 10;
-constexpr size_t FRIENDS = 1000;
-
-std::string Fixture()
-{
-    std::string str = "user 30001\npassword p30001\nnick big\n";
-    for (size_t t = 0; t < TEAMS; ++t)
-        str += "category " + std::to_string(t) + " 分组" + std::to_string(t) + "\n";
-    for (size_t i = 0; i < FRIENDS; ++i)
-        str += "friend " + std::to_string(40000 + i) + " " + std::to_string(i % TEAMS) + "\n";
-    for (size_t i = 0; i < FRIENDS; ++i) {
-        std::string strUin = std::to_string(40000 + i);
-        str += "user " + strUin + "\npassword p" + strUin + "\nnick 好友" + strUin + "\nface " +
-               std::to_string(i % 100) + "\nsignature 签名 " + strUin + "\n" +
-               (i % 3 ? "presence online\n" : "");
-    }
-    return str;
-}
 
 // The login window's part: the main window once the login succeeds.
 class CHostWnd : public CJxManagerWnd
@@ -65,16 +46,7 @@ public:
         m_pSession->OnRequestTimer(nId);
     }
     // Every category with every friend, painted (the page repaints as it rebuilds).
-    bool ContactsPainted()
-    {
-        CBuddyPageWnd* pPage = m_pMain != nullptr ? m_pMain->GetBuddyPage() : nullptr;
-        if (pPage == nullptr || pPage->GetCategoryCount() != static_cast<int>(TEAMS))
-            return false;
-        int nTotal = 0;
-        for (int k = 0; k < pPage->GetCategoryCount(); ++k)
-            nTotal += pPage->GetCategoryList(k)->GetItemCount();
-        return nTotal == static_cast<int>(FRIENDS);
-    }
+    bool ContactsPainted() { return benchsupport::BigContactsComplete(m_pMain); }
 
     CMainWnd* m_pMain = nullptr;
 
@@ -92,10 +64,7 @@ struct CLoggedIn
         pHost->CreatePopup(0, 0, 480, 720, nullptr, 0, 0);
         pHost->Show(TRUE, TRUE);
         pSession->SetLoginWnd(pHost->GetHwnd());
-        pSession->SetAccount(OWN_UIN, "p30001");
-        pSession->CreateProtocolContext();
-        pSession->BuildServerList();
-        pSession->StartConnectThread();
+        benchsupport::StartLogin(*pSession, benchsupport::BIG_UIN);
         DWORD dwStart = GetTickCount();
         MSG msg;
         while (!pHost->ContactsPainted()) {
@@ -123,7 +92,7 @@ struct CBenchService
     CBenchService()
     {
         jxplat::InstallDeviceTemplate();
-        m_service.LoadFixtureText(Fixture());
+        m_service.LoadFixtureText(benchsupport::BigAccountFixture());
         m_service.Start();
         PointServersAt({m_service.Port()});
     }

@@ -28,6 +28,7 @@
 #include <thread>
 
 #include "../../tests/session_client/SessionTestSupport.h"
+#include "../support/BigAccount.h"
 #include "ClientSession.h"
 #include "Events.h"
 #include "SessionMessages.h"
@@ -47,11 +48,10 @@ namespace {
 
 using namespace sctest;
 
-constexpr DWORD BIG_UIN = 30001;
+using benchsupport::BIG_UIN;
 constexpr DWORD PING_UIN = 30002;
 constexpr DWORD PONG_UIN = 30003;
-constexpr size_t TEAMS = 10;
-constexpr size_t FRIENDS = 1000;
+constexpr size_t FRIENDS = benchsupport::BIG_FRIENDS;
 constexpr size_t GROUPS = 50;
 constexpr size_t MEMBERS = 20;
 
@@ -59,17 +59,7 @@ constexpr size_t MEMBERS = 20;
 // accounts, friends of each other, for the message.
 std::string Fixture()
 {
-    std::string str = "user 30001\npassword p30001\nnick big\n";
-    for (size_t t = 0; t < TEAMS; ++t)
-        str += "category " + std::to_string(t) + " 分组" + std::to_string(t) + "\n";
-    for (size_t i = 0; i < FRIENDS; ++i)
-        str += "friend " + std::to_string(40000 + i) + " " + std::to_string(i % TEAMS) + "\n";
-    for (size_t i = 0; i < FRIENDS; ++i) {
-        std::string strUin = std::to_string(40000 + i);
-        str += "user " + strUin + "\npassword p" + strUin + "\nnick 好友" + strUin + "\nface " +
-               std::to_string(i % 100) + "\nsignature 签名 " + strUin + "\n" +
-               (i % 3 ? "presence online\n" : "");
-    }
+    std::string str = benchsupport::BigAccountFixture();
     str += "user 30002\npassword p30002\nnick 甲\ncategory 0 好友\nfriend 30003 0\n";
     str += "user 30003\npassword p30003\nnick 乙\ncategory 0 好友\nfriend 30002 0\n";
     for (size_t g = 0; g < GROUPS; ++g) {
@@ -226,16 +216,7 @@ public:
         m_pSession->OnRequestTimer(nId);
     }
     // Every category with every friend on the contacts page.
-    bool ContactsBuilt()
-    {
-        CBuddyPageWnd* pPage = m_pMain != nullptr ? m_pMain->GetBuddyPage() : nullptr;
-        if (pPage == nullptr || pPage->GetCategoryCount() != static_cast<int>(TEAMS))
-            return false;
-        int nTotal = 0;
-        for (int k = 0; k < pPage->GetCategoryCount(); ++k)
-            nTotal += pPage->GetCategoryList(k)->GetItemCount();
-        return nTotal == static_cast<int>(FRIENDS);
-    }
+    bool ContactsBuilt() { return benchsupport::BigContactsComplete(m_pMain); }
     // The chat window of the peer over the work area.
     bool OpenChat(DWORD nPeer, const WCHAR* pszName)
     {
@@ -281,11 +262,7 @@ struct CClient
     }
     void StartLogin(DWORD nUin)
     {
-        std::string strPassword = "p" + std::to_string(nUin);
-        pSession->SetAccount(nUin, strPassword.c_str());
-        pSession->CreateProtocolContext();
-        pSession->BuildServerList();
-        pSession->StartConnectThread();
+        benchsupport::StartLogin(*pSession, nUin);
     }
     // The last of the lists (the remarks) is in.
     bool ListsLoaded() { return pSession->m_bMemosLoaded.load() != 0; }
