@@ -8,11 +8,11 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <string>
 
 #include <windows.h>
 
+#include "../support/ResidentMemory.h"
 #include "app/ClientApp.h"
 #include "jxtest/harness.h"
 #include "window/JxApp.h"
@@ -56,21 +56,6 @@ void BM_EntryToFirstPaintedForm(benchmark::State& state)
 }
 BENCHMARK(BM_EntryToFirstPaintedForm)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
-long ResidentKiB(pid_t pid)
-{
-    std::ifstream in("/proc/" + std::to_string(pid) + "/status");
-    std::string strKey;
-    while (in >> strKey) {
-        if (strKey == "VmRSS:") {
-            long nKiB = 0;
-            in >> nKiB;
-            return nKiB;
-        }
-        in.ignore(1 << 12, '\n');
-    }
-    return 0;
-}
-
 // The login window is created, filled and shown in one go before the loop runs, so its appearance in
 // the device's window table marks the painted form to within the first paint.
 void BM_ProcessStartToLoginWindow(benchmark::State& state)
@@ -94,7 +79,7 @@ void BM_ProcessStartToLoginWindow(benchmark::State& state)
             std::this_thread::yield();
         auto t1 = std::chrono::steady_clock::now();
         state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
-        nResident = ResidentKiB(pid);
+        nResident = benchsupport::ResidentKiB(std::to_string(pid));
         kill(pid, SIGTERM);
         int nStatus = 0;
         waitpid(pid, &nStatus, 0);

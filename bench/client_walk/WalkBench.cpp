@@ -29,6 +29,7 @@
 
 #include "../../tests/session_client/SessionTestSupport.h"
 #include "../support/BigAccount.h"
+#include "../support/ResidentMemory.h"
 #include "ClientSession.h"
 #include "Events.h"
 #include "SessionMessages.h"
@@ -49,6 +50,7 @@ namespace {
 using namespace sctest;
 
 using benchsupport::BIG_UIN;
+using benchsupport::ResidentKiB;
 constexpr DWORD PING_UIN = 30002;
 constexpr DWORD PONG_UIN = 30003;
 constexpr size_t FRIENDS = benchsupport::BIG_FRIENDS;
@@ -70,21 +72,6 @@ std::string Fixture()
         str += "\n";
     }
     return str;
-}
-
-long ResidentKiB(const std::string& strPid)
-{
-    std::ifstream in("/proc/" + strPid + "/status");
-    std::string strKey;
-    while (in >> strKey) {
-        if (strKey == "VmRSS:") {
-            long nKiB = 0;
-            in >> nKiB;
-            return nKiB;
-        }
-        in.ignore(1 << 12, '\n');
-    }
-    return 0;
 }
 
 // Dispatches what is queued, paints included, until nothing is left.
