@@ -277,14 +277,20 @@ int CClientSession::SendGroupMask(DWORD bReceive, DWORD nGroupNumber)
             for (int i = 0; i < fileMask.GetCount(); ++i) {
                 KeyTextEntry* pEntry = fileMask.GetEntry(i);
                 int nGroup = FindGroupIndex(pEntry->m_nId);
-                if (nGroup >= 0)
-                    vecPairs.push_back(GroupMaskPair{static_cast<BYTE>(pEntry->m_strText.EqualsText(u"1") ? 1 : 0),
-                                                     m_vecGroups[static_cast<size_t>(nGroup)].m_nGroupNumber});
+                // A group whose information has not come yet has no number to name it by.
+                if (nGroup >= 0 && m_vecGroups[static_cast<size_t>(nGroup)].m_nGroupNumber != 0)
+                    vecPairs.push_back(
+                        GroupMaskPair{static_cast<BYTE>(pEntry->m_strText.EqualsText(u"1") ? 1 : 0),
+                                      m_vecGroups[static_cast<size_t>(nGroup)].m_nGroupNumber});
             }
         } else {
             for (const GroupRecord& group : m_vecGroups)
-                vecPairs.push_back(GroupMaskPair{static_cast<BYTE>(bReceive ? 1 : 0), group.m_nGroupNumber});
+                if (group.m_nGroupNumber != 0)
+                    vecPairs.push_back(
+                        GroupMaskPair{static_cast<BYTE>(bReceive ? 1 : 0), group.m_nGroupNumber});
         }
+        if (vecPairs.empty())
+            return 0;
     }
     return SendFrame(SEND_BUFFER_SMALL, [&](ProtocolContext* pContext, BYTE* p, size_t cb) {
         return BuildGroupMaskPacket(pContext, vecPairs.size(), vecPairs.data(), p, cb);

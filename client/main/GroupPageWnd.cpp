@@ -61,6 +61,7 @@ void CGroupPageWnd::Fill()
     if (m_list.GetItemCount() > 0) {
         RemoveControl(&m_lblEmpty);
         RefreshNames();
+        SendMasksOnce();
         return;
     }
     size_t nGroups = 0;
@@ -75,8 +76,7 @@ void CGroupPageWnd::Fill()
         nGroups = m_pSession->m_vecGroups.size();
     }
     m_pSession->SaveGroupMaskFile();
-    if (m_list.GetItemCount() > 0)
-        PostThreadMessageW(m_pSession->m_dwWorkerThreadId, TM_SET_GROUP_MASK, 0, 0);
+    SendMasksOnce();
     CKeyTextListFile mask;
     if (mask.Load(m_pSession->UserFilePath(u"Mask").GetBuffer()) == 1) {
         for (int i = 0; i < mask.GetCount(); ++i) {
@@ -103,6 +103,16 @@ void CGroupPageWnd::Fill()
     Repaint();
 }
 
+// The page is first filled from the group list, before the groups' information gives their numbers
+// one by one; the switches go to the service once every group is known, so none goes as number 0.
+void CGroupPageWnd::SendMasksOnce()
+{
+    if (m_bMasksSent || m_list.GetItemCount() == 0 || m_pSession->m_bGroupsLoaded.load() == 0)
+        return;
+    m_bMasksSent = TRUE;
+    PostThreadMessageW(m_pSession->m_dwWorkerThreadId, TM_SET_GROUP_MASK, 0, 0);
+}
+
 void CGroupPageWnd::UpdateGroup(int nIndex)
 {
     {
@@ -120,6 +130,7 @@ void CGroupPageWnd::UpdateGroup(int nIndex)
             break;
         }
     }
+    SendMasksOnce();
 }
 
 void CGroupPageWnd::RefreshNames()

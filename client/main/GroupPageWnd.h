@@ -31,9 +31,11 @@ public:
 
 private:
     void Repaint();
+    void SendMasksOnce();
 
     CContactList m_list;
     CClientSession* m_pSession;
     UiScrollWin m_scroll;
     UiStatic m_lblEmpty;
+    BOOL m_bMasksSent = FALSE;
 };

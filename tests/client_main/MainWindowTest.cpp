@@ -451,4 +451,21 @@ TEST_F(MainWindowPicturesTest, EachPageWithThirtyFriends)
     EXPECT_TRUE(m_harness.ScreenMatches("client_main", "sessions"));
 }
 
+// The groups page fills from the group list before the groups' information brings their numbers: the
+// switches go out once, when every group is known, and never under group number 0.
+TEST_F(MainWindowPicturesTest, TheGroupsSwitchesReachTheServiceOnceByTheirNumbers)
+{
+    LoginAndShow();
+    ASSERT_TRUE(WaitOnWindow([this] { return Main().GetGroupPage()->GetList()->GetItemCount() == 2; }));
+    ASSERT_TRUE(m_service.WaitForRequest(CMD_SET_GROUP_MASK));
+    Settle();
+    std::vector<std::string> vecMasks;
+    for (const kivo::KivoLogEntry& e : m_service.RequestLog())
+        if (e.m_nCommand == CMD_SET_GROUP_MASK)
+            vecMasks.push_back(e.m_strSummary);
+    ASSERT_EQ(vecMasks.size(), 1u);
+    EXPECT_NE(vecMasks[0].find("groups 800001=1 800002=1"), std::string::npos) << vecMasks[0];
+    EXPECT_EQ(vecMasks[0].find(" 0="), std::string::npos) << vecMasks[0];
+}
+
 } // namespace
