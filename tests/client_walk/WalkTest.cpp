@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 
@@ -424,6 +425,16 @@ protected:
     {
         Tap(200, Work().top + 84 + nRow * 80 + 40);
     }
+    // Back out of the screens opened over the chat, the last opened first, and then out of the chat.
+    void BackOutOfTheChat(std::initializer_list<const WCHAR*> screens)
+    {
+        for (const WCHAR* pszClass : screens) {
+            TapScreenBack();
+            ASSERT_TRUE(WaitShown(pszClass, false));
+        }
+        Tap(50, ToolbarY()); // the chat's "返回"
+        ASSERT_TRUE(WaitShown(u"JxKivoChat", false));
+    }
     void OpenOptions()
     {
         m_pLog->Clear();
@@ -552,12 +563,7 @@ TEST_F(WalkTest, APersonsDay)
     EXPECT_TRUE(Drawn(u"小刚"));
     EXPECT_TRUE(m_pLog->Drew(u"(10003)"));
     EXPECT_TRUE(Shot("group_members"));
-    TapScreenBack();
-    ASSERT_TRUE(WaitShown(u"JxKivoGroupMembers", false));
-    TapScreenBack();
-    ASSERT_TRUE(WaitShown(u"JxKivoGroupInfo", false));
-    Tap(50, ToolbarY()); // the chat's "返回"
-    ASSERT_TRUE(WaitShown(u"JxKivoChat", false));
+    ASSERT_NO_FATAL_FAILURE(BackOutOfTheChat({u"JxKivoGroupMembers", u"JxKivoGroupInfo"}));
 
     // ---- Presence: "离开" through the options' picker; the service and the friend hear of it.
     OpenOptions();
@@ -666,12 +672,7 @@ TEST_F(WalkTest, APersonsDay)
     EXPECT_TRUE(DrewPieces(u"你好"));
     EXPECT_TRUE(DrewPieces(u"一起吃午饭"));
     EXPECT_TRUE(Shot("chat_record"));
-    TapScreenBack();
-    ASSERT_TRUE(WaitShown(u"JxKivoChatRecord", false));
-    TapScreenBack();
-    ASSERT_TRUE(WaitShown(u"JxKivoFriendInfo", false));
-    Tap(50, ToolbarY()); // the chat's "返回"
-    ASSERT_TRUE(WaitShown(u"JxKivoChat", false));
+    ASSERT_NO_FATAL_FAILURE(BackOutOfTheChat({u"JxKivoChatRecord", u"JxKivoFriendInfo"}));
 
     // ---- Evening: logged out from the options, back on the form; then the program is closed.
     OpenOptions();
