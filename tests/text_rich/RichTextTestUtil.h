@@ -64,12 +64,12 @@ public:
             return nullptr;
         auto* pIcon = new CRichTextIcon;
         pIcon->SetEntry(const_cast<SmileyEntry*>(pBest));
-        for (size_t k = 0; k < nBest; ++k)
-            pIcon->AddCode(pRow->GetElement(static_cast<UINT>(nIndex + 1 - nBest + k))->Clone(), -1);
         if (!pIcon->LoadImage()) {
             delete pIcon;
             return nullptr;
         }
+        for (size_t k = 0; k < nBest; ++k)
+            pIcon->AddCode(pRow->GetElement(static_cast<UINT>(nIndex + 1 - nBest + k)), -1);
         return pIcon;
     }
 

@@ -230,8 +230,8 @@ private:
         return nCount - 1 - static_cast<UINT>(c);
     }
 
-    // The owner's matcher recognised a code ending at *pi: its characters leave the rows and the work row,
-    // and the icon takes the first one's place.
+    // The owner's matcher recognised a code ending at *pi: its characters leave the rows and the work row
+    // for the icon, which takes the first one's place.
     CRichTextElement* ReplaceCode(UINT* pi)
     {
         CRichTextIcon* pIcon = m_pDoc->m_pOwner->SmileyMatchDoc(&m_work, *pi);
@@ -248,7 +248,10 @@ private:
         m_nCaretIndex -= nBeforeCaret;
         if (m_nNextInsert != 0xFFFFFFFFu)
             m_nNextInsert -= nCode - 1;
-        m_work.DeleteElements(nFirst, nCode);
+        if (pIcon->GetCodeCount() == 0)
+            m_work.DeleteElements(nFirst, nCode); // an icon that keeps no codes
+        else
+            m_work.RemoveElements(nFirst, nCode); // now the icon's codes
         pIcon->SetDocument(m_pDoc);
         pIcon->UpdateSize();
         m_work.InsertElement(pIcon, static_cast<int>(nFirst));
@@ -270,7 +273,7 @@ private:
             CRichTextElement* pLast = pRow->ElementAt(pRow->ElementCount() - 1);
             if (pRow == m_pRow)
                 m_nX -= IsCR(pLast) ? 0 : pLast->GetWidth();
-            pRow->RemoveElements(pRow->ElementCount() - 1, 1); // deleted with the work row's entry
+            pRow->RemoveElements(pRow->ElementCount() - 1, 1); // the icon's now, with the work row's entry
             return;
         }
     }

@@ -24,7 +24,8 @@ public:
     // Set once the owner has been told that the first screen (or all) of a layout is ready. Asked by the
     // layout thread with the document's lock held: a flag read, never a wait.
     virtual BOOL IsComposeReady() = 0;
-    // Whether the characters of pRow ending at nIndex spell a registered code: a new icon holding copies
-    // of them as its codes, or NULL. Called on the layout thread too.
+    // Whether the characters of pRow ending at nIndex spell a registered code: a new icon holding those
+    // very characters as its codes (the caller takes them out of the row), or NULL. Called on the layout
+    // thread too.
     virtual CRichTextIcon* SmileyMatchDoc(CRichTextLine* pRow, UINT nIndex) = 0;
 };

@@ -255,12 +255,12 @@ CRichTextIcon* UiRichEdit::SmileyMatchDoc(CRichTextLine* pRow, UINT nIndex)
         auto* pIcon = new CRichTextIcon;
         pIcon->SetDocument(m_pDoc);
         pIcon->SetEntry(code.second);
-        for (size_t k = 0; k < n; ++k)
-            pIcon->AddCode(pRow->GetElement(nFirst + static_cast<UINT>(k))->Clone(), -1);
         if (!pIcon->LoadImage()) {
             delete pIcon;
             return nullptr;
         }
+        for (size_t k = 0; k < n; ++k)
+            pIcon->AddCode(pRow->GetElement(nFirst + static_cast<UINT>(k)), -1);
         return pIcon;
     }
     return nullptr;
