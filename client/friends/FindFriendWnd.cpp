@@ -97,7 +97,8 @@ void CFindFriendWnd::InitNumberMode(int nWidth, int nHeight)
     m_editNumber.SetTextColor(NUMBER_TEXT);
     m_editNumber.SetFontSize(16);
     m_editNumber.SetHintText(u"号码");
-    m_editNumber.SetInputMode(INPUT_MODE_NUMPAD, 0);
+    // The pad stands above the toolbar, so "搜索" stays in reach while the number is typed.
+    m_editNumber.SetInputMode(INPUT_MODE_NUMPAD, FRIENDS_TOOLBAR_HEIGHT);
     m_editNumber.SetNotifyPointer(TRUE);
     m_editNumber.SetMaxLength(NUMBER_MAX_LENGTH);
     m_editNumber.SetFramed(FALSE);

@@ -142,6 +142,36 @@ TEST_F(FindFriendTest, ANumberIsFoundOrTheSearchFailsWhenNoAnswerComes)
     EXPECT_EQ(Result(), 2);
 }
 
+// By taps alone: the number pad stands above the toolbar, so the digits typed on it are searched with
+// the toolbar's "搜索", which the pad leaves uncovered; the search takes the focus and the pad away.
+TEST_F(FindFriendTest, ANumberTypedOnThePadIsSearchedWithTheToolbar)
+{
+    CFindFriendWnd* pWnd = Open(new CFindFriendWnd(m_pSession.get(), FIND_BY_NUMBER));
+    Tap(200, Top() + 32);
+    HWND hPad = nullptr;
+    OnWindow([&] { hPad = GetWindow(pWnd->GetHwnd(), GW_CHILD); });
+    ASSERT_NE(hPad, nullptr);
+    ASSERT_TRUE(IsWindowVisible(hPad));
+    RECT rcPad;
+    GetWindowRect(hPad, &rcPad);
+    EXPECT_LE(rcPad.bottom, Work().bottom - 70) << "the pad covers the toolbar";
+    // Key centres on the pad: '4' row 2 left, '0' the wide key, '3' row 1 right.
+    const POINT keys[] = {{82, 114}, {160, 254}, {160, 254}, {160, 254}, {398, 44}};
+    for (const POINT& pt : keys)
+        Tap(rcPad.left + pt.x, rcPad.top + pt.y);
+    std::u16string strTyped;
+    OnWindow([&] { strTyped = pWnd->GetNumberEdit().GetText()->GetBuffer(); });
+    EXPECT_EQ(strTyped, u"40003");
+    CTextLog log;
+    TapSearch();
+    ASSERT_TRUE(WaitRequest(CMD_GET_USER_INFO));
+    EXPECT_EQ(LastSummary(CMD_GET_USER_INFO), "type 2 account 40003");
+    EXPECT_TRUE(CHarness::WaitUntil([&] { return log.Drew(u"丙"); })) << "the result row";
+    EXPECT_FALSE(IsWindowVisible(hPad));
+    TapLeft();
+    EXPECT_EQ(Result(), 2);
+}
+
 TEST_F(FindFriendTest, AddingAResultEndsWithEachOutcome)
 {
     // The wait dialog polls for its window with short sleeps.
