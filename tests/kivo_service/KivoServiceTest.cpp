@@ -429,7 +429,8 @@ TEST_F(KivoServiceTest, VerificationPictureTakesTheRightCodeOnly)
 {
     CRawKivoClient client;
     ASSERT_TRUE(client.Connect(m_service.Port()));
-    EXPECT_EQ(-1, client.Login(20004, "delta4")) << "no login reply before the code";
+    // Something that must not come: a short while is enough.
+    EXPECT_EQ(-1, client.Login(20004, "delta4", false, 300)) << "no login reply before the code";
     RawFrame frame;
     ASSERT_TRUE(client.ReadCommand(KIVO_CMD_VERIFY_CODE, &frame));
     ASSERT_GE(frame.m_body.size(), 3u);

@@ -246,7 +246,7 @@ bool CRawKivoClient::Prelogin()
     return true;
 }
 
-int CRawKivoClient::Login(uint32_t nUin, const std::string& strPassword, bool bInvisible)
+int CRawKivoClient::Login(uint32_t nUin, const std::string& strPassword, bool bInvisible, int nTimeoutMs)
 {
     m_nUin = nUin;
     if (!Prelogin())
@@ -262,7 +262,7 @@ int CRawKivoClient::Login(uint32_t nUin, const std::string& strPassword, bool bI
     body.insert(body.end(), abDigest, abDigest + 16);
     body.insert(body.end(), 8, 0);
     RawFrame reply;
-    if (!Send(80, body) || !ReadCommand(80, &reply))
+    if (!Send(80, body) || !ReadCommand(80, &reply, nTimeoutMs))
         return -1;
     return reply.m_nStatus;
 }

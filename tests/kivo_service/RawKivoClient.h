@@ -52,8 +52,9 @@ public:
     bool WaitClosed(int nTimeoutMs);
 
     bool Prelogin();
-    // Prelogin and login; the login reply's status, or -1 when none came.
-    int Login(uint32_t nUin, const std::string& strPassword, bool bInvisible = false);
+    // Prelogin and login; the login reply's status, or -1 when none came within the time.
+    int Login(uint32_t nUin, const std::string& strPassword, bool bInvisible = false,
+              int nTimeoutMs = kRawPatienceMs);
 
     uint32_t m_nUin = 0;
     bool m_bPreloginLeadingZero = false; // a 17-byte prelogin body with its own 00 in front
