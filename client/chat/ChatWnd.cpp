@@ -168,6 +168,9 @@ BOOL CChatWnd::OnInitDialog()
     m_scroll.SetPos(0, CHAT_HEADER_HEIGHT, nWidth, nListHeight, 0);
     m_scroll.SetId(CHAT_ID_SCROLL);
     m_scroll.SetNotifyPointer(TRUE);
+    // Every step of an animated scroll to the end moves the pixels already painted and paints only the
+    // strip it uncovers, instead of every bubble again.
+    m_scroll.SetFastScroll(TRUE);
     m_list.SetPos(0, 0, nWidth, 0, 0);
     m_list.SetId(CHAT_ID_LIST);
     m_list.SetVariableHeight(TRUE);
