@@ -338,12 +338,13 @@ TEST_F(TextLinesTest, RowsDrawTextAndLinks)
     };
     const uint32_t BLUE_RGB = 0x0000FF;
 
-    // '&' is drawn, not taken as a mnemonic: the text looks like ExtTextOut's.
-    auto plain = drawn(u"a&b", 300);
+    // '&' is drawn, not taken as a mnemonic, and descenders below the row's em are not cut off:
+    // the text looks like ExtTextOut's.
+    auto plain = drawn(u"a&gjp", 300);
     CCanvas expected(300, 120);
     HGDIOBJ hOld = SelectObject(expected.Dc(), GetFont(FONT_SIZE, FW_NORMAL, FALSE, FALSE, 0, 0));
     SetBkMode(expected.Dc(), TRANSPARENT);
-    ExtTextOutW(expected.Dc(), 0, 0, 0, nullptr, u"a&b", 3, nullptr);
+    ExtTextOutW(expected.Dc(), 0, 0, 0, nullptr, u"a&gjp", 5, nullptr);
     SelectObject(expected.Dc(), hOld);
     int nDiffer = 0;
     for (int y = 0; y < 120; ++y)

@@ -416,8 +416,9 @@ void CTextLine::DrawPlain(HDC hdc, const RECT* prc)
     if (nLength > 0 && strText.GetBuffer()[nLength - 1] == u'\r')
         strText = strText.Mid(0, nLength - 1);
     RECT rc = *prc;
-    // Message text is shown as typed: '&' is no mnemonic prefix here.
-    DrawTextString(hdc, strText.GetBuffer(), &rc, DT_NOPREFIX);
+    // Message text is shown as typed: '&' is no mnemonic prefix here. A row is as high as the
+    // font's em, so descenders reach below it: drawn unclipped, as the character-by-character rows are.
+    DrawTextString(hdc, strText.GetBuffer(), &rc, DT_NOPREFIX | DT_NOCLIP);
 }
 
 BOOL IsTextLineBreak(const CTextLineItem* pItem)
