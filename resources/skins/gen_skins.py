@@ -350,11 +350,12 @@ def bubble(own):
     c = Canvas(w, h)
     face = (214, 238, 252) if own else WHITE
     edge = (120, 180, 220) if own else LIGHT_GREY
-    body = round_box(12, 1, w - 12, h - 1, 12)
+    # The list draws rows 1 .. h - 3 of the picture: the bottom edge lies inside them.
+    body = round_box(12, 1, w - 12, h - 3, 12)
     tail = polygon([(w - 13, 8), (w - 1, 14), (w - 13, 21)]) if own else polygon([(13, 21), (1, 14), (13, 8)])
     shape = union(body, tail)
     c.shape(shape, edge)
-    inner_body = round_box(13, 2, w - 13, h - 2, 11)
+    inner_body = round_box(13, 2, w - 13, h - 4, 11)
     inner_tail = polygon([(w - 14, 9.5), (w - 3.5, 14), (w - 14, 19.5)]) if own else \
         polygon([(14, 19.5), (3.5, 14), (14, 9.5)])
     c.shape(union(inner_body, inner_tail), face)
