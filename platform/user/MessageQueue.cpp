@@ -252,7 +252,7 @@ void WaitForWork(Lock& lock, CThreadQueue*& queue, const CFilter& filter, uint64
         return;
     queue->m_bWaiting = true;
     const DWORD deadline = NextTimerDeadline(queue, caretDue, filter);
-    jxplat::CParker& parker = queue->m_parker;
+    jxplat::CParker& parker = *queue->m_pParker;
     lock.unlock();
     jxplat::TickParkUntil(parker, deadline);
     lock.lock();
@@ -366,7 +366,7 @@ LRESULT SendCore(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, 
             queue = CurrentQueue();
             continue;
         }
-        jxplat::CParker& parker = queue->m_parker;
+        jxplat::CParker& parker = *queue->m_pParker;
         lock.unlock();
         const bool bInTime = jxplat::TickParkUntil(parker, deadline);
         lock.lock();
@@ -420,7 +420,7 @@ LRESULT RunOnWindowThread(HWND hWnd, std::function<LRESULT()> fn, std::chrono::m
             sent->m_bNotify = true; // it still runs when the thread gets to it; nobody waits for it
             return 0;
         }
-        jxplat::CParker& parker = queue->m_parker;
+        jxplat::CParker& parker = *queue->m_pParker;
         lock.unlock();
         jxplat::TickParkUntil(parker, jxplat::kNoDeadline, left);
         lock.lock();

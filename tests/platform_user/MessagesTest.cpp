@@ -6,7 +6,10 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <memory>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include <time.h>
 
@@ -475,6 +478,38 @@ TEST_F(UserMessages, PostThreadMessageRightAfterStartIsNotLost)
         t.join();
         EXPECT_EQ(got.load(), WM_USER + 9);
     }
+}
+
+// A thread that posts wakes the waiting thread once it has let the window state go; one call may wake
+// more threads than it sets aside for then (a broadcast), and none of them is missed.
+TEST_F(UserMessages, ABroadcastWakesEveryWindowThreadWaitingInGetMessage)
+{
+    constexpr int THREADS = 7;
+    const UINT msg = RegisterWindowMessageW(u"JxTestWakeEveryThread");
+    std::mutex lock;
+    std::condition_variable heard;
+    int nHeard = 0;
+    std::vector<std::unique_ptr<CWindowThread>> threads;
+    for (int i = 0; i < THREADS; ++i)
+        threads.push_back(std::make_unique<CWindowThread>([&](HWND hWnd) {
+            SetHandler(hWnd, [&](HWND, UINT m, WPARAM, LPARAM, bool* handled) -> LRESULT {
+                if (m != msg)
+                    return 0;
+                *handled = true;
+                {
+                    std::lock_guard<std::mutex> guard(lock);
+                    ++nHeard;
+                }
+                heard.notify_all();
+                return 0;
+            });
+        }));
+    for (auto& pThread : threads)
+        ASSERT_TRUE(pThread->WaitIdle());
+    ASSERT_TRUE(PostMessageW(HWND_BROADCAST, msg, 0, 0));
+    std::unique_lock<std::mutex> guard(lock);
+    EXPECT_TRUE(heard.wait_for(guard, std::chrono::seconds(10), [&] { return nHeard == THREADS; }))
+        << nHeard << " of " << THREADS << " threads woke";
 }
 
 TEST_F(UserMessages, DestroyingAWindowDropsItsQueuedMessagesAndTimers)
