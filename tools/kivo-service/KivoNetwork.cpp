@@ -413,7 +413,8 @@ void CKivoServiceImpl::Run()
                     WriteTunnel(*it->second, now);
             }
         }
-        ServiceTimers(now);
+        // What the reads just queued is due by now: it goes out in this turn, not after another poll.
+        ServiceTimers(KivoClock::now());
         Reap();
     }
 }
