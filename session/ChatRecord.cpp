@@ -136,14 +136,18 @@ bool AppendEntry(HANDLE hFile, const std::string& strEntry)
         return false;
     if (SetFilePointer(hFile, static_cast<LONG>(nPos), nullptr, FILE_BEGIN) == INVALID_SET_FILE_POINTER)
         return false;
-    if (bNeedHeader && !WriteBytes(hFile, kHeader, sizeof(kHeader) - 1))
-        return false;
-    if (!WriteBytes(hFile, strEntry.data(), strEntry.size()) || !WriteBytes(hFile, kClosing, kClosingSize))
+    // One write: the header where the record starts anew, the entries, the closing tag again.
+    std::string strBytes;
+    strBytes.reserve((bNeedHeader ? sizeof(kHeader) - 1 : 0) + strEntry.size() + kClosingSize);
+    if (bNeedHeader)
+        strBytes.append(kHeader, sizeof(kHeader) - 1);
+    strBytes += strEntry;
+    strBytes.append(kClosing, kClosingSize);
+    if (!WriteBytes(hFile, strBytes.data(), strBytes.size()))
         return false;
     // Only a write that ends before the old end (after a repair) leaves bytes to cut off; the usual
     // append has overwritten the closing tag and grown the file, and needs no truncation.
-    uint64_t cbWritten = (bNeedHeader ? sizeof(kHeader) - 1 : 0) + strEntry.size() + kClosingSize;
-    return uint64_t(nPos) + cbWritten >= cbSize || SetEndOfFile(hFile) != FALSE;
+    return uint64_t(nPos) + strBytes.size() >= cbSize || SetEndOfFile(hFile) != FALSE;
 }
 
 } // namespace
