@@ -5,8 +5,10 @@
 
 #include <kivo/KivoService.h>
 
+#include <condition_variable>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "../../tests/session_client/SessionTestSupport.h"
@@ -51,12 +53,13 @@ std::string BigFixture(size_t nFriends)
     return str;
 }
 
+// One window thread, as in the client, where the login window, the main window and its pages and the
+// chat window all live on the interface thread: every window the session tells is this one.
 struct CBenchClient
 {
     CBenchClient()
         : m_pSession(std::make_unique<CClientSession>()),
-          m_pWindow(std::make_unique<CTestWindow>(m_pSession.get())),
-          m_pMain(std::make_unique<CTestWindow>(m_pSession.get()))
+          m_pWindow(std::make_unique<CTestWindow>(m_pSession.get()))
     {
         CClientSession& session = *m_pSession;
         HWND hWnd = m_pWindow->Handle();
@@ -64,14 +67,12 @@ struct CBenchClient
         session.SetBuddyPageWnd(hWnd);
         session.SetSessionPageWnd(hWnd);
         session.SetChatWnd(hWnd);
-        // The main window on a thread of its own, as one window hears each message once.
-        HWND hMain = m_pMain->Handle();
+        // The main window is there once the login is accepted.
         m_pWindow->OnMessage(WM_SESSION_LOGIN_OK,
-                             [&session, hMain](WPARAM, LPARAM) { session.SetMainWnd(hMain); });
+                             [&session, hWnd](WPARAM, LPARAM) { session.SetMainWnd(hWnd); });
     }
     ~CBenchClient()
     {
-        m_pMain.reset();
         m_pWindow.reset();
         m_pSession.reset();
     }
@@ -82,12 +83,11 @@ struct CBenchClient
         m_pSession->CreateProtocolContext();
         m_pSession->BuildServerList();
         m_pSession->StartConnectThread();
-        return m_pMain->WaitFor(WM_SESSION_MEMOS_LOADED, 1, 120s);
+        return m_pWindow->WaitFor(WM_SESSION_MEMOS_LOADED, 1, 120s);
     }
 
     std::unique_ptr<CClientSession> m_pSession;
-    std::unique_ptr<CTestWindow> m_pWindow; // login window, contacts and sessions pages, chat window
-    std::unique_ptr<CTestWindow> m_pMain;
+    std::unique_ptr<CTestWindow> m_pWindow;
 };
 
 // The client talks to the stand-in directly, so the stand-in sees what the client really sends.
@@ -151,19 +151,38 @@ void BM_BuddyMessageRoundTripThroughTheService(benchmark::State& state)
         state.SkipWithError("login failed");
         return;
     }
-    // B answers every message at once, from its main window's handler; A's main window hears of the
-    // reply (its other windows too, on their own thread).
+    // B answers every message at once, from its main window's handler (the announcement with wParam 1);
+    // a message is through once A's main window has heard of the reply. The other windows hear of it
+    // on the same thread afterwards, as in the client.
     CClientSession* pB = b.m_pSession.get();
-    b.m_pMain->OnMessage(WM_SESSION_NEW_MESSAGE,
-                         [pB](WPARAM, LPARAM) { pB->SendBuddyMessage(30002, u"pong", 8, FALSE); });
+    b.m_pWindow->OnMessage(WM_SESSION_NEW_MESSAGE, [pB](WPARAM wParam, LPARAM) {
+        if (wParam == 1)
+            pB->SendBuddyMessage(30002, u"pong", 8, FALSE);
+    });
+    std::mutex lock;
+    std::condition_variable heard;
     size_t nReplies = 0;
+    a.m_pWindow->OnMessage(WM_SESSION_NEW_MESSAGE, [&](WPARAM wParam, LPARAM) {
+        if (wParam != 1)
+            return;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            ++nReplies;
+        }
+        heard.notify_one();
+    });
+    size_t nWanted = 0;
     for (auto _ : state) {
         a.m_pSession->SendBuddyMessage(30003, u"ping", 8, FALSE);
-        if (!a.m_pMain->WaitFor(WM_SESSION_NEW_MESSAGE, ++nReplies, 10s)) {
+        std::unique_lock<std::mutex> guard(lock);
+        if (!heard.wait_for(guard, 10s, [&] { return nReplies > nWanted; })) {
             state.SkipWithError("no reply");
             break;
         }
+        ++nWanted;
     }
+    // The handlers capture this frame; the clients go first, but no message may reach them meanwhile.
+    a.m_pWindow->OnMessage(WM_SESSION_NEW_MESSAGE, nullptr);
 }
 BENCHMARK(BM_BuddyMessageRoundTripThroughTheService)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
