@@ -61,4 +61,8 @@ inline uint32_t BlendPixel(uint32_t s, uint32_t d, uint32_t a)
     return rb | ag;
 }
 
+// fg over the n pixels of d, each weighted by its coverage byte (0 leaves it, 255 replaces it), with
+// BlendPixel's rounding.
+void CoverageSpan(uint32_t fg, const uint8_t* cov, uint32_t* d, int n);
+
 } // namespace jxgdi

@@ -3,12 +3,14 @@
 #include "FontEngine.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <map>
+#include <tuple>
 #include <mutex>
 #include <string>
-#include <unordered_map>
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -29,23 +31,80 @@ public:
     std::u16string m_family;
 };
 
+// The glyphs of one face at one size and rendering: their cache entries go with the last font that
+// renders them. It also keeps the advances of the code points below U+10000 it has rendered, in pages
+// of 256 that any thread reads without a lock (at most 128 KB a face), so that measuring text needs
+// neither the cache's locks nor its least-recently-used order.
+class CGlyphFace
+{
+public:
+    explicit CGlyphFace(uint32_t nId) : m_nId(nId) {}
+    ~CGlyphFace()
+    {
+        SharedGlyphCache().DropFace(m_nId);
+        for (auto& page : m_pages)
+            delete page.load(std::memory_order_relaxed);
+    }
+    CGlyphFace(const CGlyphFace&) = delete;
+    CGlyphFace& operator=(const CGlyphFace&) = delete;
+
+    // The advance noted for cp, or -1. Any thread.
+    int KnownAdvance(char32_t cp) const
+    {
+        if (cp >= 0x10000)
+            return -1;
+        const CPage* page = m_pages[cp >> 8].load(std::memory_order_acquire);
+        return page ? page->m_adv[cp & 0xFF].load(std::memory_order_relaxed) : -1;
+    }
+    // Any thread; every thread notes the same advance for a code point.
+    void NoteAdvance(char32_t cp, int advance)
+    {
+        if (cp >= 0x10000 || advance < 0 || advance > INT16_MAX)
+            return;
+        std::atomic<CPage*>& slot = m_pages[cp >> 8];
+        CPage* page = slot.load(std::memory_order_acquire);
+        if (!page) {
+            auto* fresh = new CPage;
+            if (slot.compare_exchange_strong(page, fresh, std::memory_order_acq_rel))
+                page = fresh;
+            else
+                delete fresh; // another thread's page came first: page holds it
+        }
+        page->m_adv[cp & 0xFF].store(int16_t(advance), std::memory_order_relaxed);
+    }
+
+    const uint32_t m_nId;
+
+private:
+    struct CPage
+    {
+        CPage()
+        {
+            for (auto& adv : m_adv)
+                adv.store(-1, std::memory_order_relaxed);
+        }
+        std::atomic<int16_t> m_adv[256];
+    };
+    std::atomic<CPage*> m_pages[256] = {};
+};
+
 namespace {
 
 // Every face name that is not installed, and the empty name, come to this face.
 constexpr const char* kDefaultFamily = "WenQuanYi Micro Hei";
 constexpr int kDefaultPixelSize = 24;
-constexpr size_t kGlyphCacheLimit = 16384;
 constexpr size_t kInstanceLimit = 256;
 
 struct CFontState
 {
-    std::mutex m_lock; // FreeType, the faces and the glyph cache
+    std::mutex m_lock; // FreeType, the faces and the instances
     FT_Library m_lib = nullptr;
     std::map<std::pair<std::string, int>, std::shared_ptr<CFontFace>> m_faces;
     std::shared_ptr<CFontFace> m_default;
     std::map<std::string, std::shared_ptr<CFontInstance>> m_instances;
-    std::unordered_map<uint64_t, std::shared_ptr<const CGlyph>> m_glyphs;
-    uint32_t m_nNextId = 1;
+    // Keyed by face, pixel size and rendering flags.
+    std::map<std::tuple<const CFontFace*, int, int>, std::weak_ptr<CGlyphFace>> m_glyphFaces;
+    uint32_t m_nNextGlyphFace = 1;
 };
 
 CFontState& State()
@@ -244,26 +303,46 @@ std::shared_ptr<const CGlyph> RenderGlyph(CFontState& st, const CFontInstance& i
     return g;
 }
 
+// The glyph face of the instance's face, size and rendering, shared with the instances alive that
+// render alike. Caller holds the state lock.
+std::shared_ptr<CGlyphFace> GlyphFaceOf(CFontState& st, const CFontInstance& inst)
+{
+    const int flags = (inst.m_bSynthBold ? 1 : 0) | (inst.m_bSynthItalic ? 2 : 0) | (inst.m_bMono ? 4 : 0);
+    std::weak_ptr<CGlyphFace>& slot =
+        st.m_glyphFaces[std::make_tuple(inst.m_face.get(), inst.m_nPixelSize, flags)];
+    if (auto shared = slot.lock())
+        return shared;
+    for (auto it = st.m_glyphFaces.begin(); it != st.m_glyphFaces.end();)
+        it = it->second.expired() && &it->second != &slot ? st.m_glyphFaces.erase(it) : std::next(it);
+    auto face = std::make_shared<CGlyphFace>(st.m_nNextGlyphFace++);
+    slot = face;
+    return face;
+}
+
 } // namespace
 
 std::shared_ptr<const CGlyph> CFontInstance::Glyph(char32_t cp) const
 {
-    CFontState& st = State();
-    uint64_t key = uint64_t(m_nId) << 24 | (cp & 0xFFFFFF);
-    std::lock_guard<std::mutex> lock(st.m_lock);
-    auto it = st.m_glyphs.find(key);
-    if (it != st.m_glyphs.end())
-        return it->second;
-    if (st.m_glyphs.size() >= kGlyphCacheLimit)
-        st.m_glyphs.clear(); // glyphs in use stay alive through their holders
-    auto g = RenderGlyph(st, *this, cp);
-    st.m_glyphs.emplace(key, g);
-    return g;
+    CGlyphCache& cache = SharedGlyphCache();
+    if (auto glyph = cache.Find(m_glyphFace->m_nId, cp))
+        return glyph;
+    std::shared_ptr<const CGlyph> glyph;
+    {
+        CFontState& st = State();
+        std::lock_guard<std::mutex> lock(st.m_lock);
+        glyph = RenderGlyph(st, *this, cp);
+    }
+    return cache.Insert(m_glyphFace->m_nId, cp, std::move(glyph));
 }
 
 int CFontInstance::Advance(char32_t cp) const
 {
-    return Glyph(cp)->m_nAdvance;
+    int advance = m_glyphFace->KnownAdvance(cp);
+    if (advance >= 0)
+        return advance;
+    advance = Glyph(cp)->m_nAdvance;
+    m_glyphFace->NoteAdvance(cp, advance);
+    return advance;
 }
 
 std::u16string CFontInstance::FamilyName() const
@@ -293,7 +372,6 @@ std::shared_ptr<CFontInstance> CreateFontInstance(const LOGFONTW& lf)
     auto inst = std::make_shared<CFontInstance>();
     inst->m_lf = lf;
     inst->m_face = face;
-    inst->m_nId = st.m_nNextId++;
     inst->m_bSynthBold = lf.lfWeight >= FW_SEMIBOLD && !face->m_bBold;
     inst->m_bSynthItalic = lf.lfItalic && !face->m_bItalic;
     inst->m_bMono = lf.lfQuality == NONANTIALIASED_QUALITY;
@@ -321,6 +399,7 @@ std::shared_ptr<CFontInstance> CreateFontInstance(const LOGFONTW& lf)
         ppem = std::max(1, int(std::lround(double(height) * upem / double(ascUnits + descUnits))));
     ppem = std::min(ppem, 2048);
     inst->m_nPixelSize = ppem;
+    inst->m_glyphFace = GlyphFaceOf(st, *inst);
     inst->m_nAscent = Scale(ascUnits, ppem, upem, true);
     inst->m_nDescent = Scale(descUnits, ppem, upem, true);
     if (height > 0 && inst->Height() != height)

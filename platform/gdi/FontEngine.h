@@ -1,5 +1,6 @@
-// Fonts through FreeType and fontconfig: a face per font file, an instance per LOGFONT and one glyph
-// cache shared by every thread. FreeType is entered under one lock; cached glyphs are immutable.
+// Fonts through FreeType and fontconfig: a face per font file, an instance per LOGFONT, and the glyph
+// cache shared by every thread. FreeType is entered under one lock, taken only to render a glyph the
+// cache lacks; cached glyphs are immutable.
 #pragma once
 
 #include <memory>
@@ -7,21 +8,12 @@
 
 #include <wingdi.h>
 
+#include "GlyphCache.h"
+
 namespace jxgdi {
 
-// A rendered glyph: coverage 0..255 per pixel, placed relative to the pen on the baseline
-// (left to the right, top upwards), and the integer advance.
-struct CGlyph
-{
-    int m_nLeft = 0;
-    int m_nTop = 0;
-    int m_nWidth = 0;
-    int m_nHeight = 0;
-    int m_nAdvance = 0;
-    std::vector<uint8_t> m_cov;
-};
-
 class CFontFace;
+class CGlyphFace;
 
 class CFontInstance
 {
@@ -40,7 +32,9 @@ public:
     int m_nMaxCharWidth = 0;
     int m_nUnderlinePos = 1; // pixels below the baseline
     int m_nUnderlineThickness = 1;
-    uint32_t m_nId = 0; // key of this instance in the glyph cache
+    // The glyphs' key in the cache, shared by every instance that renders alike (same face, size and
+    // rendering; underline, strike-out and escapement are drawn apart from the glyphs).
+    std::shared_ptr<CGlyphFace> m_glyphFace;
 
     int Height() const { return m_nAscent + m_nDescent; }
     // The glyph for a code point (the default face's when this face lacks it); never null.

@@ -199,6 +199,11 @@ std::vector<CTextRun> Paragraphs(const CFontInstance& font, const WCHAR* text, i
     std::vector<CTextRun> paras(1);
     const bool prefix = !(format & DT_NOPREFIX);
     const bool single = format & DT_SINGLELINE;
+    if (single) {
+        paras[0].m_cps.reserve(size_t(count));
+        paras[0].m_adv.reserve(size_t(count));
+        paras[0].m_underline.reserve(size_t(count));
+    }
     const int tabWidth = std::max(1, 8 * font.m_nAveCharWidth);
     bool underlineNext = false;
     for (int i = 0; i < count;) {

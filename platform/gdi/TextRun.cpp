@@ -19,6 +19,8 @@ std::shared_ptr<CFontInstance> FontOf(const CGdiDC& dc)
 CTextRun MakeRun(const CFontInstance& font, const WCHAR* text, int count, const int* dx)
 {
     CTextRun run;
+    run.m_cps.reserve(size_t(std::max(0, count)));
+    run.m_adv.reserve(size_t(std::max(0, count)));
     for (int i = 0; i < count;) {
         int start = i;
         char32_t cp = NextCodePoint(text, count, &i);
@@ -136,26 +138,9 @@ void DrawRun(CGdiDC& dc, const CFontInstance& font, int x, int y, const CTextRun
                     continue;
                 if (rot == 0 && direct) {
                     for (int py = r.top; py < r.bottom; ++py) {
-                        const uint8_t* cov =
-                            g->m_cov.data() + size_t(py - box.top) * size_t(g->m_nWidth) - box.left;
-                        uint32_t* row = t.m_pSurf->Row32(py);
-                        auto put = [&](int px) {
-                            uint32_t c = cov[px];
-                            if (c)
-                                row[px] = c == 255 ? fg : BlendPixel(fg, row[px], c);
-                        };
-                        // Much of a glyph's box is empty: eight coverage bytes at a time skip it.
-                        int px = r.left;
-                        for (; px + 8 <= r.right; px += 8) {
-                            uint64_t eight = 0;
-                            std::memcpy(&eight, cov + px, sizeof(eight));
-                            if (eight == 0)
-                                continue;
-                            for (int k = 0; k < 8; ++k)
-                                put(px + k);
-                        }
-                        for (; px < r.right; ++px)
-                            put(px);
+                        const uint8_t* cov = g->m_cov.data() + size_t(py - box.top) * size_t(g->m_nWidth) +
+                                             size_t(r.left - box.left);
+                        CoverageSpan(fg, cov, t.m_pSurf->Row32(py) + r.left, r.right - r.left);
                     }
                     guard.Damage(r);
                     continue;
