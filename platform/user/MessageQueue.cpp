@@ -1,6 +1,7 @@
 // Thread queues: posting, sending across threads, retrieving in Win32's order (sent, posted, quit,
 // input, paint, timer), timers, dispatching and the idle test.
 #include <algorithm>
+#include <thread>
 
 #include "UserState.h"
 #include "jxplat/clock.h"
@@ -388,7 +389,27 @@ LRESULT SendCore(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, 
     return sent->m_lResult;
 }
 
-LRESULT RunOnWindowThread(HWND hWnd, std::function<LRESULT()> fn, std::chrono::milliseconds limit, bool* ok)
+// Waits for the reply to sent, serving what is sent to this thread meanwhile. Called and returns with the
+// lock held.
+LRESULT WaitServing(Lock& lock, const std::shared_ptr<CSentMessage>& sent)
+    REQUIRES(State().m_lock) NO_THREAD_SAFETY_ANALYSIS
+{
+    CThreadQueue* queue = CurrentQueue();
+    while (!sent->m_bReplied) {
+        if (ServeOneSent(lock, queue)) {
+            queue = CurrentQueue();
+            continue;
+        }
+        jxplat::CParker& parker = *queue->m_pParker;
+        lock.unlock();
+        jxplat::TickParkUntil(parker, jxplat::kNoDeadline);
+        lock.lock();
+        queue = CurrentQueue();
+    }
+    return sent->m_lResult;
+}
+
+LRESULT RunOnWindowThread(HWND hWnd, std::function<LRESULT()> fn, bool* ok)
 {
     *ok = false;
     Lock lock(State().m_lock);
@@ -411,23 +432,36 @@ LRESULT RunOnWindowThread(HWND hWnd, std::function<LRESULT()> fn, std::chrono::m
     sent->m_fnCall = std::move(fn);
     targetQueue->m_sent.push_back(sent);
     WakeQueue(targetQueue);
-    CThreadQueue* queue = CurrentQueue();
-    auto end = std::chrono::steady_clock::now() + limit;
-    while (!sent->m_bReplied) {
-        auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            sent->m_bNotify = true; // it still runs when the thread gets to it; nobody waits for it
-            return 0;
-        }
-        jxplat::CParker& parker = *queue->m_pParker;
-        lock.unlock();
-        jxplat::TickParkUntil(parker, jxplat::kNoDeadline, left);
-        lock.lock();
-        queue = CurrentQueue();
+    LRESULT result = WaitServing(lock, sent);
+    // A window destroyed, or a thread that ended, first answers 0 without running it.
+    *ok = sent->m_bStarted;
+    return result;
+}
+
+LRESULT RunAsideServingSent(std::function<LRESULT()> fn)
+{
+    auto done = std::make_shared<CSentMessage>();
+    const DWORD self = jxplat::CurrentThreadId();
+    done->m_dwSenderThreadId = self;
+    {
+        Lock lock(State().m_lock);
+        CurrentQueue(); // made now, so the helper finds it to wake
     }
-    *ok = true;
-    return sent->m_lResult;
+    std::thread helper([done, self, fn = std::move(fn)] {
+        LRESULT result = fn();
+        Lock lock(State().m_lock);
+        done->m_lResult = result;
+        done->m_bReplied = true;
+        if (CThreadQueue* queue = QueueOf(self, false))
+            WakeQueue(queue);
+    });
+    LRESULT result;
+    {
+        Lock lock(State().m_lock);
+        result = WaitServing(lock, done);
+    }
+    helper.join();
+    return result;
 }
 
 bool NotifyCore(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, bool forceQueue)

@@ -31,7 +31,8 @@ bool PeerPostAllowed(UINT msg);
 
 namespace {
 
-constexpr int kPeerTimeoutMs = 2000;
+// A connection that sends no request is closed after this long.
+constexpr int kRequestTimeoutMs = 2000;
 
 std::string TableDir()
 {
@@ -170,7 +171,7 @@ bool WriteFull(int fd, const void* buf, size_t n)
 
 void SetTimeouts(int fd)
 {
-    timeval tv{kPeerTimeoutMs / 1000, (kPeerTimeoutMs % 1000) * 1000};
+    timeval tv{kRequestTimeoutMs / 1000, (kRequestTimeoutMs % 1000) * 1000};
     setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
 }
@@ -182,18 +183,17 @@ bool IsOurTopLevel(HWND hWnd)
     return win && !win->m_pParent && win->m_bPublished && !win->m_bDestroying;
 }
 
-constexpr std::chrono::milliseconds kWindowThreadLimit{1500};
-
-// Work on a window is done on its own thread, so its messages go as usual; a busy thread delays it but
-// never holds up this server for longer than the limit.
-LRESULT OnWindowThread(HWND hWnd, std::function<LRESULT()> fn)
+// Work on a window is done on its own thread, so its messages go as usual, and answered once done: a
+// peer that asked to show a window sees it shown, however slow the thread. Each connection has a
+// thread of its own, so a busy window holds up no other request.
+bool OnWindowThread(HWND hWnd, std::function<LRESULT()> fn, LRESULT* result)
 {
     bool ok;
-    LRESULT result = RunOnWindowThread(hWnd, std::move(fn), kWindowThreadLimit, &ok);
-    return ok ? result : TRUE;
+    *result = RunOnWindowThread(hWnd, std::move(fn), &ok);
+    return ok;
 }
 
-bool Perform(UINT op, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
+bool Perform(UINT op, HWND hWnd, UINT msg, LRESULT* result)
 {
     if (!IsOurTopLevel(hWnd))
         return false;
@@ -201,14 +201,14 @@ bool Perform(UINT op, HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT
     case PEER_OP_SHOW:
         if (msg > SW_SHOWDEFAULT)
             return false;
-        *result = OnWindowThread(hWnd, [hWnd, msg] { return LRESULT(ShowWindow(hWnd, int(msg))); });
-        return true;
+        return OnWindowThread(
+            hWnd, [hWnd, msg] { return LRESULT(ShowWindow(hWnd, int(msg))); }, result);
     case PEER_OP_FOREGROUND:
-        *result = OnWindowThread(hWnd, [hWnd] { return LRESULT(SetForegroundWindow(hWnd)); });
-        return true;
+        return OnWindowThread(
+            hWnd, [hWnd] { return LRESULT(SetForegroundWindow(hWnd)); }, result);
     case PEER_OP_BRINGTOTOP:
-        *result = OnWindowThread(hWnd, [hWnd] { return LRESULT(BringWindowToTop(hWnd)); });
-        return true;
+        return OnWindowThread(
+            hWnd, [hWnd] { return LRESULT(BringWindowToTop(hWnd)); }, result);
     case PEER_OP_ISVISIBLE:
         *result = IsWindowVisible(hWnd);
         return true;
@@ -243,8 +243,7 @@ void ServeConnection(int fd)
         return;
     }
     LRESULT result = 0;
-    bool ok = Perform(request.m_nOp, reinterpret_cast<HWND>(uintptr_t(request.m_nHandle)), request.m_nMsg,
-                      WPARAM(request.m_nWParam), LPARAM(request.m_nLParam), &result);
+    bool ok = Perform(request.m_nOp, hWnd, request.m_nMsg, &result);
     std::string reply = EncodePeerReply(ok, uint64_t(result));
     WriteFull(fd, reply.data(), reply.size());
 }
@@ -378,14 +377,15 @@ HWND FindPeerWindowByName(const WCHAR* className, const WCHAR* title)
     return found;
 }
 
-bool PeerRequest(const CPeerWindow& peer, UINT op, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
+namespace {
+
+// One request and its reply. No time limit: the peer answers once the work is done, and its end closes
+// the connection.
+bool Exchange(const CPeerWindow& peer, const CPeerRequestRecord& request, LRESULT* result)
 {
-    if (peer.m_strSocket.empty())
-        return false;
     int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
         return false;
-    SetTimeouts(fd);
     socklen_t length;
     sockaddr_un addr = SocketAddress(peer.m_strSocket, &length);
     bool ok = false;
@@ -394,13 +394,6 @@ bool PeerRequest(const CPeerWindow& peer, UINT op, UINT msg, WPARAM wParam, LPAR
         socklen_t len = sizeof cred;
         if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == getuid() &&
             uint32_t(cred.pid) == peer.m_dwProcessId) {
-            CPeerRequestRecord request;
-            request.m_nOp = op;
-            request.m_nHandle = uint32_t(reinterpret_cast<uintptr_t>(peer.m_hWnd));
-            request.m_nMsg = msg;
-            request.m_nWParam = uint64_t(wParam);
-            request.m_nLParam = uint64_t(lParam);
-            request.m_strRoot = jxplat::ObjectsDir();
             std::string bytes = EncodePeerRequest(request);
             uint8_t reply[kPeerReplySize];
             uint64_t value = 0;
@@ -410,6 +403,36 @@ bool PeerRequest(const CPeerWindow& peer, UINT op, UINT msg, WPARAM wParam, LPAR
         }
     }
     close(fd);
+    return ok;
+}
+
+// Done on the peer's window thread, which may be waiting for ours at the same time.
+bool WaitsForThePeersThread(UINT op)
+{
+    return op == PEER_OP_SHOW || op == PEER_OP_FOREGROUND || op == PEER_OP_BRINGTOTOP;
+}
+
+} // namespace
+
+bool PeerRequest(const CPeerWindow& peer, UINT op, UINT msg, WPARAM wParam, LPARAM lParam, LRESULT* result)
+{
+    if (peer.m_strSocket.empty())
+        return false;
+    CPeerRequestRecord request;
+    request.m_nOp = op;
+    request.m_nHandle = uint32_t(reinterpret_cast<uintptr_t>(peer.m_hWnd));
+    request.m_nMsg = msg;
+    request.m_nWParam = uint64_t(wParam);
+    request.m_nLParam = uint64_t(lParam);
+    request.m_strRoot = jxplat::ObjectsDir();
+    if (!WaitsForThePeersThread(op))
+        return Exchange(peer, request, result);
+    // As SendMessage does: what is sent to this thread meanwhile is served, so two programs that ask
+    // for each other's windows at once both get their answer.
+    LRESULT value = 0;
+    bool ok = RunAsideServingSent([&] { return LRESULT(Exchange(peer, request, &value)); }) != 0;
+    if (ok && result)
+        *result = value;
     return ok;
 }
 

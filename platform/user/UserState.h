@@ -223,9 +223,12 @@ LRESULT SendCore(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, 
 // Never blocks: a direct call on the same thread (unless forceQueue), else queued to the window's thread.
 bool NotifyCore(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, bool forceQueue);
 LRESULT CallWindowProcOf(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam);
-// Runs fn on the window's thread (as a sent message is served) and waits at most limit of real time;
-// ok is false when the window is gone or the time ran out (fn then still runs when the thread gets to it).
-LRESULT RunOnWindowThread(HWND hWnd, std::function<LRESULT()> fn, std::chrono::milliseconds limit, bool* ok);
+// Runs fn on the window's thread (as a sent message is served) and waits for it as SendMessage does,
+// serving what is sent to this thread meanwhile; ok is false when the window went before fn ran.
+LRESULT RunOnWindowThread(HWND hWnd, std::function<LRESULT()> fn, bool* ok);
+// Runs fn (which may block, e.g. on a socket) on a thread of its own and waits for it, serving what is
+// sent to this thread meanwhile: two threads that wait on each other through fn never deadlock.
+LRESULT RunAsideServingSent(std::function<LRESULT()> fn);
 // Queues an input message (the time and point are filled in) for the window's thread.
 void QueueInputLocked(CWindow* win, UINT msg, WPARAM wParam, LPARAM lParam, POINT ptScreen)
     REQUIRES(State().m_lock);

@@ -1,5 +1,6 @@
 // The second program of the cross-process tests: a hidden top-level window that reports to the test's
-// window (by a registered message) when it is shown and activated, and ends when it is closed.
+// window (by a registered message) when it is shown and activated, and ends when it is closed. Being
+// shown, it shows the test's window in turn, while the test still waits for its own request.
 #include "windows.h"
 
 namespace {
@@ -20,8 +21,11 @@ LRESULT CALLBACK PeerProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_SHOWWINDOW:
-        if (wParam)
+        if (wParam) {
+            if (HWND host = FindWindowW(u"JxTestPeerHost", nullptr))
+                ShowWindow(host, SW_SHOWNOACTIVATE);
             Report(1, 0);
+        }
         return 0;
     case WM_ACTIVATE:
         if (LOWORD(wParam) != WA_INACTIVE)

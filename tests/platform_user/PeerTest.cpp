@@ -36,11 +36,12 @@ LRESULT CALLBACK HostProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return DefWindowProcW(hWnd, msg, wParam, lParam);
 }
 
-// Pumps until a report with that code arrived, for at most about ten seconds of real time.
+// Pumps until a report with that code arrived; the guard (about a minute of real time) only catches a
+// peer that is stuck.
 bool WaitForReport(HWND host, WPARAM what, LPARAM* value = nullptr)
 {
     SetTimer(host, 1, 50, nullptr);
-    for (int ticks = 0; ticks < 200;) {
+    for (int ticks = 0; ticks < 1200;) {
         for (auto& [w, l] : g_reports)
             if (w == what) {
                 if (value)
@@ -119,9 +120,11 @@ TEST(UserPeers, FindWindowAndShowAWindowOfASecondProgram)
     // Twenty silent connections hold none of the requests up.
     std::vector<int> idle = IdleConnections(peer, 20);
     EXPECT_EQ(idle.size(), 20u);
+    // Done when it returns, even though the peer asks for our window meanwhile.
     ShowWindow(peer, SW_SHOW);
-    EXPECT_TRUE(WaitForReport(host, 1));
     EXPECT_TRUE(IsWindowVisible(peer));
+    EXPECT_TRUE(IsWindowVisible(host)) << "the peer's request was served while we waited for ours";
+    EXPECT_TRUE(WaitForReport(host, 1));
     g_reports.clear();
     EXPECT_TRUE(SetForegroundWindow(peer));
     EXPECT_TRUE(BringWindowToTop(peer));
