@@ -21,8 +21,8 @@ namespace {
 bool Sync()
 {
     uint32_t nPixel = 0;
-    return jxplat::DisplayReadPresentedPixel(0, 0, &nPixel, 5000) &&
-           jxplat::DisplayReadPresentedPixel(0, 0, &nPixel, 5000);
+    return jxplat::DisplayReadPresentedPixel(0, 0, &nPixel, jxtest::kPatienceMs) &&
+           jxplat::DisplayReadPresentedPixel(0, 0, &nPixel, jxtest::kPatienceMs);
 }
 
 bool PushButton(Uint32 nType, int x, int y)

@@ -49,7 +49,7 @@ protected:
         // Drain whatever an earlier test left, then stop the reader so the queues can fill.
         ShellNotifySet(kWindow, 0);
         AppsAskShellEvent11();
-        ASSERT_TRUE(jxplat::WaitShellRecords(1, 1, 5000));
+        ASSERT_TRUE(jxplat::WaitShellRecords(1, 1, jxtest::kPatienceMs));
         jxplat::StopShellStandIn();
         jxplat::TakeShellNotifyRecords();
         jxplat::TakeShellEventRecords();
@@ -66,13 +66,13 @@ TEST_F(ShellQueues, FullNotifyQueueFailsAtOnceAndTheShellReadsEveryRecord)
     EXPECT_FALSE(ShellNotifySet(nullptr, SHELL_NOTIFY_POPUP_SHOWN));
 
     ASSERT_TRUE(jxplat::StartShellStandIn());
-    ASSERT_TRUE(jxplat::WaitShellRecords(jxplat::SHELL_QUEUE_MAX_MESSAGES, 0, 5000));
+    ASSERT_TRUE(jxplat::WaitShellRecords(jxplat::SHELL_QUEUE_MAX_MESSAGES, 0, jxtest::kPatienceMs));
     std::vector<ShellNotifyRecord> records = jxplat::TakeShellNotifyRecords();
     EXPECT_EQ(records, std::vector<ShellNotifyRecord>(jxplat::SHELL_QUEUE_MAX_MESSAGES, {1, 0x123456, 2}));
 
     EXPECT_TRUE(ShellNotifySet(kWindow, SHELL_NOTIFY_POPUP_SHOWN));
     EXPECT_TRUE(ShellNotifyClear(kWindow, SHELL_NOTIFY_POPUP_CLOSED));
-    ASSERT_TRUE(jxplat::WaitShellRecords(2, 0, 5000));
+    ASSERT_TRUE(jxplat::WaitShellRecords(2, 0, jxtest::kPatienceMs));
     EXPECT_EQ(jxplat::TakeShellNotifyRecords(),
               (std::vector<ShellNotifyRecord>{{1, 0x123456, 5}, {2, 0x123456, 1}}));
 }
@@ -86,7 +86,7 @@ TEST_F(ShellQueues, EventsCarryTheWindowInThirtyTwoBitsAndAFullQueueFails)
     EXPECT_FALSE(AppsAskShellWrite(nullptr));
 
     ASSERT_TRUE(jxplat::StartShellStandIn());
-    ASSERT_TRUE(jxplat::WaitShellRecords(0, jxplat::SHELL_QUEUE_MAX_MESSAGES, 5000));
+    ASSERT_TRUE(jxplat::WaitShellRecords(0, jxplat::SHELL_QUEUE_MAX_MESSAGES, jxtest::kPatienceMs));
     std::vector<ShellEventRecord> expected;
     for (DWORD i = 0; i < jxplat::SHELL_QUEUE_MAX_MESSAGES; ++i)
         expected.push_back(i % 2 == 0 ? ShellEventRecord{10, 0x123456} : ShellEventRecord{11, 0});
@@ -103,7 +103,7 @@ TEST_F(ShellQueues, ShellDropsMessagesOfAnotherSize)
     size_t nDroppedBefore = jxplat::ShellDroppedRecords();
     ASSERT_TRUE(jxplat::StartShellStandIn());
     ASSERT_TRUE(ShellNotifySet(kWindow, 2));
-    ASSERT_TRUE(jxplat::WaitShellRecords(1, 0, 5000));
+    ASSERT_TRUE(jxplat::WaitShellRecords(1, 0, jxtest::kPatienceMs));
     EXPECT_EQ(jxplat::ShellDroppedRecords(), nDroppedBefore + 1);
     EXPECT_EQ(jxplat::TakeShellNotifyRecords(), (std::vector<ShellNotifyRecord>{{1, 0x123456, 2}}));
     CloseMsgQueue(hWriter);
@@ -147,7 +147,7 @@ TEST_F(ShellQueues, ShellHearsOfTheControlAWindowFocuses)
     ASSERT_TRUE(harness.WaitIdle());
     harness.Tap(50, 40);
     ASSERT_TRUE(harness.WaitIdle());
-    ASSERT_TRUE(jxplat::WaitShellRecords(1, 0, 5000));
+    ASSERT_TRUE(jxplat::WaitShellRecords(1, 0, jxtest::kPatienceMs));
     EXPECT_EQ(jxplat::TakeShellNotifyRecords(), (std::vector<ShellNotifyRecord>{{1, dwWindow.load(), 2}}));
     EXPECT_TRUE(harness.Stop());
 }

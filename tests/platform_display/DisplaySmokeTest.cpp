@@ -79,10 +79,10 @@ public:
         m_events.clear();
     }
 
-    // Waits (real time) until n events arrived, and returns them.
+    // Waits (real time) until n events arrived, and returns them; the guard only catches a stuck display.
     std::vector<InputEvent> Wait(size_t n)
     {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(jxtest::kPatienceMs);
         for (;;) {
             {
                 std::lock_guard<std::mutex> guard(m_lock);
@@ -231,16 +231,16 @@ TEST_F(DisplaySmoke, FirstDamageOpensAWindowOfTheScreensSizeShowingThePixels)
     EXPECT_EQ(h, jxplat::Screen().height);
 
     uint32_t pixel = 0;
-    ASSERT_TRUE(jxplat::DisplayReadPresentedPixel(10, 20, &pixel, 5000));
+    ASSERT_TRUE(jxplat::DisplayReadPresentedPixel(10, 20, &pixel, jxtest::kPatienceMs));
     EXPECT_EQ(pixel, 0x00FF8000u);
-    ASSERT_TRUE(jxplat::DisplayReadPresentedPixel(200, 300, &pixel, 5000));
+    ASSERT_TRUE(jxplat::DisplayReadPresentedPixel(200, 300, &pixel, jxtest::kPatienceMs));
     EXPECT_EQ(pixel, 0x00336699u);
 
     // Later drawing reaches the window too.
     Fill(0x00102030u, 5, 6, 0x00ABCDEFu);
-    ASSERT_TRUE(jxplat::DisplayReadPresentedPixel(5, 6, &pixel, 5000));
+    ASSERT_TRUE(jxplat::DisplayReadPresentedPixel(5, 6, &pixel, jxtest::kPatienceMs));
     EXPECT_EQ(pixel, 0x00ABCDEFu);
-    ASSERT_TRUE(jxplat::DisplayReadPresentedPixel(10, 20, &pixel, 5000));
+    ASSERT_TRUE(jxplat::DisplayReadPresentedPixel(10, 20, &pixel, jxtest::kPatienceMs));
     EXPECT_EQ(pixel, 0x00102030u);
 }
 
@@ -385,13 +385,13 @@ TEST_F(DisplaySmoke, WindowShowsTheOverlayOverTheScreen)
     ASSERT_EQ(pOverlay->UpdateOverlay(nullptr, pPrimary, &rcDest, DDOVER_SHOW | DDOVER_KEYDESTOVERRIDE, &fx),
               DD_OK);
     uint32_t pixel = 0;
-    ASSERT_TRUE(jxplat::DisplayReadPresentedPixel(115, 130, &pixel, 5000));
+    ASSERT_TRUE(jxplat::DisplayReadPresentedPixel(115, 130, &pixel, jxtest::kPatienceMs));
     EXPECT_EQ(pixel, 0x00FF0000u);
-    ASSERT_TRUE(jxplat::DisplayReadPresentedPixel(105, 130, &pixel, 5000));
+    ASSERT_TRUE(jxplat::DisplayReadPresentedPixel(105, 130, &pixel, jxtest::kPatienceMs));
     EXPECT_EQ(pixel, 0x00102030u);
     EXPECT_EQ(jxtest::CaptureScreen().At(115, 130), 0x00102030u);
     pOverlay->Release();
-    ASSERT_TRUE(jxplat::DisplayReadPresentedPixel(115, 130, &pixel, 5000));
+    ASSERT_TRUE(jxplat::DisplayReadPresentedPixel(115, 130, &pixel, jxtest::kPatienceMs));
     EXPECT_EQ(pixel, 0x00102030u);
     pPrimary->Release();
     pDD->Release();
@@ -435,13 +435,13 @@ TEST_F(DisplaySmoke, ClosingTheWindowQuitsTheThreadThatOpenedItUnlessAHandlerTak
     std::atomic<int> closed{0};
     jxplat::SetDisplayCloseHandler([&] { ++closed; });
     PushQuit();
-    EXPECT_TRUE(jxtest::CHarness::WaitUntil([&] { return closed == 1; }, 10000));
+    EXPECT_TRUE(jxtest::CHarness::WaitUntil([&] { return closed == 1; }));
     jxplat::SetDisplayCloseHandler(nullptr);
     EXPECT_TRUE(s_pHarness->IsRunning());
 
     PushQuit();
     int code = 0;
-    ASSERT_TRUE(s_pHarness->WaitExit(&code, 10000));
+    ASSERT_TRUE(s_pHarness->WaitExit(&code));
     EXPECT_EQ(code, 100);
 }
 

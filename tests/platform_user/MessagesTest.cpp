@@ -56,14 +56,16 @@ public:
     }
     HWND Window() const { return m_hWnd; }
     DWORD ThreadId() const { return m_dwThreadId; }
+    // The guard (a minute of real time) only catches a thread that is stuck.
     bool WaitIdle()
     {
-        for (int i = 0; i < 20000; ++i) {
-            if (jxplat::IsThreadIdle(m_dwThreadId))
-                return true;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!jxplat::IsThreadIdle(m_dwThreadId)) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
-        return false;
+        return true;
     }
 
     std::atomic<int> m_nQuitCode{-1};
@@ -262,21 +264,19 @@ TEST_F(UserMessages, SendMessageTimeoutExpiresOnTheManualClockAndIsWithdrawn)
         std::this_thread::yield();
     std::atomic<int> result{-1};
     std::atomic<DWORD> error{0};
-    std::atomic<bool> started{false};
     std::thread sender([&] {
         DWORD_PTR value = 7;
-        started = true;
         result = int(SendMessageTimeoutW(target.Window(), WM_TEST_ASK, 0, 0, SMTO_NORMAL, 30000, &value));
         error = GetLastError();
     });
-    while (!started)
+    // Only once the sender waits is its deadline set (the target waits on no clock).
+    while (jxplat::TickTimedWaiters() == 0)
         std::this_thread::yield();
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     jxplat::TickAdvance(29999);
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(result.load(), -1) << "still waiting one tick before the time-out";
     jxplat::TickAdvance(1);
-    for (int i = 0; i < 200 && result.load() == -1; ++i)
+    for (int i = 0; i < 6000 && result.load() == -1; ++i) // a minute: only a stuck wait fails
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (result.load() == -1) {
         ADD_FAILURE() << "the time-out did not end the wait";
