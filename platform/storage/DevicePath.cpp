@@ -86,6 +86,21 @@ std::string FindNoCase(const std::string& folder, const std::string& name)
     return found;
 }
 
+// The host path under exactly the names given; false when a name does not convert or the first names
+// one of the layer's own files (the walk gives the error then).
+bool ExactHostPath(std::string root, const std::vector<std::u16string>& parts, std::string* hostPath)
+{
+    for (const std::u16string& part : parts) {
+        std::string name;
+        if (!Utf16ToUtf8(part, &name) || (&part == &parts.front() && IsLayerFileNoCase(name)))
+            return false;
+        root += "/";
+        root += name;
+    }
+    *hostPath = std::move(root);
+    return true;
+}
+
 } // namespace
 
 bool IsLayerFileName(std::string_view rootEntry)
@@ -105,6 +120,10 @@ DWORD MapDevicePathEx(std::u16string_view devicePath, std::string* hostPath)
     std::string path = DeviceRoot();
     while (path.size() > 1 && path.back() == '/')
         path.pop_back();
+    // Most paths name what is there under exactly these names: one look, which also refuses a link
+    // anywhere, settles them without a look per name.
+    if (!parts.empty() && ExactHostPath(path, parts, hostPath) && ExistsBeneathRootWithoutLinks(*hostPath))
+        return ERROR_SUCCESS;
     bool existing = true;
     for (const std::u16string& part : parts) {
         std::string name;

@@ -64,7 +64,7 @@ DWORD CheckExistingFile(const std::string& host, bool changesContent)
         return ERROR_SUCCESS;
     if (!S_ISREG(st.st_mode))
         return ERROR_ACCESS_DENIED;
-    if (changesContent && (HostAttributes(host, st) & FILE_ATTRIBUTE_READONLY))
+    if (changesContent && IsHostReadOnly(st))
         return ERROR_ACCESS_DENIED;
     return ERROR_SUCCESS;
 }
@@ -115,13 +115,14 @@ HANDLE CreateFileW(LPCWSTR lpFileName, DWORD dwDesiredAccess, DWORD dwShareMode,
         return INVALID_HANDLE_VALUE;
     }
     bool existed = false;
-    const int fd = OpenForDisposition(host, OpenFlags(dwDesiredAccess, dwFlagsAndAttributes),
-                                      dwCreationDisposition, &existed);
+    const int openFlags = OpenFlags(dwDesiredAccess, dwFlagsAndAttributes);
+    const int fd = OpenForDisposition(host, openFlags, dwCreationDisposition, &existed);
     if (fd < 0) {
         SetLastError(OpenError(host, errno));
         return INVALID_HANDLE_VALUE;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    // The status flags are those it was opened with (F_SETFL leaves the others alone), less O_NONBLOCK.
+    fcntl(fd, F_SETFL, openFlags & ~O_NONBLOCK);
 
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {

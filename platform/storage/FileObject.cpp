@@ -116,6 +116,11 @@ bool ShareAllowsDelete(dev_t device, ino_t inode)
     return true;
 }
 
+bool IsHostReadOnly(const struct stat& st)
+{
+    return !(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH));
+}
+
 DWORD HostAttributes(const std::string& hostPath, const struct stat& st)
 {
     DWORD attributes = 0;
@@ -125,7 +130,7 @@ DWORD HostAttributes(const std::string& hostPath, const struct stat& st)
             (stored[0] | (stored[1] << 8) | (stored[2] << 16) | (DWORD(stored[3]) << 24)) & kStoredAttributes;
     if (S_ISDIR(st.st_mode))
         attributes |= FILE_ATTRIBUTE_DIRECTORY;
-    if (!(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)))
+    if (IsHostReadOnly(st))
         attributes |= FILE_ATTRIBUTE_READONLY;
     if (attributes == 0)
         attributes = FILE_ATTRIBUTE_NORMAL;

@@ -110,7 +110,7 @@ BOOL DeleteFileW(LPCWSTR lpFileName)
     struct stat st;
     if (lstat(host.c_str(), &st) != 0)
         return FailFromErrno(host, errno);
-    if (!S_ISREG(st.st_mode) || (HostAttributes(host, st) & FILE_ATTRIBUTE_READONLY)) {
+    if (!S_ISREG(st.st_mode) || IsHostReadOnly(st)) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -155,8 +155,7 @@ BOOL MoveFileExW(LPCWSTR lpExistingFileName, LPCWSTR lpNewFileName, DWORD dwFlag
         return FALSE;
     }
     if (targetExists) {
-        if (!S_ISREG(existing.st_mode) || !S_ISREG(st.st_mode) ||
-            (HostAttributes(to, existing) & FILE_ATTRIBUTE_READONLY)) {
+        if (!S_ISREG(existing.st_mode) || !S_ISREG(st.st_mode) || IsHostReadOnly(existing)) {
             SetLastError(ERROR_ACCESS_DENIED);
             return FALSE;
         }
@@ -198,7 +197,7 @@ DWORD CopyTargetError(const std::string& to, const struct stat& source, BOOL fai
         return ERROR_FILE_EXISTS;
     if (existing.st_dev == source.st_dev && existing.st_ino == source.st_ino)
         return ERROR_SHARING_VIOLATION;
-    if (!S_ISREG(existing.st_mode) || (HostAttributes(to, existing) & FILE_ATTRIBUTE_READONLY))
+    if (!S_ISREG(existing.st_mode) || IsHostReadOnly(existing))
         return ERROR_ACCESS_DENIED;
     return ERROR_SUCCESS;
 }

@@ -50,28 +50,56 @@ int OpenByComponents(int rootFd, const std::string& relative, int flags, mode_t 
     return fd;
 }
 
-} // namespace
-
-int OpenBeneathRoot(const std::string& hostPath, int flags, mode_t mode)
+// The part of hostPath below the root; false when it is not below it.
+bool RelativeToRoot(const std::string& hostPath, std::string* relative)
 {
     std::string root = DeviceRoot();
     while (root.size() > 1 && root.back() == '/')
         root.pop_back();
-    const int rootFd = RootFd();
-    if (rootFd < 0 || hostPath.size() <= root.size() + 1 || hostPath.compare(0, root.size(), root) != 0 ||
-        hostPath[root.size()] != '/') {
-        errno = EACCES;
-        return -1;
-    }
-    const std::string relative = hostPath.substr(root.size() + 1);
+    if (hostPath.size() <= root.size() + 1 || hostPath.compare(0, root.size(), root) != 0 ||
+        hostPath[root.size()] != '/')
+        return false;
+    *relative = hostPath.substr(root.size() + 1);
+    return true;
+}
+
+int OpenAt2BeneathRoot(int rootFd, const std::string& relative, int flags, mode_t mode)
+{
     open_how how{};
     how.flags = uint64_t(flags);
     how.mode = (flags & O_CREAT) ? mode : 0;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
-    const int fd = int(syscall(SYS_openat2, rootFd, relative.c_str(), &how, sizeof how));
+    return int(syscall(SYS_openat2, rootFd, relative.c_str(), &how, sizeof how));
+}
+
+} // namespace
+
+int OpenBeneathRoot(const std::string& hostPath, int flags, mode_t mode)
+{
+    const int rootFd = RootFd();
+    std::string relative;
+    if (rootFd < 0 || !RelativeToRoot(hostPath, &relative)) {
+        errno = EACCES;
+        return -1;
+    }
+    const int fd = OpenAt2BeneathRoot(rootFd, relative, flags, mode);
     if (fd >= 0 || (errno != ENOSYS && errno != EPERM))
         return fd < 0 && errno == EXDEV ? (errno = EACCES, -1) : fd;
     return OpenByComponents(rootFd, relative, flags, mode);
+}
+
+bool ExistsBeneathRootWithoutLinks(const std::string& hostPath)
+{
+    const int rootFd = RootFd();
+    std::string relative;
+    if (rootFd < 0 || !RelativeToRoot(hostPath, &relative))
+        return false;
+    // Without O_NOFOLLOW: a link as the last name fails like one on the way, instead of being opened.
+    const int fd = OpenAt2BeneathRoot(rootFd, relative, O_PATH | O_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    close(fd);
+    return true;
 }
 
 } // namespace jxplat

@@ -42,6 +42,8 @@ bool ShareAllowsDelete(dev_t device, ino_t inode);
 // FILE_ATTRIBUTE_* of a host file: DIRECTORY from its kind, READONLY from its write bits, the others
 // from an extended attribute (kept when the host file system has them).
 DWORD HostAttributes(const std::string& hostPath, const struct stat& st);
+// FILE_ATTRIBUTE_READONLY alone, which needs no look at the extended attribute.
+bool IsHostReadOnly(const struct stat& st);
 bool ApplyHostAttributes(const std::string& hostPath, const struct stat& st, DWORD attributes);
 
 FILETIME FileTimeFromTimespec(const struct timespec& ts);

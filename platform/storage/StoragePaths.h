@@ -24,6 +24,9 @@ void SplitDevicePath(std::u16string_view devicePath, std::u16string* folder, std
 // open(2) of a host path at or below the root, resolved beneath the root without following any symbolic
 // link (ELOOP or EACCES where one stands in the way).
 int OpenBeneathRoot(const std::string& hostPath, int flags, mode_t mode);
+// Whether a host path at or below the root exists under exactly its names, with no symbolic link on the
+// way or at its end (false also where the host cannot tell that in one step).
+bool ExistsBeneathRootWithoutLinks(const std::string& hostPath);
 // The Win32 error code that stands for a host errno.
 DWORD ErrorFromErrno(int err);
 

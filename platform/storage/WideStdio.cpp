@@ -71,7 +71,7 @@ FILE* _wfopen(const WCHAR* filename, const WCHAR* mode)
     struct stat st;
     if (lstat(host.c_str(), &st) == 0) {
         const bool writes = narrowMode[0] != 'r' || narrowMode.find('+') != std::string::npos;
-        if (!S_ISREG(st.st_mode) || (writes && (HostAttributes(host, st) & FILE_ATTRIBUTE_READONLY))) {
+        if (!S_ISREG(st.st_mode) || (writes && IsHostReadOnly(st))) {
             errno = S_ISDIR(st.st_mode) ? EISDIR : EACCES;
             return nullptr;
         }
@@ -87,7 +87,7 @@ int _wremove(const WCHAR* filename)
     struct stat st;
     if (lstat(host.c_str(), &st) != 0)
         return -1;
-    if (!S_ISREG(st.st_mode) || (HostAttributes(host, st) & FILE_ATTRIBUTE_READONLY)) {
+    if (!S_ISREG(st.st_mode) || IsHostReadOnly(st)) {
         errno = EACCES;
         return -1;
     }

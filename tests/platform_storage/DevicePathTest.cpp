@@ -71,6 +71,10 @@ TEST_F(DevicePathTest, RefusesASymbolicLinkAnywhereOnTheWay)
     EXPECT_EQ(jxplat::MapDevicePathEx(u"\\Paths\\escape\\anything", &host), DWORD(ERROR_ACCESS_DENIED));
     // Even a link that stays inside the root is refused: links are not part of the device.
     EXPECT_EQ(jxplat::MapDevicePathEx(u"\\Paths\\Inside", &host), DWORD(ERROR_ACCESS_DENIED));
+    // Also on the way to a file that is there under exactly the names asked.
+    fs::create_directory_symlink(HostPath("Paths/Disk"), HostPath("Paths/DiskLink"));
+    EXPECT_EQ(jxplat::MapDevicePathEx(u"\\Paths\\DiskLink\\JxKivo\\Account", &host),
+              DWORD(ERROR_ACCESS_DENIED));
 
     EXPECT_EQ(GetFileAttributesW(u"\\Paths\\Escape\\x"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetLastError(), DWORD(ERROR_ACCESS_DENIED));
