@@ -247,6 +247,30 @@ void ExposeScreenRect(const RECT& rcScreen, const CWindow* except)
     }
 }
 
+namespace {
+
+// A window moved or resized without changing its order exposes only what it no longer covers.
+void ExposeUncovered(const RECT& rcOld, const RECT& rcNew, const CWindow* win) REQUIRES(State().m_lock)
+{
+    // Where the window still is, it paints itself again: what lay under it stays hidden.
+    RECT rcKept;
+    if (!IntersectRect(&rcKept, &rcOld, &rcNew)) {
+        ExposeScreenRect(rcOld, win);
+        return;
+    }
+    const RECT bands[4] = {
+        {rcOld.left, rcOld.top, rcOld.right, rcKept.top},
+        {rcOld.left, rcKept.bottom, rcOld.right, rcOld.bottom},
+        {rcOld.left, rcKept.top, rcKept.left, rcKept.bottom},
+        {rcKept.right, rcKept.top, rcOld.right, rcKept.bottom},
+    };
+    for (const RECT& band : bands)
+        if (band.right > band.left && band.bottom > band.top)
+            ExposeScreenRect(band, win);
+}
+
+} // namespace
+
 void RaiseLocked(CWindow* win) REQUIRES(State().m_lock)
 {
     std::vector<RECT> before = VisibleRectsLocked(win);
@@ -640,8 +664,10 @@ BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, 
             hidden = true;
         }
         if (!(uFlags & SWP_NOREDRAW)) {
-            if (wasShown && (moved || sized || reordered))
+            if (wasShown && reordered)
                 ExposeScreenRect(oldScreen, win);
+            else if (wasShown && (moved || sized))
+                ExposeUncovered(oldScreen, ScreenRectOf(win), win);
             if (moved || sized || shown)
                 InvalidateLocked(win, nullptr, true, true);
             else if (reordered)

@@ -314,6 +314,39 @@ TEST_F(UserWindows, RaisingAWindowRepaintsOnlyThePartThatWasCovered)
     PumpPending();
 }
 
+TEST_F(UserWindows, MovingOrResizingAWindowRepaintsBehindItOnlyWhatItNoLongerCovers)
+{
+    struct CCase
+    {
+        const char* m_pszName;
+        int x, y, w, h;   // the front window's new place, from (50, 50, 100, 100)
+        bool m_bExposed;  // something behind it must be painted again
+        RECT m_rcExposed; // then the back window's update rectangle
+    };
+    const CCase cases[] = {
+        {"made shorter", 50, 50, 100, 60, true, {50, 110, 150, 150}},
+        {"made narrower", 50, 50, 70, 100, true, {120, 50, 150, 150}},
+        {"moved right", 80, 50, 100, 100, true, {50, 50, 80, 150}},
+        {"moved up", 50, 20, 100, 100, true, {50, 120, 150, 150}},
+        {"moved away", 300, 300, 100, 100, true, {50, 50, 150, 150}},
+        {"made taller", 50, 50, 100, 120, false, {}},
+    };
+    HWND back = Make(WS_POPUP | WS_VISIBLE, 0, 0, 200, 200);
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.m_pszName);
+        HWND front = Make(WS_POPUP | WS_VISIBLE, 50, 50, 100, 100, nullptr, WS_EX_NOACTIVATE);
+        PumpPending();
+        SetWindowPos(front, nullptr, c.x, c.y, c.w, c.h, SWP_NOZORDER | SWP_NOACTIVATE);
+        RECT rc;
+        ASSERT_EQ(GetUpdateRect(back, &rc, FALSE) != FALSE, c.m_bExposed);
+        if (c.m_bExposed)
+            EXPECT_TRUE(Same(rc, c.m_rcExposed));
+        ASSERT_TRUE(GetUpdateRect(front, &rc, FALSE)) << "the window itself paints again";
+        DestroyWindow(front);
+        PumpPending();
+    }
+}
+
 // Each window fills what it paints with a colour of its own, so the screen shows who painted last.
 void PaintWith(HWND hWnd, COLORREF cr)
 {
