@@ -296,8 +296,10 @@ void CChatWnd::LayoutForKeyboard(ChatLayout layout)
     m_toolbar.SetVisible(m_bKeyboardLayout);
     m_scroll.SetPos(0, CHAT_HEADER_HEIGHT, nWidth, nTop - CHAT_HEADER_HEIGHT, 0);
     m_edit.SetPos(CHAT_INPUT_MARGIN, nTop, nWidth - 2 * CHAT_INPUT_MARGIN, CHAT_INPUT_HEIGHT, 0);
-    m_scroll.ScrollTo(SCROLL_TO_END, 0, TRUE);
+    // The new layout is painted once where the view stands; the slide to the end then moves those pixels.
     InvalidateRect(nullptr, FALSE);
+    ::UpdateWindow(m_hWnd);
+    m_scroll.ScrollTo(SCROLL_TO_END, 0, TRUE);
 }
 
 void CChatWnd::LoadPendingMessages(ChatLoad load)
@@ -313,6 +315,23 @@ void CChatWnd::LoadPendingMessages(ChatLoad load)
         m_toolbar.SetPartEnabled(TOOLBAR_PART_RIGHT, bRows);
     else
         m_edit.SetPos(m_edit.GetX(), InputTop(GetLayout()), m_edit.GetWidth(), m_edit.GetHeight(), 0);
+}
+
+void CChatWnd::PaintRowsFrom(int nRow)
+{
+    if (nRow >= m_list.GetItemCount())
+        return;
+    RECT rcList{0, 0, m_list.GetWidth(), m_list.GetHeight()};
+    RECT rcRows;
+    m_list.GetItemRect(nRow, &rcList, &rcRows);
+    // In the view's coordinates, and only what the view shows.
+    RECT rcView{0, 0, m_scroll.GetWidth(), m_scroll.GetHeight()};
+    RECT rcNew{0, m_list.GetY() + rcRows.top, m_scroll.GetWidth(), m_list.GetY() + m_list.GetHeight()};
+    RECT rcShown;
+    if (!IntersectRect(&rcShown, &rcNew, &rcView))
+        return;
+    m_scroll.Invalidate(&rcShown);
+    m_scroll.Update();
 }
 
 void CChatWnd::DropQueuedRecords()
@@ -428,11 +447,13 @@ LRESULT CChatWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         return 0;
     }
     if (msg == WM_SESSION_NEW_MESSAGE) {
+        int nFirstNew = m_list.GetItemCount();
         LoadPendingMessages(CHAT_LOAD_UNREAD);
         BOOL bPopup = m_popup.IsShown();
         m_popup.Hide();
-        // The view repaints itself as it scrolls; the rest of the window changes only when the
-        // popup, which reaches over the header, goes.
+        // The new rows are painted where they stand, then the view slides them in moving its pixels; the
+        // rest of the window changes only when the popup, which reaches over the header, goes.
+        PaintRowsFrom(nFirstNew);
         m_scroll.ScrollTo(SCROLL_TO_END, 0, TRUE);
         PostMessageW(GetParent(), WM_SESSION_NEW_MESSAGE, 0, 0);
         if (bPopup)
@@ -503,7 +524,9 @@ void CChatWnd::OnFocusChanged(UINT nNewId, UINT nOldId)
         LayoutForKeyboard(CHAT_LAYOUT_TYPING);
     } else if (nOldId == CHAT_ID_EDIT) {
         HidePicker();
-        LayoutForKeyboard(CHAT_LAYOUT_READING);
+        // A sent message has brought the reading layout back already.
+        if (m_bKeyboardLayout)
+            LayoutForKeyboard(CHAT_LAYOUT_READING);
         m_bFacesShown = FALSE;
         ShowFacesButton();
         m_toolbar.Invalidate(nullptr);
@@ -632,7 +655,7 @@ void CChatWnd::OnSent(const CWideString& strText)
         CSessionListLock lock(*m_pSession);
         m_pSession->m_vecGroupMessages.push_back(rec);
     }
-    InvalidateRect(nullptr, FALSE);
+    // The return to the reading layout painted the window with the new row.
     if (!m_bInSessionList) {
         m_bInSessionList = TRUE;
         if (m_pSessionPage != nullptr)

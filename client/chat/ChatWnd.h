@@ -115,6 +115,8 @@ private:
     const WCHAR* PeerName() const;
     // Group chats: rows whose sender was not yet known take the nickname the session has learned.
     void FillSenderNames();
+    // Paints the rows from nRow to the end, as far as the view shows them.
+    void PaintRowsFrom(int nRow);
 
     ContactEntry m_entry;
     CClientSession* m_pSession;

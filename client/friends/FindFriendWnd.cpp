@@ -182,6 +182,7 @@ void CFindFriendWnd::Search()
 {
     m_listResults.RemoveAllItems();
     m_scroll.ScrollTo(SCROLL_TO_START, 0, TRUE);
+    m_scroll.Invalidate(nullptr); // the results are gone
     if (m_nMode != FIND_BY_CONDITIONS) {
         SearchByNumber();
         return;

@@ -149,6 +149,7 @@ LRESULT CFriendRequestDialog::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     if (msg == JX_WM_FOCUS_CHANGED && lParam == REQUEST_ID_REASON) {
         m_scroll.SetPos(0, 0, GetClientWidth(), GetClientHeight() - FRIENDS_TOOLBAR_HEIGHT, 0);
         m_scroll.ScrollTo(SCROLL_TO_START, 0, TRUE);
+        m_scroll.Invalidate(nullptr); // the taller view
     }
     return CJxManagerWnd::OnMessage(msg, wParam, lParam);
 }

@@ -223,9 +223,11 @@ void UiList::StopScroll()
 void UiList::ScrollTo(int nWhere, int nPosition, BOOL bAnimate)
 {
     int nTarget = ScrollTarget(nWhere, nPosition);
+    int nFrom = m_nTopPos;
     m_bScrolling = 1;
     MoveTopPosTo(nTarget, bAnimate);
     m_bScrolling = 0;
-    Invalidate(nullptr);
-    Update();
+    // Only the position changed here: a caller that changed the content repaints it.
+    if (m_nTopPos != nFrom)
+        RepaintScrollBars();
 }

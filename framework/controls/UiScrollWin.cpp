@@ -117,11 +117,13 @@ void UiScrollWin::StopScroll()
 void UiScrollWin::ScrollTo(int nWhere, int nPosition, BOOL bAnimate)
 {
     int nTarget = ScrollTarget(nWhere, nPosition);
+    int nFrom = m_nTopPos;
     m_bScrolling = 1;
     bool bMoved = MoveTopPosTo(nTarget, bAnimate);
     m_bScrolling = 0;
-    Invalidate(nullptr);
-    Update();
+    // Only the position changed here: a caller that changed the content repaints it.
+    if (m_nTopPos != nFrom)
+        RepaintScrollBars();
     if (bMoved)
         FadeOutScrollBar();
 }

@@ -346,16 +346,39 @@ void UiWin::DrawHScrollBar(HDC hdc, const RECT* prcWin, const RECT* prcClip)
 
 void UiWin::FadeOutScrollBar()
 {
+    // The fade draws the vertical thumb alone: without that bar there is nothing to fade.
+    if (!m_bVScrollBar)
+        return;
     // The steps run on a short timer of the manager, so the fade is seen and a touch ends it at once.
     if (WinManager* pManager = GetManager())
         pManager->StartScrollBarFade(this);
+}
+
+RECT UiWin::VScrollColumn() const
+{
+    return RECT{m_nWidth - m_nScrollBarMarginX - kScrollBarWidth, 0, m_nWidth, m_nHeight};
+}
+
+void UiWin::RepaintScrollBars()
+{
+    if (!m_bVScrollBar && !m_bHScrollBar)
+        return;
+    if (m_bVScrollBar) {
+        RECT rcColumn = VScrollColumn();
+        Invalidate(&rcColumn);
+    }
+    if (m_bHScrollBar) {
+        RECT rcRow{0, m_nHeight - m_nScrollBarMarginY - kScrollBarWidth, m_nWidth, m_nHeight};
+        Invalidate(&rcRow);
+    }
+    Update();
 }
 
 void UiWin::SetScrollBarFadeImage(UINT nImageId)
 {
     m_nScrollBarFadeImage = static_cast<int>(nImageId);
     m_bScrollBarFading = nImageId != 0 ? 1 : 0;
-    RECT rcColumn{m_nWidth - m_nScrollBarMarginX - kScrollBarWidth, 0, m_nWidth, m_nHeight};
+    RECT rcColumn = VScrollColumn();
     Invalidate(&rcColumn);
     Update();
 }

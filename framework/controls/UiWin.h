@@ -78,7 +78,8 @@ public:
     virtual int GetScrollPosY() { return 0; }
     virtual int GetContentWidth() { return m_nWidth; }
     virtual int GetScrollPosX() { return 0; }
-    // nWhere one of ScrollToWhere; animated steps repaint as they go.
+    // nWhere one of ScrollToWhere; animated steps repaint as they go. Only the position changes: a
+    // caller that changed the content too invalidates it.
     virtual void ScrollTo(int nWhere, int nPosition, BOOL bAnimate) {}
     virtual void SetTopPos(int nTopPos) { m_nTopPos = nTopPos; }
     virtual void ScrollBy(int nDelta) { m_nTopPos += nDelta; }
@@ -217,6 +218,11 @@ protected:
     // (each repainting through SetTopPos) when animated; true when an animated move had to move.
     int ScrollTarget(int nWhere, int nPosition);
     bool MoveTopPosTo(int nTarget, BOOL bAnimate);
+    // Paints again where the bars lie, once a move that drew them is over; the moved content painted
+    // itself as it went.
+    void RepaintScrollBars();
+    // The vertical bar's column, in the control's coordinates.
+    RECT VScrollColumn() const;
     // The vertical bar's thumb rectangle in window coordinates; FALSE when there is none.
     BOOL GetVScrollThumbRect(const RECT* prcWin, RECT* prcThumb);
 

@@ -61,7 +61,10 @@ void CJxWnd::ScrollBlit(const RECT* prcArea, int nIgnored, const POINT* pptSourc
         ReleaseDC(m_hWnd, hdcWnd);
         return;
     }
-    if (bFresh || !pptSource || !prcKeep || !HasArea(*prcKeep)) {
+    // Pixels still waiting for a paint must not be moved as they are: the area is painted whole then.
+    RECT rcUpdate, rcStale;
+    bool bStale = ::GetUpdateRect(m_hWnd, &rcUpdate, FALSE) && ::IntersectRect(&rcStale, &rcUpdate, &area);
+    if (bFresh || bStale || !pptSource || !prcKeep || !HasArea(*prcKeep)) {
         RECT rcClient = {};
         GetClientRect(&rcClient);
         PaintClipped(hdcBack, bFresh ? rcClient : area);

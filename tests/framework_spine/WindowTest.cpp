@@ -115,6 +115,7 @@ struct ScrollContent
     RECT rcList; // the scrolling part; the rest of the window is a fixed frame
     int nOffsetX = 0;
     int nOffsetY = 0;
+    int nShade = 0; // a change of the content itself
     long nPaintedArea = 0;
 
     static int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -135,8 +136,8 @@ struct ScrollContent
                 int j = FloorDiv(y - nOffsetY, kCell);
                 RECT cell = {x, y, (i + 1) * kCell + nOffsetX, (j + 1) * kCell + nOffsetY};
                 IntersectRect(&cell, &cell, &rc);
-                HBRUSH h =
-                    CreateSolidBrush(RGB((i * 37 + j * 11) & 0xFF, (j * 53) & 0xFF, (i * 17 + 90) & 0xFF));
+                HBRUSH h = CreateSolidBrush(
+                    RGB((i * 37 + j * 11) & 0xFF, (j * 53 + nShade) & 0xFF, (i * 17 + 90) & 0xFF));
                 FillRect(hdc, &cell, h);
                 DeleteObject(h);
             }
@@ -198,6 +199,32 @@ TEST(Window, ScrollBlitAfterTheBackBufferWasReleasedRepaintsEverything)
     wnd.Show(TRUE, TRUE);
     wnd.UpdateWindow();
     wnd.GetBackBuffer().Release();
+    content.nOffsetY = 10;
+    POINT pt = {0, 0};
+    RECT keep = {0, 10, 60, 60};
+    wnd.ScrollBlit(&content.rcList, 0, &pt, &keep);
+    const RECT rcScreen = {0, 0, 60, 60};
+    jxtest::ScreenImage scrolled = jxtest::CaptureScreen(&rcScreen);
+    wnd.InvalidateRect(nullptr, FALSE);
+    wnd.UpdateWindow();
+    EXPECT_EQ(scrolled.pixels, jxtest::CaptureScreen(&rcScreen).pixels);
+}
+
+TEST(Window, ScrollBlitOverAPartWaitingForItsPaintShowsTheNewContent)
+{
+    CHarness harness;
+    ScrollContent content;
+    content.rcList = {0, 0, 60, 60};
+    CProbeWnd wnd;
+    wnd.m_onPaint = [&](HDC hdc, const RECT* prc) { content.Paint(hdc, prc); };
+    ASSERT_TRUE(wnd.CreateAt(0, 0, 60, 60));
+    wnd.Show(TRUE, TRUE);
+    wnd.UpdateWindow();
+    // The content changes under a part of the view, which is invalidated, then the view moves before
+    // the paint comes: the moved pixels must not be the stale ones.
+    content.nShade = 90;
+    RECT rcChanged = {0, 20, 60, 30};
+    wnd.InvalidateRect(&rcChanged, FALSE);
     content.nOffsetY = 10;
     POINT pt = {0, 0};
     RECT keep = {0, 10, 60, 60};
