@@ -192,7 +192,7 @@ protected:
         }));
         for (Client* p : {&m_a, &m_b}) {
             CClientSession* pSession = p->pSession.get();
-            ASSERT_TRUE(CHarness::WaitUntil([pSession] { return pSession->m_bMemosLoaded.load() != 0; }, 10000));
+            ASSERT_TRUE(CHarness::WaitUntil([pSession] { return pSession->m_bMemosLoaded.load() != 0; }));
             // As the main window does once logged in: the own nickname, for the own bubbles.
             PostThreadMessageW(pSession->m_dwWorkerThreadId, TM_GET_USER_INFO, pSession->m_nUin, 0);
             ASSERT_TRUE(CHarness::WaitUntil([pSession] {
@@ -487,7 +487,7 @@ TEST_F(ChatFlowTest, SendingAfterTheConnectionClosedKeepsTheTextUntilTheSessionI
     Settle();
     TapToolbar(m_a, 1);
     EXPECT_EQ(Rows(m_a), (std::vector<std::u16string>{u"还在吗|甲|own"}));
-    EXPECT_TRUE(m_service.WaitForRequest(CMD_SEND_MESSAGE, nSent + 1, 5000, UIN_A));
+    EXPECT_TRUE(m_service.WaitForRequest(CMD_SEND_MESSAGE, nSent + 1, kivo::KIVO_PATIENCE_MS, UIN_A));
     EXPECT_TRUE(WaitReceived(m_b, u"还在吗"));
 }
 

@@ -59,7 +59,7 @@ protected:
         // The member request pauses between its batches.
         jxplat::TickSetSleepAdvances(true);
         ScreenTest::SetUp();
-        ASSERT_TRUE(CHarness::WaitUntil([this] { return GroupKnown(); }, 10000));
+        ASSERT_TRUE(CHarness::WaitUntil([this] { return GroupKnown(); }));
         Settle();
         m_entry.m_nKind = CONTACT_KIND_GROUP;
         m_entry.m_nGroupId = GROUP_ID;

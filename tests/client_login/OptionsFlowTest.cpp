@@ -61,7 +61,7 @@ protected:
         // To the end of the lists: the groups' numbers and their switches, sent as the groups page fills.
         CClientSession* pSession = Session();
         ASSERT_NE(pSession, nullptr);
-        ASSERT_TRUE(CHarness::WaitUntil([pSession] { return pSession->m_bMemosLoaded.load() != 0; }, 10000));
+        ASSERT_TRUE(CHarness::WaitUntil([pSession] { return pSession->m_bMemosLoaded.load() != 0; }));
         ASSERT_TRUE(pSession->m_bGroupsLoaded.load() != 0);
         ASSERT_TRUE(service.WaitForRequest(CMD_SET_GROUP_MASK));
         harness.WaitIdle();
@@ -275,7 +275,7 @@ TEST_F(OptionsTest, LogoutAsksThenTheFormComesBackAndLogsInAgain)
     harness.Tap(240, OPT_LOGOUT_Y);
     ASSERT_TRUE(WaitForText(u"确定注销登录吗?"));
     TapBoxButton(2, 0);
-    ASSERT_TRUE(service.WaitForRequest(CMD_LOGOUT, 1, 5000, 10001));
+    ASSERT_TRUE(service.WaitForRequest(CMD_LOGOUT, 1, kivo::KIVO_PATIENCE_MS, 10001));
     harness.WaitIdle();
     EXPECT_EQ(WindowCount(u"JxKivoMainWindow"), 0);
     EXPECT_EQ(WindowCount(u"JxKivoOptions"), 0);

@@ -199,7 +199,7 @@ TEST_F(MainChatTest, AMessageFromTheOtherClientArrivesIntoTheOpenChatAndTheSessi
 
     CTextLog log;
     ASSERT_TRUE(other.Say(30001, u"晚上一起吃饭吗?"));
-    ASSERT_TRUE(m_service.WaitForRequest(CMD_SEND_MESSAGE, 1, 5000, 30002));
+    ASSERT_TRUE(m_service.WaitForRequest(CMD_SEND_MESSAGE, 1, kivo::KIVO_PATIENCE_MS, 30002));
     WaitQueued(1);
     ASSERT_TRUE(WaitOnWindow([this] { return Chat()->GetList()->GetItemCount() == 1; }));
     Settle();

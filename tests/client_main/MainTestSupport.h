@@ -179,7 +179,7 @@ protected:
         }));
         ASSERT_TRUE(
             CHarness::WaitUntil([this] { return m_pHost != nullptr && m_pHost.load()->m_pMain != nullptr; }));
-        ASSERT_TRUE(CHarness::WaitUntil([pSession] { return pSession->m_bMemosLoaded.load() != 0; }, 10000));
+        ASSERT_TRUE(CHarness::WaitUntil([pSession] { return pSession->m_bMemosLoaded.load() != 0; }));
         ASSERT_TRUE(m_service.WaitForRequest(CMD_GET_STATUS_LIST));
         // Both fixtures have friends online: the status list has come once one shows so, and the page
         // has taken it once its rows agree with the records.

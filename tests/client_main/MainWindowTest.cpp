@@ -211,7 +211,7 @@ TEST_F(MainWindowTest, ExitAsksFirstCancelKeepsRunningOkLogsOutAndEnds)
     int nExit = -1;
     ASSERT_TRUE(m_harness.WaitExit(&nExit));
     EXPECT_EQ(nExit, 0);
-    EXPECT_TRUE(m_service.WaitForRequest(CMD_LOGOUT, 1, 5000, 30001));
+    EXPECT_TRUE(m_service.WaitForRequest(CMD_LOGOUT, 1, kivo::KIVO_PATIENCE_MS, 30001));
 }
 
 struct FriendEventCase

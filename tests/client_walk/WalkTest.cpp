@@ -200,7 +200,7 @@ protected:
     }
 
     // Waits (real time) until the screen drew a line that equals, or holds, text.
-    ::testing::AssertionResult Drawn(std::u16string_view text, DWORD dwMs = 5000)
+    ::testing::AssertionResult Drawn(std::u16string_view text, DWORD dwMs = jxtest::kPatienceMs)
     {
         if (CHarness::WaitUntil([&] { return m_pLog->Drew(text); }, dwMs)) {
             m_harness.WaitIdle();
@@ -208,7 +208,7 @@ protected:
         }
         return ::testing::AssertionFailure() << "not drawn: " << Utf8(text) << "; drawn: " << DrawnSummary();
     }
-    ::testing::AssertionResult DrawnPart(std::u16string_view text, DWORD dwMs = 5000)
+    ::testing::AssertionResult DrawnPart(std::u16string_view text, DWORD dwMs = jxtest::kPatienceMs)
     {
         if (CHarness::WaitUntil([&] { return m_pLog->DrewContaining(text); }, dwMs)) {
             m_harness.WaitIdle();
@@ -307,22 +307,22 @@ protected:
         return dynamic_cast<CLoginWnd*>(
             WindowMap::Instance().Lookup(FindWindowW(u"JxKivoLoginWindow", nullptr)));
     }
+    // By the window map, which any thread may ask: the login window's own pointer to the main window
+    // belongs to the program's thread.
     bool MainShown()
     {
-        CLoginWnd* pLogin = LoginWindow();
-        return pLogin != nullptr && pLogin->GetMainWnd() != nullptr &&
-               IsWindowVisible(pLogin->GetMainWnd()->GetHwnd());
+        return Shown(u"JxKivoMainWindow");
     }
     ::testing::AssertionResult WaitForMainWindow(DWORD nUin, size_t nLogins)
     {
-        if (!m_service.WaitForRequest(CMD_LOGIN, nLogins, 5000, nUin))
+        if (!m_service.WaitForRequest(CMD_LOGIN, nLogins, kivo::KIVO_PATIENCE_MS, nUin))
             return ::testing::AssertionFailure() << "the stand-in had no login " << nLogins << " of " << nUin;
         if (!m_service.WaitForLogin(nUin))
             return ::testing::AssertionFailure() << "the stand-in did not log " << nUin << " in";
         if (!CHarness::WaitUntil([this] { return MainShown(); }))
             return ::testing::AssertionFailure() << "no main window";
         CClientSession* pSession = LoginWindow()->GetSession();
-        if (!CHarness::WaitUntil([pSession] { return pSession->m_bMemosLoaded.load() != 0; }, 10000))
+        if (!CHarness::WaitUntil([pSession] { return pSession->m_bMemosLoaded.load() != 0; }))
             return ::testing::AssertionFailure() << "the lists did not load";
         Settle();
         return ::testing::AssertionSuccess();
@@ -506,7 +506,7 @@ TEST_F(WalkTest, APersonsDay)
     const std::u16string strHello = u"早上好" + Emoticon(0) + u"!";
     ASSERT_TRUE(
         m_pFriend->Session().SendBuddyMessage(OWN_UIN, strHello.c_str(), int(strHello.size() * 2), FALSE));
-    ASSERT_TRUE(m_service.WaitForRequest(CMD_SEND_MESSAGE, 1, 5000, FRIEND_UIN));
+    ASSERT_TRUE(m_service.WaitForRequest(CMD_SEND_MESSAGE, 1, kivo::KIVO_PATIENCE_MS, FRIEND_UIN));
     CClientSession* pSession = LoginWindow()->GetSession();
     ASSERT_TRUE(CHarness::WaitUntil([pSession] {
         CSessionListLock lock(*pSession);
@@ -528,7 +528,7 @@ TEST_F(WalkTest, APersonsDay)
     EXPECT_TRUE(DrewPieces(u"早上好!"));
     EXPECT_TRUE(m_pLog->Drew(u"(10002)"));
     TypeAndSendInChat(u"你好");
-    ASSERT_TRUE(m_service.WaitForRequest(CMD_SEND_MESSAGE, 1, 5000, OWN_UIN));
+    ASSERT_TRUE(m_service.WaitForRequest(CMD_SEND_MESSAGE, 1, kivo::KIVO_PATIENCE_MS, OWN_UIN));
     const std::u16string strReply = u"你好" + Emoticon(0);
     ASSERT_TRUE(CHarness::WaitUntil([&] { return m_pFriend->MessagesFrom(OWN_UIN).size() == 1; }));
     EXPECT_EQ(m_pFriend->MessagesFrom(OWN_UIN).front(), strReply) << "the emoticon travels as its code";
@@ -590,12 +590,12 @@ TEST_F(WalkTest, APersonsDay)
         ASSERT_TRUE(WaitShown(u"JxKivoFindFriend"));
         m_pLog->Clear();
         Tap(SCREEN_WIDTH - 56, Work().bottom - 35); // "搜索" with the conditions as they stand
-        ASSERT_TRUE(m_service.WaitForRequest(CMD_SEARCH_USERS, 1, 5000, OWN_UIN));
+        ASSERT_TRUE(m_service.WaitForRequest(CMD_SEARCH_USERS, 1, kivo::KIVO_PATIENCE_MS, OWN_UIN));
         ASSERT_TRUE(Drawn(u"张经理"));
         EXPECT_TRUE(Shot("find_result"));
         m_pLog->Clear();
         Tap(240, Work().top + CONTACT_ROW_HEIGHT / 2);
-        ASSERT_TRUE(m_service.WaitForRequest(CMD_ADD_FRIEND, 1, 5000, OWN_UIN));
+        ASSERT_TRUE(m_service.WaitForRequest(CMD_ADD_FRIEND, 1, kivo::KIVO_PATIENCE_MS, OWN_UIN));
         ASSERT_TRUE(DrawnPart(u"您将添加好友10004"));
         // The add's wait dialog closes on its own thread: a tap while it is still up lands on it.
         ASSERT_TRUE(CHarness::WaitUntil([] { return FindWindowW(u"WaitDialog", nullptr) == nullptr; }));
@@ -604,7 +604,7 @@ TEST_F(WalkTest, APersonsDay)
         Type(u"我是小明");
         EXPECT_TRUE(Shot("add_friend_message"));
         Tap(SCREEN_WIDTH - 56, Work().bottom - 35); // "发送"
-        ASSERT_TRUE(m_service.WaitForRequest(CMD_ADD_FRIEND_AUTH, 1, 5000, OWN_UIN));
+        ASSERT_TRUE(m_service.WaitForRequest(CMD_ADD_FRIEND_AUTH, 1, kivo::KIVO_PATIENCE_MS, OWN_UIN));
         ASSERT_TRUE(approver.Window().WaitFor(WM_SESSION_FRIEND_REQUEST));
         EXPECT_NE(Requests(CMD_ADD_FRIEND_AUTH, OWN_UIN).front().find("\"我是小明\""), std::string::npos);
         std::u16string strRequest;
@@ -679,7 +679,7 @@ TEST_F(WalkTest, APersonsDay)
     Tap(240, 600); // "注销登录"
     ASSERT_TRUE(Drawn(u"确定注销登录吗?"));
     TapBox(2, 0);
-    ASSERT_TRUE(m_service.WaitForRequest(CMD_LOGOUT, 1, 5000, OWN_UIN));
+    ASSERT_TRUE(m_service.WaitForRequest(CMD_LOGOUT, 1, kivo::KIVO_PATIENCE_MS, OWN_UIN));
     ASSERT_TRUE(CHarness::WaitUntil([this] { return !m_service.IsLoggedIn(OWN_UIN); }));
     ASSERT_TRUE(WaitShown(u"JxKivoMainWindow", false));
     EXPECT_TRUE(Shown(u"JxKivoLoginWindow"));

@@ -357,7 +357,7 @@ TEST(PopupDialogClose, CloseBeforeTheWindowExistsEndsTheComingRun)
     dialog.Close(4);
     HANDLE hThread = CreateThread(nullptr, 0, PopupDialogThread, &dialog, 0, nullptr);
     ASSERT_NE(hThread, nullptr);
-    EXPECT_EQ(WaitForSingleObject(hThread, 5000), WAIT_OBJECT_0);
+    EXPECT_EQ(WaitForSingleObject(hThread, jxtest::kPatienceMs), WAIT_OBJECT_0);
     CloseHandle(hThread);
     EXPECT_EQ(dialog.GetResult(), 4);
     EXPECT_FALSE(dialog.IsRunning());

@@ -115,7 +115,7 @@ TEST_P(HomeKey, AnswersTheShellAsTheWindowChooses)
     PostMessageW(hWnd, GetClickMKeyMessage(), 0, reinterpret_cast<LPARAM>(shell.m_hWnd));
     if (c.bQuits) {
         int nCode = -5;
-        ASSERT_TRUE(harness.WaitExit(&nCode, 10000));
+        ASSERT_TRUE(harness.WaitExit(&nCode));
         EXPECT_EQ(nCode, 0);
     } else {
         ASSERT_TRUE(harness.WaitIdle());

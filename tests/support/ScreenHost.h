@@ -161,8 +161,7 @@ protected:
             m_pHost = nullptr;
             return static_cast<int>(msg.wParam);
         }));
-        ASSERT_TRUE(
-            jxtest::CHarness::WaitUntil([pSession] { return pSession->m_bMemosLoaded.load() != 0; }, 10000));
+        ASSERT_TRUE(jxtest::CHarness::WaitUntil([pSession] { return pSession->m_bMemosLoaded.load() != 0; }));
         Settle();
     }
 

@@ -11,6 +11,7 @@
 
 #include "input/InputPanel.h"
 #include "jxplat/sip.h"
+#include "jxtest/harness.h"
 
 namespace {
 
@@ -311,7 +312,7 @@ TEST_F(PanelTest, PanelWindowIsFoundAgainAfterTheMethodRestarts)
 TEST_F(PanelTest, ClipboardHintReachesThePanelWindowOfMethodA)
 {
     NotifySipClipboard();
-    ASSERT_TRUE(jxplat::WaitSipPanelMessages(1, 5000));
+    ASSERT_TRUE(jxplat::WaitSipPanelMessages(1, jxtest::kPatienceMs));
     std::vector<jxplat::SipPanelMessage> messages = jxplat::TakeSipPanelMessages();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].uMsg, GetSipCommandMessage());
