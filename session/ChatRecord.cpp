@@ -1,6 +1,9 @@
 #include "ChatRecord.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <mutex>
 #include <string>
@@ -30,6 +33,7 @@ struct PendingEntry
 {
     std::string m_strBytes;
     int* m_pnResult = nullptr; // guarded by AppendLock(); null for an entry nobody waits on
+    uint64_t m_nPlace = 0;     // not 0: a place held for an entry still to come, which stops a write
 };
 
 using RecordKey = std::pair<DWORD, DWORD>;
@@ -53,16 +57,68 @@ void QueueEntry(RecordKey key, std::string strBytes, int* pnResult)
     pending.m_entries[key].push_back(PendingEntry{std::move(strBytes), pnResult});
 }
 
-std::vector<PendingEntry> TakeEntries(RecordKey key)
+enum class TakeScope
+{
+    UpToPlace, // the entries before the first held place: those a write may take
+    All        // with held places (a deletion)
+};
+
+std::vector<PendingEntry> TakeEntries(RecordKey key, TakeScope scope = TakeScope::UpToPlace)
 {
     PendingEntries& pending = Pending();
     std::lock_guard<std::mutex> guard(pending.m_lock);
     auto it = pending.m_entries.find(key);
     if (it == pending.m_entries.end())
         return {};
-    std::vector<PendingEntry> vecEntries = std::move(it->second);
-    pending.m_entries.erase(it);
+    std::vector<PendingEntry>& vecQueued = it->second;
+    auto itEnd = scope == TakeScope::All
+                     ? vecQueued.end()
+                     : std::find_if(vecQueued.begin(), vecQueued.end(),
+                                    [](const PendingEntry& e) { return e.m_nPlace != 0; });
+    std::vector<PendingEntry> vecEntries(std::make_move_iterator(vecQueued.begin()),
+                                         std::make_move_iterator(itEnd));
+    vecQueued.erase(vecQueued.begin(), itEnd);
+    if (vecQueued.empty())
+        pending.m_entries.erase(it);
     return vecEntries;
+}
+
+uint64_t HoldPlace(RecordKey key)
+{
+    static std::atomic<uint64_t> s_nLastPlace{0};
+    const uint64_t nPlace = ++s_nLastPlace;
+    PendingEntries& pending = Pending();
+    std::lock_guard<std::mutex> guard(pending.m_lock);
+    PendingEntry entry;
+    entry.m_nPlace = nPlace;
+    pending.m_entries[key].push_back(std::move(entry));
+    return nPlace;
+}
+
+// Fills the held place with the entry (pstrBytes), or drops it (null); false when it is gone (the
+// record was deleted).
+bool ReleasePlace(RecordKey key, uint64_t nPlace, std::string* pstrBytes, int* pnResult)
+{
+    PendingEntries& pending = Pending();
+    std::lock_guard<std::mutex> guard(pending.m_lock);
+    auto it = pending.m_entries.find(key);
+    if (it == pending.m_entries.end())
+        return false;
+    std::vector<PendingEntry>& vecQueued = it->second;
+    auto itPlace = std::find_if(vecQueued.begin(), vecQueued.end(),
+                                [nPlace](const PendingEntry& e) { return e.m_nPlace == nPlace; });
+    if (itPlace == vecQueued.end())
+        return false;
+    if (pstrBytes == nullptr) {
+        vecQueued.erase(itPlace);
+        if (vecQueued.empty())
+            pending.m_entries.erase(it);
+        return true;
+    }
+    itPlace->m_strBytes = std::move(*pstrBytes);
+    itPlace->m_pnResult = pnResult;
+    itPlace->m_nPlace = 0;
+    return true;
 }
 
 bool ReadAt(HANDLE hFile, DWORD nOffset, DWORD cb, std::string* pstrOut)
@@ -332,12 +388,46 @@ bool DeleteChatRecord(DWORD nOwnUin, DWORD nPeerUin)
 {
     CWideString strPath = ChatRecordPath(nOwnUin, nPeerUin);
     std::lock_guard<std::mutex> guard(AppendLock());
-    // What was queued for the record goes with it.
-    for (const PendingEntry& entry : TakeEntries({nOwnUin, nPeerUin}))
+    // What was queued for the record goes with it, places held for sends too.
+    for (const PendingEntry& entry : TakeEntries({nOwnUin, nPeerUin}, TakeScope::All))
         if (entry.m_pnResult)
             *entry.m_pnResult = -1;
     if (GetFileAttributesW(strPath.GetBuffer()) == INVALID_FILE_ATTRIBUTES)
         return true;
     SetFileAttributesW(strPath.GetBuffer(), FILE_ATTRIBUTE_NORMAL);
     return DeleteFileW(strPath.GetBuffer()) != FALSE;
+}
+
+CChatRecordPlace::CChatRecordPlace(DWORD nOwnUin, DWORD nPeerUin)
+    : m_nOwnUin(nOwnUin), m_nPeerUin(nPeerUin), m_nPlace(HoldPlace({nOwnUin, nPeerUin}))
+{
+}
+
+CChatRecordPlace::~CChatRecordPlace()
+{
+    GiveUp();
+}
+
+int CChatRecordPlace::Fill(const WCHAR* pszEntry)
+{
+    if (m_nPlace == 0)
+        return -1;
+    const uint64_t nPlace = std::exchange(m_nPlace, 0);
+    // Set by whichever flush takes the entry, as for an append.
+    int nResult = -1;
+    std::string strBytes = WideToNarrow(pszEntry, CP_UTF8);
+    if (!ReleasePlace({m_nOwnUin, m_nPeerUin}, nPlace, &strBytes, &nResult))
+        return -1;
+    FlushChatRecord(m_nOwnUin, m_nPeerUin);
+    return nResult;
+}
+
+void CChatRecordPlace::GiveUp()
+{
+    if (m_nPlace == 0)
+        return;
+    const uint64_t nPlace = std::exchange(m_nPlace, 0);
+    // What waited behind the place is written now.
+    if (ReleasePlace({m_nOwnUin, m_nPeerUin}, nPlace, nullptr, nullptr))
+        FlushChatRecord(m_nOwnUin, m_nPeerUin);
 }

@@ -1,6 +1,7 @@
 // The chat records: one UTF-8 XML file per peer under "\Disk\JxKivo\<own>\Record\<peer>".
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include <windows.h>
@@ -26,9 +27,32 @@ int AppendChatRecord(DWORD nOwnUin, DWORD nPeerUin, const WCHAR* pszEntry);
 bool DeleteChatRecord(DWORD nOwnUin, DWORD nPeerUin);
 // The append in two steps, for the receive thread, which tells the windows in between so that opening
 // the file is not on their way: the queued entry keeps its place before any later append or read of
-// the record, and FlushChatRecord writes what is queued (1 when written or nothing was queued).
+// the record, and FlushChatRecord writes what is queued up to a place still held (CChatRecordPlace),
+// 1 when written or nothing was to be written.
 void QueueChatRecordEntry(DWORD nOwnUin, DWORD nPeerUin, const WCHAR* pszEntry);
 int FlushChatRecord(DWORD nOwnUin, DWORD nPeerUin);
+
+// A place in a record's order taken before its entry is known: a message being sent, whose instant
+// reply the receive thread may record before the send returns. Entries queued after the place wait
+// for it; Fill writes the entry there with them, and a place given up (or dropped unfilled) lets them
+// through. Held for the span of one send on the window thread.
+class CChatRecordPlace
+{
+public:
+    CChatRecordPlace(DWORD nOwnUin, DWORD nPeerUin);
+    ~CChatRecordPlace();
+    CChatRecordPlace(const CChatRecordPlace&) = delete;
+    CChatRecordPlace& operator=(const CChatRecordPlace&) = delete;
+
+    // 1 written, -1 otherwise (also when the record was deleted since the place was taken).
+    int Fill(const WCHAR* pszEntry);
+    void GiveUp();
+
+private:
+    DWORD m_nOwnUin;
+    DWORD m_nPeerUin;
+    uint64_t m_nPlace; // 0 once filled or given up
+};
 
 // The record of one conversation for the viewer: a root "R" whose children are the record's
 // well-formed entries "m" in order. A damaged entry (bytes that are not UTF-8, a NUL, an entry never

@@ -227,15 +227,17 @@ void CClientSession::OnBuddyMessage(const ParsedEvent& ev)
     if (!pMessage)
         return;
     const DWORD nSender = pMessage->m_nSender;
-    bool bQueued = QueueBuddyMessage(nSender, pMessage->m_pText, pMessage->m_cbText, ev.m_nKind, BUDDY_KIND_RECEIVED);
     std::u16string strText;
     if (pMessage->m_pText)
         strText.assign(pMessage->m_pText, pMessage->m_cbText / sizeof(WCHAR));
     SYSTEMTIME st;
     GetLocalTime(&st);
     CWideString strEntry = BuildChatRecordEntry(CHAT_RECORD_FROM_PEER, strText.c_str(), st);
-    // The entry takes its place in the record now, and the file is written once the windows know.
+    // The entry takes its place in the record before the message shows anywhere, and the file is
+    // written once the windows know.
     QueueChatRecordEntry(m_nUin, nSender, strEntry.GetBuffer());
+    bool bQueued =
+        QueueBuddyMessage(nSender, pMessage->m_pText, pMessage->m_cbText, ev.m_nKind, BUDDY_KIND_RECEIVED);
     // Before the friend list is complete the message is only queued; the pages pick it up later.
     if (m_bFriendListLoaded && bQueued)
         AnnounceNewMessage();

@@ -1,6 +1,8 @@
 #include "chat/ChatWnd.h"
 
+#include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include "ChatRecord.h"
 #include "Events.h"
@@ -589,6 +591,14 @@ void CChatWnd::Back()
     m_toolbar.Invalidate(nullptr);
 }
 
+// Taken before the send: the receive thread may queue an instant reply to the message, in the record
+// and in the session's queue, before the send returns.
+struct CChatWnd::SendOrder
+{
+    std::optional<CChatRecordPlace> record; // person conversations only
+    size_t nEchoAt = 0;                     // the echo record's index in the session's queue
+};
+
 void CChatWnd::Send()
 {
     m_edit.ShowActionBubble(FALSE);
@@ -599,14 +609,27 @@ void CChatWnd::Send()
         ShowSendFailed();
         return;
     }
+    SendOrder order;
+    if (m_nKind == CHAT_KIND_PERSON)
+        order.record.emplace(m_pSession->m_nUin, m_entry.m_nUin);
+    order.nEchoAt = QueuedMessageCount();
     if (!SendText(strText)) {
+        // Nothing of it is stored; what was received meanwhile is written without waiting for the box.
+        order.record.reset();
         // The text stays in the input; the connection is started again once, whoever noticed first.
         if (!m_pSession->m_bReconnecting.exchange(1))
             PostMessageW(m_pSession->m_hLoginWnd, WM_SESSION_RECONNECT, 0, 0);
         ShowSendFailed();
         return;
     }
-    OnSent(strText);
+    OnSent(strText, order);
+}
+
+size_t CChatWnd::QueuedMessageCount() const
+{
+    CSessionListLock lock(*m_pSession);
+    return m_nKind == CHAT_KIND_GROUP ? m_pSession->m_vecGroupMessages.size()
+                                      : m_pSession->m_vecBuddyMessages.size();
 }
 
 BOOL CChatWnd::SendText(const CWideString& strText)
@@ -617,7 +640,7 @@ BOOL CChatWnd::SendText(const CWideString& strText)
     return m_pSession->SendBuddyMessage(m_entry.m_nUin, strText.GetBuffer(), cbText, TRUE) != 0;
 }
 
-void CChatWnd::OnSent(const CWideString& strText)
+void CChatWnd::OnSent(const CWideString& strText, SendOrder& order)
 {
     // One instant for the row, the record entry and the echo.
     SYSTEMTIME st;
@@ -637,12 +660,15 @@ void CChatWnd::OnSent(const CWideString& strText)
     LayoutForKeyboard(CHAT_LAYOUT_READING);
 
     WORD cbText = static_cast<WORD>(strText.GetLength() * 2);
+    // Only this thread removes queued records, so the index taken before the send still holds.
     if (m_nKind == CHAT_KIND_PERSON) {
         CWideString strEntry = BuildChatRecordEntry(CHAT_RECORD_SENT, strText.GetBuffer(), st);
-        AppendChatRecord(m_pSession->m_nUin, m_entry.m_nUin, strEntry.GetBuffer());
+        order.record->Fill(strEntry.GetBuffer());
         CSessionListLock lock(*m_pSession);
-        m_pSession->m_vecBuddyMessages.push_back(BuddyMessageRecord{
-            m_entry.m_nUin, cbText, HeapCopy(strText), EVENT_BUDDY_MESSAGE, BUDDY_KIND_SENT, 1, strClock});
+        auto& vec = m_pSession->m_vecBuddyMessages;
+        vec.insert(vec.begin() + static_cast<std::ptrdiff_t>(std::min(order.nEchoAt, vec.size())),
+                   BuddyMessageRecord{m_entry.m_nUin, cbText, HeapCopy(strText), EVENT_BUDDY_MESSAGE,
+                                      BUDDY_KIND_SENT, 1, strClock});
     } else {
         GroupMessageRecord rec{};
         rec.m_nGroupNumber = m_entry.m_nGroupNumber;
@@ -653,7 +679,8 @@ void CChatWnd::OnSent(const CWideString& strText)
         rec.m_strSenderName = strOwn;
         rec.m_strTime = strClock;
         CSessionListLock lock(*m_pSession);
-        m_pSession->m_vecGroupMessages.push_back(rec);
+        auto& vec = m_pSession->m_vecGroupMessages;
+        vec.insert(vec.begin() + static_cast<std::ptrdiff_t>(std::min(order.nEchoAt, vec.size())), rec);
     }
     // The return to the reading layout painted the window with the new row.
     if (!m_bInSessionList) {

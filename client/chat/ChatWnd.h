@@ -98,10 +98,13 @@ private:
     void ShowFacesButton();
     void ToggleFaces();
     void HidePicker();
+    // Where a message being sent goes in its record and in the session's queue.
+    struct SendOrder;
     void Send();
     BOOL SendText(const CWideString& strText);
-    // The text was sent: its row, its record entry and the session's echo record.
-    void OnSent(const CWideString& strText);
+    // The text was sent: its row, its record entry and the session's echo record, in their places.
+    void OnSent(const CWideString& strText, SendOrder& order);
+    size_t QueuedMessageCount() const;
     void ShowSendFailed();
     CWideString OwnNickname() const;
     void Back();

@@ -6,10 +6,13 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "NetCore.h"
+#include "jxplat/netwatch.h"
 
 namespace {
 
@@ -29,6 +32,20 @@ int CheckStarted()
         return 0;
     WSASetLastError(WSANOTINITIALISED);
     return WSANOTINITIALISED;
+}
+
+std::mutex g_observerLock;
+std::shared_ptr<const std::function<void()>> g_pSendObserver; // guarded by g_observerLock
+
+void ObserveSend()
+{
+    std::shared_ptr<const std::function<void()>> pObserver;
+    {
+        std::lock_guard<std::mutex> guard(g_observerLock);
+        pObserver = g_pSendObserver;
+    }
+    if (pObserver)
+        (*pObserver)();
 }
 
 int Result(int nError)
@@ -190,7 +207,11 @@ int send(SOCKET s, const char* buf, int len, int flags)
         return SOCKET_ERROR;
     int cbSent = 0;
     int nError = jxplat::net::Send(s, buf, len, flags, nullptr, &cbSent);
-    return nError == 0 ? cbSent : Fail(nError);
+    if (nError != 0)
+        return Fail(nError);
+    if (cbSent == len)
+        ObserveSend();
+    return cbSent;
 }
 
 int recv(SOCKET s, char* buf, int len, int flags)
@@ -388,4 +409,11 @@ u_long htonl(u_long hostlong)
 u_long ntohl(u_long netlong)
 {
     return htonl(netlong);
+}
+
+void jxplat::SetSendObserver(std::function<void()> fn)
+{
+    auto pObserver = fn ? std::make_shared<const std::function<void()>>(std::move(fn)) : nullptr;
+    std::lock_guard<std::mutex> guard(g_observerLock);
+    g_pSendObserver = std::move(pObserver);
 }

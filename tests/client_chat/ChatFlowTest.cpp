@@ -1,11 +1,12 @@
 // The chat window between two clients logged in to the Kivo service stand-in over loopback, in one
 // program on the headless screen and the manual clock: a buddy message with a face typed, sent and
 // received, its record entry and the copy of the received bubble; a group message; sending after the
-// stand-in closed the connection, and the 256-character limit on the wire.
+// stand-in closed the connection, the 256-character limit on the wire, and an answer that comes at once.
 #include <gtest/gtest.h>
 
 #include <kivo/KivoService.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -19,6 +20,8 @@
 #include "chat/ChatWnd.h"
 #include "common/ClientTables.h"
 #include "jxplat/input.h"
+#include "jxplat/netwatch.h"
+#include "jxplat/thread.h"
 #include "PopupBox.h"
 #include "SetupApp.h"
 #include "jxtest/harness.h"
@@ -35,6 +38,7 @@ using screentest::PopupQuiet;
 
 constexpr DWORD UIN_A = 40001;
 constexpr DWORD UIN_B = 40002;
+constexpr DWORD UIN_C = 40003; // nobody logs in as it: the stand-in answers for it at once
 constexpr DWORD GROUP_ID = 3001;
 constexpr DWORD GROUP_NUMBER = 900001;
 
@@ -43,6 +47,7 @@ password p40001
 nick 甲
 category 0 好友
 friend 40002 0
+friend 40003 0
 user 40002
 password p40002
 nick 乙
@@ -51,6 +56,12 @@ friend 40001 0
 remark 40001 老甲
 group 3001 900001 测试群
 member 40001 40002
+user 40003
+password p40003
+nick 丙
+autoreply 收到：{text}
+category 0 好友
+friend 40001 0
 )";
 
 constexpr UINT WM_RUN_ON_WINDOW = WM_APP + 1;
@@ -307,6 +318,15 @@ protected:
             return false;
         });
     }
+    // The client's queued buddy messages as (text, kind), in queue order.
+    std::vector<std::pair<std::u16string, DWORD>> Queued(Client& c)
+    {
+        std::vector<std::pair<std::u16string, DWORD>> vec;
+        CSessionListLock lock(*c.pSession);
+        for (const BuddyMessageRecord& r : c.pSession->m_vecBuddyMessages)
+            vec.emplace_back(r.m_pText != nullptr ? r.m_pText : u"", r.m_nKind);
+        return vec;
+    }
     void DismissBox()
     {
         ASSERT_TRUE(CHarness::WaitUntil(BoxShown));
@@ -510,6 +530,49 @@ TEST_F(ChatFlowTest, TheInputStopsAt256CharactersAndAll256Arrive)
     TapToolbar(m_a, 1);
     EXPECT_EQ(Rows(m_a).size(), 1u);
     EXPECT_TRUE(WaitReceived(m_b, strFull));
+}
+
+// The answer is read while the send is still under way (the window thread is held right after the
+// message left until the answer is queued): the record, the session's queue and the chat, opened or
+// reopened, still show the message before its answer.
+TEST_F(ChatFlowTest, AnInstantAnswerComesAfterTheMessageItAnswers)
+{
+    Open(m_a, Friend(UIN_C, u"丙", u""));
+    TapInput(m_a);
+    m_harness.Text(u"在吗");
+    Settle();
+    const std::u16string strAnswer = u"收到：在吗";
+    const DWORD nWindowThread = m_harness.ProgramThreadId();
+    std::atomic<bool> bHeld{false};
+    jxplat::SetSendObserver([&] {
+        if (jxplat::CurrentThreadId() != nWindowThread || bHeld.exchange(true))
+            return;
+        EXPECT_TRUE(CHarness::WaitUntil([&] {
+            auto vec = Queued(m_a);
+            return std::find(vec.begin(), vec.end(), std::pair{strAnswer, DWORD{BUDDY_KIND_RECEIVED}}) !=
+                   vec.end();
+        })) << "the answer was not read while the send was held";
+    });
+    TapToolbar(m_a, 1);
+    jxplat::SetSendObserver({});
+    ASSERT_TRUE(bHeld.load());
+    ASSERT_TRUE(CHarness::WaitUntil([&] {
+        m_harness.AdvanceClock(20);
+        return Rows(m_a).size() == 2;
+    }));
+    const std::vector<std::u16string> vecRows{u"在吗|甲|own", strAnswer + u"|丙"};
+    EXPECT_EQ(Rows(m_a), vecRows);
+    EXPECT_EQ(Queued(m_a), (std::vector<std::pair<std::u16string, DWORD>>{{u"在吗", BUDDY_KIND_SENT},
+                                                                          {strAnswer, BUDDY_KIND_RECEIVED}}));
+    int nDamaged = 0;
+    CXmlNode record = OpenChatRecord(UIN_A, UIN_C, &nDamaged);
+    ASSERT_EQ(record.GetChildCount(), 2);
+    EXPECT_EQ(NodeText(record.GetChildAt(0).GetChildNode(u"i", 0)), u"s");
+    EXPECT_EQ(NodeText(record.GetChildAt(0).GetChildNode(u"s", 0)), u"在吗");
+    EXPECT_EQ(NodeText(record.GetChildAt(1).GetChildNode(u"i", 0)), u"f");
+    EXPECT_EQ(NodeText(record.GetChildAt(1).GetChildNode(u"s", 0)), strAnswer);
+    Open(m_a, Friend(UIN_C, u"丙", u""));
+    EXPECT_EQ(Rows(m_a), vecRows);
 }
 
 } // namespace

@@ -206,6 +206,66 @@ TEST(ChatRecord, AQueuedEntryKeepsItsPlaceBeforeLaterAppendsAndReads)
     EXPECT_EQ(result.m_nError, XMLNODE_ERROR_NONE);
 }
 
+// A message being sent holds its place: the answer read meanwhile, a later append and a read wait
+// behind it. Filled, it comes first; given up (the send failed), the others go without it; a deletion
+// in between takes the place too, and the fill writes nothing.
+TEST(ChatRecord, APlaceHeldForASendKeepsTheAnswerBehindIt)
+{
+    enum class End
+    {
+        Fill,
+        GiveUp,
+        Drop, // the place goes out of scope unfilled
+        Delete
+    };
+    struct Case
+    {
+        End end;
+        std::vector<std::u16string> vecTexts;
+    } cases[] = {
+        {End::Fill, {u"earlier", u"question", u"answer", u"later"}},
+        {End::GiveUp, {u"earlier", u"answer", u"later"}},
+        {End::Drop, {u"earlier", u"answer", u"later"}},
+        {End::Delete, {}},
+    };
+    DWORD nPeer = 43001;
+    for (const Case& c : cases) {
+        ++nPeer;
+        SCOPED_TRACE(static_cast<int>(c.end));
+        ASSERT_EQ(AppendChatRecord(33001, nPeer, BuildChatRecordEntry(u'f', u"earlier", Time()).GetBuffer()),
+                  1);
+        {
+            CChatRecordPlace place(33001, nPeer);
+            QueueChatRecordEntry(33001, nPeer, BuildChatRecordEntry(u'f', u"answer", Time()).GetBuffer());
+            EXPECT_EQ(FlushChatRecord(33001, nPeer), 1);
+            QueueChatRecordEntry(33001, nPeer, BuildChatRecordEntry(u's', u"later", Time()).GetBuffer());
+            int nDamaged = -1;
+            EXPECT_EQ(EntryTexts(OpenChatRecord(33001, nPeer, &nDamaged)),
+                      (std::vector<std::u16string>{u"earlier"}));
+            CWideString strQuestion = BuildChatRecordEntry(u's', u"question", Time());
+            switch (c.end) {
+            case End::Fill:
+                EXPECT_EQ(place.Fill(strQuestion.GetBuffer()), 1);
+                EXPECT_EQ(place.Fill(strQuestion.GetBuffer()), -1) << "a place is filled once";
+                break;
+            case End::GiveUp:
+                place.GiveUp();
+                break;
+            case End::Drop:
+                break;
+            case End::Delete:
+                EXPECT_TRUE(DeleteChatRecord(33001, nPeer));
+                EXPECT_EQ(place.Fill(strQuestion.GetBuffer()), -1);
+                break;
+            }
+        }
+        XmlParseResult result;
+        EXPECT_EQ(ReadTexts(33001, nPeer, &result), c.vecTexts);
+        EXPECT_EQ(FlushChatRecord(33001, nPeer), 1);
+        EXPECT_EQ(ReadTexts(33001, nPeer, &result), c.vecTexts) << "nothing was left queued";
+    }
+}
+
 TEST(ChatRecord, AFailedWriteReportsToEveryEntryItCarried)
 {
     // A folder where the record file should be: it cannot be opened as a file.
