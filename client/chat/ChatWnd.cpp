@@ -132,8 +132,9 @@ void CChatWnd::SetUpHeader()
         m_header.SetText(m_entry.m_strGroupName.GetBuffer());
         wsprintfW(sz, u"%d", static_cast<int>(m_entry.m_nGroupNumber));
         m_header.m_strNumber = sz;
-        // Opened from the groups page: the service learns the group's receive switch.
-        if (m_entry.m_nKind == CONTACT_KIND_GROUP)
+        // Opened from the groups page: the service learns the group's receive switch. A group whose
+        // number has not come yet is skipped: number 0 would set every group's switch.
+        if (m_entry.m_nKind == CONTACT_KIND_GROUP && m_entry.m_nGroupNumber != 0)
             m_pSession->SendGroupMask(m_entry.m_bReceiveGroup, m_entry.m_nGroupNumber);
         break;
     case CHAT_KIND_SYSTEM:

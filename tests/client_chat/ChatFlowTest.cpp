@@ -447,6 +447,10 @@ TEST_F(ChatFlowTest, BuddyMessageWithAFaceIsSentRecordedEscapedReceivedAndCopied
 TEST_F(ChatFlowTest, GroupMessageReachesTheOtherMemberAndStaysOutOfTheRecordFiles)
 {
     size_t nMasks = m_service.CountRequests(CMD_SET_GROUP_MASK);
+    // A group row whose number has not come yet asks nothing: number 0 would mean every group.
+    ContactEntry unnumbered = Group();
+    unnumbered.m_nGroupNumber = 0;
+    Open(m_a, unnumbered);
     Open(m_a, Group());
     EXPECT_TRUE(m_service.WaitForRequest(CMD_SET_GROUP_MASK, nMasks + 1)) << "the group's switch told on open";
     TapInput(m_a);
@@ -468,6 +472,7 @@ TEST_F(ChatFlowTest, GroupMessageReachesTheOtherMemberAndStaysOutOfTheRecordFile
         EXPECT_EQ(GetFileAttributesW(ChatRecordPath(UIN_A, nPeer).GetBuffer()), INVALID_FILE_ATTRIBUTES);
 
     ASSERT_TRUE(WaitReceived(m_b, u"大家好"));
+    EXPECT_EQ(m_service.CountRequests(CMD_SET_GROUP_MASK), nMasks + 1);
     Open(m_b, Group());
     std::vector<std::u16string> rows = Rows(m_b);
     ASSERT_EQ(rows.size(), 1u);
