@@ -195,6 +195,16 @@ bool CHarness::WaitUntil(const std::function<bool()>& pred, DWORD timeoutMs)
     return true;
 }
 
+bool CHarness::RunOnWindow(HWND hWnd, const std::function<void()>& fn, DWORD timeoutMs)
+{
+    if (jxplat::CallOnWindowThread(hWnd, fn, timeoutMs))
+        return true;
+    ADD_FAILURE() << "the window's thread did not take the test's call within " << timeoutMs
+                  << " ms (a message box holds it, or it is stuck), or the window is gone; the screen: "
+                  << SaveStuckScreen();
+    return false;
+}
+
 bool CHarness::WaitThreadIdle(DWORD threadId, DWORD timeoutMs)
 {
     return WaitUntil(

@@ -810,3 +810,49 @@ bool jxplat::IsThreadIdle(DWORD threadId)
     CThreadQueue* queue = QueueOf(threadId, false);
     return queue && queue->m_bWaiting && !HasAnything(queue);
 }
+
+bool jxplat::CallOnWindowThread(HWND hWnd, const std::function<void()>& fn, DWORD limitMs)
+{
+    Lock lock(State().m_lock);
+    CWindow* win = FindWindowObject(hWnd);
+    if (!win)
+        return false;
+    const DWORD target = win->m_dwThreadId;
+    if (target == jxplat::CurrentThreadId()) {
+        lock.unlock();
+        fn();
+        return true;
+    }
+    CThreadQueue* targetQueue = QueueOf(target, true);
+    if (!targetQueue)
+        return false;
+    auto sent = std::make_shared<CSentMessage>();
+    sent->m_hWnd = hWnd;
+    sent->m_dwSenderThreadId = jxplat::CurrentThreadId();
+    // Runs only while the caller waits: a call not taken in time is withdrawn below.
+    sent->m_fnCall = [&fn]() -> LRESULT {
+        fn();
+        return 0;
+    };
+    targetQueue->m_sent.push_back(sent);
+    WakeQueue(targetQueue);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+    CThreadQueue* queue = CurrentQueue();
+    while (!sent->m_bReplied) {
+        auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left.count() <= 0 && !sent->m_bStarted) {
+            if (CThreadQueue* q = QueueOf(target, false))
+                q->m_sent.erase(std::remove(q->m_sent.begin(), q->m_sent.end(), sent), q->m_sent.end());
+            return false;
+        }
+        // Once taken, the call is waited for to its end: it may use the caller's stack.
+        const auto wait = sent->m_bStarted ? std::chrono::milliseconds(100) : left;
+        jxplat::CParker& parker = *queue->m_pParker;
+        lock.unlock();
+        jxplat::TickParkUntil(parker, jxplat::kNoDeadline, wait);
+        lock.lock();
+        queue = CurrentQueue();
+    }
+    return sent->m_bStarted; // not when the window went before its thread took the call
+}

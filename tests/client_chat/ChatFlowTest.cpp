@@ -64,8 +64,6 @@ category 0 好友
 friend 40001 0
 )";
 
-constexpr UINT WM_RUN_ON_WINDOW = WM_APP + 1;
-
 // One client's main and login window: it runs the session's request timers, reconnects as the login
 // window does, and holds that client's chat window.
 class CHostWnd : public CJxManagerWnd
@@ -77,9 +75,6 @@ public:
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
         switch (msg) {
-        case WM_RUN_ON_WINDOW:
-            (*reinterpret_cast<std::function<void()>*>(lParam))();
-            return 0;
         case WM_SESSION_RECONNECT:
             ++m_nReconnects;
             m_pSession->m_bOnline = 0;
@@ -234,10 +229,7 @@ protected:
             m_harness.WaitIdle();
         }
     }
-    void OnWindow(Client& c, std::function<void()> fn)
-    {
-        SendMessageW(c.pHost->GetHwnd(), WM_RUN_ON_WINDOW, 0, reinterpret_cast<LPARAM>(&fn));
-    }
+    void OnWindow(Client& c, std::function<void()> fn) { CHarness::RunOnWindow(c.pHost->GetHwnd(), fn); }
     // Opens the client's chat with the entry over its host, which comes to the front.
     void Open(Client& c, const ContactEntry& entry)
     {

@@ -29,7 +29,6 @@ using screentest::BOX_CANCEL_X;
 using screentest::BOX_OK_X;
 
 constexpr DWORD OWN_UIN = 10001;
-constexpr UINT WM_RUN_ON_WINDOW = WM_APP + 1;
 constexpr UINT WM_OPEN_RECORD = WM_APP + 2;
 
 class CSkinsEnvironment : public ::testing::Environment
@@ -48,9 +47,6 @@ public:
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
         switch (msg) {
-        case WM_RUN_ON_WINDOW:
-            (*reinterpret_cast<std::function<void()>*>(lParam))();
-            return 0;
         case WM_CLIENT_RECORDS_CLEARED:
             ++m_nCleared;
             return 0;
@@ -142,10 +138,7 @@ public:
     ~CViewerProgram() { EXPECT_TRUE(m_harness.Stop()); }
 
     CHarness& h() { return m_harness; }
-    void OnWindow(std::function<void()> fn)
-    {
-        SendMessageW(m_pHost->GetHwnd(), WM_RUN_ON_WINDOW, 0, reinterpret_cast<LPARAM>(&fn));
-    }
+    void OnWindow(std::function<void()> fn) { CHarness::RunOnWindow(m_pHost->GetHwnd(), fn); }
     CChatRecordWnd& Viewer() { return *m_pHost->m_pViewer; }
     CHostWnd& Host() { return *m_pHost; }
 

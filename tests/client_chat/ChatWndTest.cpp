@@ -33,7 +33,6 @@ constexpr DWORD OWN_UIN = 10001;
 constexpr DWORD PEER_UIN = 20002;
 constexpr DWORD OTHER_UIN = 20003;
 constexpr DWORD GROUP_NUMBER = 5005;
-constexpr UINT WM_RUN_ON_WINDOW = WM_APP + 1;
 
 class CSkinsEnvironment : public ::testing::Environment
 {
@@ -50,9 +49,6 @@ public:
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
         switch (msg) {
-        case WM_RUN_ON_WINDOW:
-            (*reinterpret_cast<std::function<void()>*>(lParam))();
-            return 0;
         case WM_CLIENT_ENABLE_CLEAR:
             m_nEnableClear = static_cast<int>(wParam);
             return 0;
@@ -144,10 +140,7 @@ public:
         EXPECT_TRUE(m_harness.Stop());
     }
     CHarness& h() { return m_harness; }
-    void OnWindow(std::function<void()> fn)
-    {
-        SendMessageW(m_pParent->GetHwnd(), WM_RUN_ON_WINDOW, 0, reinterpret_cast<LPARAM>(&fn));
-    }
+    void OnWindow(std::function<void()> fn) { CHarness::RunOnWindow(m_pParent->GetHwnd(), fn); }
     CChatWnd& Chat() { return *m_pChat; }
     // Screen y of a point of the chat window.
     int ScreenY(int y)

@@ -73,7 +73,6 @@ auth refuse
 )";
 
 // The pages live on the program's window thread: the test reads them there, through this message.
-constexpr UINT WM_RUN_ON_WINDOW = WM_APP + 1;
 
 // The login window's stand-in: it runs the session's request timers and makes the main window once the
 // login succeeds, as the login window does.
@@ -93,10 +92,6 @@ public:
             if (pMain->CreateChild(0, 0, GetClientWidth(), GetClientHeight(), m_hWnd, 0, 0))
                 pMain->Show(TRUE, TRUE);
             m_pMain = pMain;
-            return 0;
-        }
-        if (msg == WM_RUN_ON_WINDOW) {
-            (*reinterpret_cast<std::function<void()>*>(lParam))();
             return 0;
         }
         if (msg == WM_SESSION_RECONNECT) {
@@ -227,10 +222,7 @@ protected:
     CMainWnd& Main() { return *m_pHost.load()->m_pMain.load(); }
 
     // Runs fn on the window thread and waits for it.
-    void OnWindow(std::function<void()> fn)
-    {
-        SendMessageW(m_hHost, WM_RUN_ON_WINDOW, 0, reinterpret_cast<LPARAM>(&fn));
-    }
+    void OnWindow(std::function<void()> fn) { jxtest::CHarness::RunOnWindow(m_hHost, fn); }
     bool Check(const std::function<bool()>& pred)
     {
         bool b = false;

@@ -176,6 +176,61 @@ TEST(HarnessStuck, WaitIdleFailsAndNamesTheSavedScreenWhenTheProgramNeverWaitsFo
     EXPECT_TRUE(harness.WaitIdle()) << "an ended program is quiet";
 }
 
+// A call on the window thread runs there; while the thread waits for something else (a message box
+// on a thread of its own) the call fails the test after its bound instead of hanging it, and never
+// runs later.
+HWND g_hHeldWnd = nullptr;
+HANDLE g_hHeldRelease = nullptr;
+std::atomic<bool> g_bHeld{false};
+
+LRESULT CALLBACK HeldWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
+{
+    if (msg == WM_APP) {
+        g_bHeld = true;
+        WaitForSingleObject(g_hHeldRelease, INFINITE);
+        g_bHeld = false;
+        return 0;
+    }
+    return DefWindowProcW(hWnd, msg, wParam, lParam);
+}
+
+TEST(HarnessRunOnWindow, RunsOnTheWindowThreadAndFailsWithoutRunningWhileTheThreadIsHeld)
+{
+    g_hHeldRelease = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    CHarness harness;
+    ASSERT_TRUE(harness.Start([] {
+        WNDCLASSW wc = {};
+        wc.lpfnWndProc = HeldWndProc;
+        wc.lpszClassName = u"JxTestHeld";
+        RegisterClassW(&wc);
+        g_hHeldWnd = CreateWindowExW(0, u"JxTestHeld", u"", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                                     nullptr);
+        MSG msg;
+        while (GetMessageW(&msg, nullptr, 0, 0) > 0)
+            DispatchMessageW(&msg);
+        DestroyWindow(g_hHeldWnd);
+        return 0;
+    }));
+    ASSERT_TRUE(harness.WaitIdle());
+    DWORD dwRanOn = 0;
+    EXPECT_TRUE(CHarness::RunOnWindow(g_hHeldWnd, [&] { dwRanOn = GetCurrentThreadId(); }));
+    EXPECT_EQ(dwRanOn, harness.ProgramThreadId());
+
+    PostMessageW(g_hHeldWnd, WM_APP, 0, 0);
+    ASSERT_TRUE(CHarness::WaitUntil([] { return g_bHeld.load(); }));
+    std::atomic<int> nRuns{0};
+    EXPECT_NONFATAL_FAILURE(EXPECT_FALSE(CHarness::RunOnWindow(
+                                g_hHeldWnd, [&] { ++nRuns; }, 50)),
+                            "did not take the test's call within 50 ms");
+    SetEvent(g_hHeldRelease);
+    ASSERT_TRUE(harness.WaitIdle());
+    EXPECT_EQ(nRuns.load(), 0) << "a withdrawn call never runs";
+    EXPECT_TRUE(CHarness::RunOnWindow(g_hHeldWnd, [&] { ++nRuns; }));
+    EXPECT_EQ(nRuns.load(), 1);
+    EXPECT_TRUE(harness.Stop());
+    CloseHandle(g_hHeldRelease);
+}
+
 TEST_F(HarnessTest, StopEndsTheProgramsMessageLoopWithQuit)
 {
     StartRecorder();

@@ -14,17 +14,11 @@
 #include "jxtest/harness.h"
 #include "window/JxManagerWnd.h"
 
-constexpr UINT WM_TEST_RUN = WM_APP + 1;
-
 class CControlTestWnd : public CJxManagerWnd
 {
 public:
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
-        if (msg == WM_TEST_RUN) {
-            (*reinterpret_cast<std::function<void()>*>(lParam))();
-            return 0;
-        }
         std::string strNote = NoteFor(msg, wParam, lParam);
         if (!strNote.empty())
             m_notes.Add(strNote);
@@ -78,7 +72,7 @@ public:
     void RunOnWindow(std::function<void(TContent&)> fn)
     {
         std::function<void()> call = [&] { fn(*m_pContent); };
-        SendMessageW(m_pWnd->GetHwnd(), WM_TEST_RUN, 0, reinterpret_cast<LPARAM>(&call));
+        jxtest::CHarness::RunOnWindow(m_pWnd->GetHwnd(), call);
         m_harness.WaitIdle();
     }
     std::vector<std::string> TakeNotes() { return m_pWnd->TakeNotes(); }

@@ -26,7 +26,6 @@
 
 namespace screentest {
 
-constexpr UINT WM_RUN_ON_WINDOW = WM_APP + 1;
 constexpr UINT WM_RUN_DIALOG = WM_APP + 2;
 
 class CHostWnd : public CJxManagerWnd
@@ -38,9 +37,6 @@ public:
     LRESULT OnMessage(UINT msg, WPARAM wParam, LPARAM lParam) override
     {
         switch (msg) {
-        case WM_RUN_ON_WINDOW:
-            (*reinterpret_cast<std::function<void()>*>(lParam))();
-            return 0;
         case WM_RUN_DIALOG:
             RunDialog(reinterpret_cast<CJxManagerWnd*>(lParam));
             return 0;
@@ -172,10 +168,7 @@ protected:
             m_harness.WaitIdle();
         }
     }
-    void OnWindow(std::function<void()> fn)
-    {
-        SendMessageW(m_hHost, WM_RUN_ON_WINDOW, 0, reinterpret_cast<LPARAM>(&fn));
-    }
+    void OnWindow(std::function<void()> fn) { jxtest::CHarness::RunOnWindow(m_hHost, fn); }
 
     // Opens pWnd modally over the work area (the host deletes it when it ends).
     template <class Wnd> Wnd* Open(Wnd* pWnd)

@@ -1,6 +1,8 @@
 // Input entering the layer from the display or the test harness (implemented in user/).
 #pragma once
 
+#include <functional>
+
 #include "windef.h"
 
 namespace jxplat {
@@ -28,5 +30,11 @@ void InjectImeCancel();
 // True when the thread waits in GetMessage (or a nested loop) with nothing to do: no posted, sent or
 // input message, no due timer and no pending paint. Lets tests and the harness wait for quiet.
 bool IsThreadIdle(DWORD threadId);
+
+// Runs fn on hWnd's thread as a sent message runs there, waiting at most limitMs of real time for the
+// thread to take it: a call not taken by then is withdrawn and never runs (false), so a thread held
+// elsewhere (waiting for a message box's thread) fails its caller instead of hanging it. A call taken
+// is waited for to its end.
+bool CallOnWindowThread(HWND hWnd, const std::function<void()>& fn, DWORD limitMs);
 
 } // namespace jxplat

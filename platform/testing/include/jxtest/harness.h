@@ -186,6 +186,10 @@ public:
     bool WaitThreadIdle(DWORD threadId, DWORD timeoutMs = kPatienceMs);
     // Waits (real time) until pred holds, checking it every millisecond.
     static bool WaitUntil(const std::function<bool()>& pred, DWORD timeoutMs = kPatienceMs);
+    // Runs fn on the thread of hWnd (a window of the program) and waits for it to end. When the thread
+    // does not take it within timeoutMs of real time (it waits for a message box on a thread of its
+    // own, or is stuck) fn never runs, the test fails saying so, and the result is false.
+    static bool RunOnWindow(HWND hWnd, const std::function<void()>& fn, DWORD timeoutMs = kPatienceMs);
 
     // Input; each waits for quiet after every event it injects.
     void Down(int x, int y);
