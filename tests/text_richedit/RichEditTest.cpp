@@ -497,6 +497,41 @@ TEST(RichEditScroll, FlingCoastsAndSpringsBackOnTheTestClock)
     EXPECT_FALSE(bScrolling);
 }
 
+// The vertical bar shows while a drag scrolls a text taller than the control, and never for one that
+// fits, whose drag only stretches it.
+TEST(RichEditScroll, TheBarShowsOnlyForATextTallerThanTheControl)
+{
+    struct Case
+    {
+        int nRows;
+        bool bBar;
+    } cases[] = {{2, false}, {40, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nRows);
+        CRichEditHarness h([](UiRichEdit& edit) { edit.SetVScrollBar(TRUE); });
+        std::u16string strText;
+        for (int i = 0; i < c.nRows; ++i)
+            strText += u"row\r\n";
+        h.RunOnWindow([&](UiRichEdit& edit) { edit.SetText(strText.c_str(), FALSE); });
+        // The bar's column at the control's right edge, clear of the short rows' text.
+        const RECT rcBar{CRichEditHarness::kRect.right - 20, CRichEditHarness::kRect.top,
+                         CRichEditHarness::kRect.right, CRichEditHarness::kRect.bottom};
+        jxtest::ScreenImage before = jxtest::CaptureScreen(&rcBar);
+        jxtest::CHarness& harness = h.Harness();
+        harness.Down(200, 350);
+        harness.Move(200, 320);
+        harness.Move(200, 290);
+        BOOL bScrolling = FALSE;
+        h.RunOnWindow([&](UiRichEdit& edit) { bScrolling = edit.IsScrolling(); });
+        EXPECT_TRUE(bScrolling);
+        jxtest::ScreenImage during = jxtest::CaptureScreen(&rcBar);
+        EXPECT_EQ(during.pixels != before.pixels, c.bBar);
+        harness.Up();
+        harness.AdvanceClock(100);
+        EXPECT_EQ(jxtest::CaptureScreen(&rcBar).pixels != before.pixels, c.bBar) << "and while it fades";
+    }
+}
+
 TEST(RichEditScroll, WithoutScrollingADragNeverMovesTheContent)
 {
     CRichEditHarness h([](UiRichEdit& edit) { edit.EnableScrolling(FALSE); });

@@ -186,6 +186,18 @@ int UiRichEdit::ExtentWithMargins()
     return GetContentHeight() + m_nMarginTop + m_nMarginBottom;
 }
 
+void UiRichEdit::DrawVScrollBar(HDC hdc, const RECT* prcWin, const RECT* prcClip)
+{
+    if (ExtentWithMargins() > m_nHeight)
+        UiWin::DrawVScrollBar(hdc, prcWin, prcClip);
+}
+
+void UiRichEdit::DrawScrollBarFade(HDC hdc, const RECT* prcWin, UINT nImageId)
+{
+    if (ExtentWithMargins() > m_nHeight)
+        UiWin::DrawScrollBarFade(hdc, prcWin, nImageId);
+}
+
 int UiRichEdit::GetLinesHeight(int nFirst, int nCount)
 {
     int nHeight = 0;

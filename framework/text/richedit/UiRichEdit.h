@@ -69,6 +69,9 @@ public:
     void SetPos(int x, int y, int nWidth, int nHeight, UINT nFlags) override;
     int GetContentHeight() override;
     int GetScrollPosY() override { return m_nTopPos; }
+    // The bar shows only for a text taller than the control: a short one has nowhere to scroll.
+    void DrawVScrollBar(HDC hdc, const RECT* prcWin, const RECT* prcClip) override;
+    void DrawScrollBarFade(HDC hdc, const RECT* prcWin, UINT nImageId) override;
     void ScrollTo(int nWhere, int nPosition, BOOL bAnimate) override;
     void SetTopPos(int nTopPos) override;
     void ScrollBy(int nDelta) override { SetTopPos(m_nTopPos + nDelta); }
