@@ -493,6 +493,32 @@ TEST(ChatWnd, TypingLayoutSwapsThePanelAndThePickerAndKeepsTheInputWithin256Char
     }
 }
 
+// A tap on the empty input gives it the focus and offers "粘贴" at the caret: beside the input where
+// the typing layout has moved it, clear of the toolbar; the empty input shows no scroll bar.
+TEST(ChatWnd, PasteOfferedOnTheEmptyInputStaysWithTheInputInTheTypingLayout)
+{
+    CClientSession session;
+    OwnSession(session);
+    CChatProgram program(session, Person());
+    CTextLog log;
+    program.TapInput();
+    program.OnWindow([&] {
+        CChatWnd& chat = program.Chat();
+        ASSERT_EQ(chat.GetLayout(), CHAT_LAYOUT_TYPING);
+        UiRichEdit* pEdit = chat.GetEdit();
+        UiActionBubble* pBubble = pEdit->GetBubble();
+        ASSERT_TRUE(pBubble->IsVisible());
+        // Its arrow aims at the caret inside the input, and it stays above the toolbar.
+        POINT ptArrow = pBubble->GetArrowPoint();
+        RECT rcEdit = pEdit->GetRect();
+        EXPECT_GE(ptArrow.y, rcEdit.top);
+        EXPECT_LE(ptArrow.y, rcEdit.bottom);
+        EXPECT_LE(pBubble->GetRect().bottom, chat.GetToolbar()->GetY());
+    });
+    EXPECT_TRUE(log.Drew(u"粘贴"));
+    EXPECT_TRUE(program.h().ScreenMatches("client_chat", "chat_paste_offered"));
+}
+
 // A send that cannot go out keeps the text and says so; a send the socket refused also starts the
 // reconnection, once. Nothing is queued and no record is written.
 TEST(ChatWnd, SendThatCannotGoOutKeepsTheTextAndAFailedOneReconnects)
