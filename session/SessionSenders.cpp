@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 #include "PacketBuilders.h"
 #include "ProtocolContext.h"
@@ -206,9 +207,20 @@ int CClientSession::RequestSignatures()
 int CClientSession::SetRemark(const WCHAR* pszRemark, DWORD nAccount)
 {
     size_t cbText = TextBytes(pszRemark);
-    return SendFrame(SEND_BUFFER_SMALL, [&](ProtocolContext* pContext, BYTE* p, size_t cb) {
+    int nSent = SendFrame(SEND_BUFFER_SMALL, [&](ProtocolContext* pContext, BYTE* p, size_t cb) {
         return BuildSetRemarkPacket(pContext, nAccount, pszRemark ? pszRemark : u"", cbText, p, cb);
     });
+    if (!nSent)
+        return 0;
+    // The friend list the pages copy their rows from holds the remark sent, as the next login's will.
+    CSessionListLock lock(*this);
+    int nFriend = FindFriendIndex(nAccount);
+    if (nFriend >= 0) {
+        auto& szRemark = m_vecFriends[static_cast<size_t>(nFriend)].m_szRemark;
+        std::fill(std::begin(szRemark), std::end(szRemark), WCHAR(0));
+        CopyText16(szRemark, pszRemark, std::size(szRemark) - 1);
+    }
+    return nSent;
 }
 
 int CClientSession::SendAddFriendRequest(DWORD nAccount, const WCHAR* pszText)

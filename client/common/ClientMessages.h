@@ -23,6 +23,8 @@ constexpr UINT WM_CLIENT_DROP_CLOSED_CHAT = 1270;
 // Posted by the login window to itself: a main window let go while a dialog it opened still ran is
 // deleted once that dialog's loop is over.
 constexpr UINT WM_CLIENT_DELETE_RETIRED_MAIN = 1271;
+// To the main window: a friend's remark was changed (wParam the friend); the pages' rows follow.
+constexpr UINT WM_CLIENT_REMARK_CHANGED = 1272;
 
 // Window timers of the client's controls on their host window.
 constexpr UINT TIMER_SPINNER = 200;

@@ -10,6 +10,7 @@
 #include "draw/Skin.h"
 #include "friends/FriendLayout.h"
 #include "friends/FriendProfileWnd.h"
+#include "common/ClientMessages.h"
 #include "friends/RemarkDialog.h"
 #include "ListFiles.h"
 #include "SessionMessages.h"
@@ -131,6 +132,7 @@ void CFriendInfoWnd::EditRemark()
     m_rowRemark.SetSubText(m_pEntry->m_strRemark.GetBuffer());
     RenewCaption();
     SaveRemarkToFile(dialog.m_strText);
+    PostMessageW(m_pSession->m_hMainWnd.load(), WM_CLIENT_REMARK_CHANGED, m_pEntry->m_nUin, 0);
     InvalidateRect(nullptr, FALSE);
 }
 

@@ -448,6 +448,12 @@ LRESULT CMainWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         if (m_pBuddyPage != nullptr)
             m_pBuddyPage->CopyRemarks();
         return 0;
+    case WM_CLIENT_REMARK_CHANGED:
+        if (m_pBuddyPage != nullptr)
+            m_pBuddyPage->CopyRemarks();
+        if (m_pSessionPage != nullptr)
+            m_pSessionPage->RefreshNames();
+        return 0;
     case WM_CLIENT_LOGIN_CANCELLED:
         Destroy();
         return 0;

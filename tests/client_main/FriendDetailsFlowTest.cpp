@@ -1,11 +1,13 @@
 // The friend details opened from the header of an open chat in the real main window, logged in to the
 // service stand-in: deleting the friend after the question closes the chat and removes its sessions row,
-// the chat record going with the service's confirmation; cancelling keeps everything.
+// the chat record going with the service's confirmation; cancelling keeps everything. A changed remark
+// shows at once on the friend's rows.
 #include "MainTestSupport.h"
 
 #include <fileapi.h>
 
 #include "ChatRecord.h"
+#include "JxSettings.h"
 #include "chat/ChatWnd.h"
 
 namespace {
@@ -30,6 +32,24 @@ protected:
                     return true;
             return false;
         });
+    }
+    // The remark of the friend's contact row, its sessions row and the session's friend list.
+    std::vector<std::u16string> Remarks()
+    {
+        std::vector<std::u16string> vec;
+        OnWindow([&] {
+            CContactList& contacts = *Buddy().GetCategoryList(1);
+            vec.push_back(contacts.GetEntry(FindRowByUin(contacts, 30002))->m_strRemark.GetBuffer());
+            CContactList& sessions = *Main().GetSessionPage()->GetList();
+            for (int r = 0; r < sessions.GetItemCount(); ++r)
+                if (sessions.GetEntry(r)->m_nUin == 30002)
+                    vec.push_back(sessions.GetEntry(r)->m_strRemark.GetBuffer());
+        });
+        CSessionListLock lock(*m_pSession);
+        for (const FriendRecord& rec : m_pSession->m_vecFriends)
+            if (rec.m_nUin == 30002)
+                vec.push_back(rec.m_szRemark);
+        return vec;
     }
     bool HasContactRow()
     {
@@ -101,6 +121,45 @@ TEST_F(FriendDetailsFlowTest, DeletingFromTheChatHeaderClosesTheChatAndTheRecord
     EXPECT_FALSE(ChatOpen());
     EXPECT_FALSE(HasSessionRow());
     EXPECT_FALSE(HasContactRow());
+}
+
+// The remark typed in the friend details opened from the chat goes to the service, and the contact row,
+// the sessions row and the session's friend list take it at once, not at the next login.
+TEST_F(FriendDetailsFlowTest, AChangedRemarkShowsAtOnceOnTheFriendsRows)
+{
+    LoginAndShow();
+    ASSERT_TRUE(m_service.SendBuddyMessage(30001, 30002, u"你好"));
+    ASSERT_TRUE(CHarness::WaitUntil([this] {
+        Settle();
+        return HasSessionRow();
+    }));
+    m_harness.Tap(100, CATEGORY_HEADER_HEIGHT + 30); // the second category
+    Settle();
+    EXPECT_EQ(Remarks(), (std::vector<std::u16string>{u"", u"", u""}));
+    OpenDetails();
+    RECT rcWork;
+    GetWorkArea(&rcWork);
+    m_harness.Tap(200, rcWork.top + 84 + 40); // "修改备注"
+    ASSERT_TRUE(CHarness::WaitUntil([] { return FindWindowW(u"JxKivoRemark", nullptr) != nullptr; }));
+    Settle();
+    m_harness.Text(u"老乙");
+    m_harness.Tap(GetSystemMetrics(SM_CXSCREEN) - 56, ToolbarY()); // "保存"
+    ASSERT_TRUE(CHarness::WaitUntil([] { return FindWindowW(u"JxKivoRemark", nullptr) == nullptr; }));
+    ASSERT_TRUE(m_service.WaitForRequest(CMD_FRIEND_MEMO));
+    // The service's answer holds the window thread in its box until it is answered.
+    ASSERT_TRUE(CHarness::WaitUntil([] { return BoxShown(); }));
+    Settle();
+    m_harness.Tap(BOX_SINGLE_X, BOX_BUTTON_Y);
+    Settle();
+    EXPECT_EQ(Remarks(), (std::vector<std::u16string>{u"老乙", u"老乙", u"老乙"}));
+    // Back through the details and the chat to the contacts.
+    m_harness.Tap(56, ToolbarY());
+    ASSERT_TRUE(CHarness::WaitUntil([] { return FindWindowW(u"JxKivoFriendInfo", nullptr) == nullptr; }));
+    Settle();
+    CTextLog log;
+    m_harness.Tap(50, ToolbarY()); // the chat's "返回"
+    Settle();
+    EXPECT_TRUE(log.Drew(u"老乙"));
 }
 
 } // namespace
