@@ -273,6 +273,7 @@ void CClientSession::OnUserInfo(const ParsedEvent& ev)
     PostTo(m_hFindFriendWnd, WM_SESSION_USER_INFO, 0, 0);
     SendTo(m_hChatWnd, WM_SESSION_USER_INFO, 0, 0);
     SendTo(m_hOptionsWnd, WM_SESSION_USER_INFO, 0, 0);
+    SendTo(m_hFriendProfileWnd, WM_SESSION_USER_INFO, info.m_nUin, 0);
     SendTo(m_hSessionPageWnd, WM_SESSION_USER_INFO, info.m_nUin, 0);
     {
         CSessionListLock lock(*this); // the Stranger file's writers take turns under the list lock

@@ -103,18 +103,31 @@ void CFriendProfileWnd::SetUpHeader(int nWidth)
         SetFaceImage(&m_header, m_pEntry->m_nFace);
         return;
     }
-    // The own profile: the brief information the session holds of the own number.
     m_header.m_nStatus = m_pSession->m_nLoginStatus;
-    CWideString strNick = m_pSession->m_strNickname;
+    ShowOwnName();
+}
+
+void CFriendProfileWnd::ShowOwnName()
+{
+    // The own brief information names the account; until it comes, the own profile's answer does.
+    // The receive thread writes both, and the nickname, under the list lock.
+    CWideString strNick;
     int nFace = 0;
     {
         CSessionListLock lock(*m_pSession);
+        strNick = m_pSession->m_strNickname;
         for (const UserInfoRecord& info : m_pSession->m_vecUserInfos) {
-            if (info.m_nUin != m_pSession->m_nUin)
+            if (info.m_nUin != m_nUin)
                 continue;
             strNick = FieldText(info.m_szNick);
             nFace = info.m_nFace;
             break;
+        }
+        for (const ProfileRecord& rec : m_pSession->m_vecProfiles) {
+            if (rec.m_nUin == m_nUin && strNick.IsEmpty()) {
+                strNick = FieldText(rec.m_szNick);
+                nFace = rec.m_nFace;
+            }
         }
     }
     m_header.SetText(strNick.GetBuffer());
@@ -201,8 +214,17 @@ LRESULT CFriendProfileWnd::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
     case WM_SESSION_PROFILE:
-        if (FillRows())
+        if (!FillRows())
+            return 0;
+        if (m_pEntry == nullptr)
+            ShowOwnName();
+        InvalidateRect(nullptr, FALSE);
+        return 0;
+    case WM_SESSION_USER_INFO:
+        if (m_pEntry == nullptr && static_cast<DWORD>(wParam) == m_nUin) {
+            ShowOwnName();
             InvalidateRect(nullptr, FALSE);
+        }
         return 0;
     case WM_CLIENT_CLOSE_DIALOGS:
         Leave();

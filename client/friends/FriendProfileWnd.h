@@ -31,12 +31,15 @@ public:
     // Fills the rows from the session's profile of the number, or asks the service for it.
     void ShowProfile();
 
+    CContactHeader& GetHeader() { return m_header; }
     int GetPageRowBottom() const { return m_rowPage.GetY() + m_rowPage.GetHeight(); }
     int GetDescriptionTop() const { return m_rowDescription.GetY(); }
     int GetDescriptionHeight() const { return m_rowDescription.GetHeight(); }
 
 private:
     void SetUpHeader(int nWidth);
+    // The own profile's header: the best name and face the session knows of the own account now.
+    void ShowOwnName();
     void PlaceRow(UiItemButton& row, const WCHAR* pszCaption, int nTop);
     // False when the session holds no profile of the number yet.
     bool FillRows();

@@ -435,6 +435,52 @@ TEST_F(FriendInfoTest, AGenderOtherThanMaleOrFemaleShowsNoneAndTheOwnProfileShow
     EXPECT_EQ(nullptr, m_pSession->m_hFriendProfileWnd.load());
 }
 
+// The own profile names the account with what the session knows: nothing yet, then the own brief
+// information when it arrives while the profile is open; without it, the profile's own answer.
+TEST_F(FriendInfoTest, TheOwnProfileShowsTheNameKnownAndTakesTheBriefInformationWhenItComes)
+{
+    auto headerText = [this](CFriendProfileWnd* pWnd) {
+        std::u16string str;
+        OnWindow([&] { str = pWnd->GetHeader().GetText()->GetBuffer(); });
+        return str;
+    };
+    {
+        CSessionListLock lock(*m_pSession);
+        ASSERT_TRUE(m_pSession->m_vecUserInfos.empty());
+        ASSERT_TRUE(m_pSession->m_strNickname.IsEmpty());
+    }
+    size_t nAsked = m_service.CountRequests(kivo::KIVO_CMD_GET_USER_INFO);
+    m_service.Script(kivo::KIVO_CMD_GET_USER_INFO, kivo::KivoAction::Drop());
+    auto* pWnd = Open(new CFriendProfileWnd(m_pSession.get(), OWN, nullptr));
+    ASSERT_TRUE(WaitRequest(kivo::KIVO_CMD_GET_USER_INFO, nAsked + 1)); // the profile, unanswered
+    EXPECT_EQ(headerText(pWnd), u"");
+    m_service.ClearScripts();
+    CTextLog log;
+    PostThreadMessageW(m_pSession->m_dwWorkerThreadId, TM_GET_USER_INFO, OWN, 0);
+    EXPECT_TRUE(CHarness::WaitUntil([&] {
+        Settle();
+        return headerText(pWnd) == u"主人";
+    }));
+    EXPECT_TRUE(log.Drew(u"主人"));
+    TapLeft();
+    EXPECT_EQ(2, Result());
+
+    // No brief information: the profile's answer names it.
+    {
+        CSessionListLock lock(*m_pSession);
+        m_pSession->m_vecUserInfos.clear();
+        m_pSession->m_strNickname = u"";
+    }
+    pWnd = Open(new CFriendProfileWnd(m_pSession.get(), OWN, nullptr));
+    ASSERT_TRUE(WaitRequest(kivo::KIVO_CMD_GET_USER_INFO, nAsked + 3));
+    EXPECT_TRUE(CHarness::WaitUntil([&] {
+        Settle();
+        return headerText(pWnd) == u"主人";
+    }));
+    TapLeft();
+    EXPECT_EQ(2, Result());
+}
+
 // Each case: the carrier network or not, the settings, and the one command line the browser gets.
 TEST_F(FriendInfoTest, ThePersonalPageStartsTheBrowserWithTheAddressAsItsOneArgument)
 {
