@@ -163,32 +163,37 @@ __attribute__((target("avx2"))) inline __m256i WeighChannels16(__m256i s16, __m2
     return _mm256_mulhi_epu16(x, k257);
 }
 
-// fg over d with the weights of cov, eight pixels at a time; returns how many pixels it did.
-__attribute__((target("avx2"))) int CoverageSpanAvx2(uint32_t fg, const uint8_t* cov, uint32_t* d, int n)
+// fg over d with the weights of cov, eight pixels at a time; the last few pixels of a row are read and
+// written through a lane mask.
+__attribute__((target("avx2"))) void CoverageSpanAvx2(uint32_t fg, const uint8_t* cov, uint32_t* d, int n)
 {
     const __m256i zero = _mm256_setzero_si256();
-    const __m256i fg32 = _mm256_set1_epi32(int(fg));
-    const __m256i fg16 = _mm256_unpacklo_epi8(fg32, zero); // every pixel is fg: lo and hi halves agree
+    const __m256i fg16 = _mm256_unpacklo_epi8(_mm256_set1_epi32(int(fg)), zero); // lo and hi halves agree
     // Coverage byte k of the eight goes to the four bytes of pixel k (pixels 0-3 low lane, 4-7 high).
     const __m256i spread = _mm256_setr_epi8(0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5,
                                             5, 5, 6, 6, 6, 6, 7, 7, 7, 7);
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
+    const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+    for (int i = 0; i < n; i += 8) {
+        const int k = std::min(8, n - i);
         uint64_t eight = 0;
-        std::memcpy(&eight, cov + i, sizeof(eight));
-        if (eight == 0)
-            continue; // much of a glyph's box is empty
-        if (eight == ~uint64_t(0)) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), fg32);
-            continue;
-        }
+        if (k == 8)
+            std::memcpy(&eight, cov + i, sizeof(eight));
+        else
+            for (int j = 0; j < k; ++j)
+                eight |= uint64_t(cov[i + j]) << (8 * j);
+        auto* p = reinterpret_cast<__m256i*>(d + i);
+        const __m256i mask = _mm256_cmpgt_epi32(_mm256_set1_epi32(k), lanes);
+        __m256i dv =
+            k == 8 ? _mm256_loadu_si256(p) : _mm256_maskload_epi32(reinterpret_cast<int*>(d + i), mask);
         __m256i a = _mm256_shuffle_epi8(_mm256_set1_epi64x(int64_t(eight)), spread);
-        __m256i dv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + i));
         __m256i lo = WeighChannels16(fg16, _mm256_unpacklo_epi8(dv, zero), _mm256_unpacklo_epi8(a, zero));
         __m256i hi = WeighChannels16(fg16, _mm256_unpackhi_epi8(dv, zero), _mm256_unpackhi_epi8(a, zero));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + i), _mm256_packus_epi16(lo, hi));
+        __m256i out = _mm256_packus_epi16(lo, hi);
+        if (k == 8)
+            _mm256_storeu_si256(p, out);
+        else
+            _mm256_maskstore_epi32(reinterpret_cast<int*>(d + i), mask, out);
     }
-    return i;
 }
 #endif
 
@@ -283,23 +288,13 @@ void AlphaSpan(const BLENDFUNCTION& bf, const uint32_t* s, uint32_t* d, int n)
 
 void CoverageSpan(uint32_t fg, const uint8_t* cov, uint32_t* d, int n)
 {
-    int i = 0;
 #if defined(__x86_64__)
     if (HasAvx2()) {
-        i = CoverageSpanAvx2(fg, cov, d, n);
-        if (i == n)
-            return;
-        // The last few pixels of a row go through the same eight-pixel step, padded with no coverage.
-        uint8_t tailCov[8] = {};
-        uint32_t tail[8];
-        std::memcpy(tailCov, cov + i, size_t(n - i));
-        std::memcpy(tail, d + i, size_t(n - i) * 4);
-        CoverageSpanAvx2(fg, tailCov, tail, 8);
-        std::memcpy(d + i, tail, size_t(n - i) * 4);
+        CoverageSpanAvx2(fg, cov, d, n);
         return;
     }
 #endif
-    for (; i < n; ++i) {
+    for (int i = 0; i < n; ++i) {
         uint32_t c = cov[i];
         if (c)
             d[i] = c == 255 ? fg : BlendPixel(fg, d[i], c);
