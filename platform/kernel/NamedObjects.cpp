@@ -320,7 +320,7 @@ HANDLE CreateNamedEvent(bool bManual, bool bInitialState, const WCHAR* name)
     bool existed = false;
     DWORD error = ERROR_SUCCESS;
     auto ev = FindOrOpen<CNamedEvent>("event", name, true, &existed, &error, [&](CNamedEvent& e) {
-        std::lock_guard<std::mutex> lock(WaitLock());
+        std::lock_guard<CWaitLock> lock(WaitLock());
         e.Init(bManual, bInitialState);
     });
     return Finish(ev, existed, error);
@@ -333,7 +333,7 @@ HANDLE CreateNamedMutex(bool bInitialOwner, const WCHAR* name)
     auto mutex = FindOrOpen<CNamedMutex>("mutex", name, true, &existed, &error, [](CNamedMutex&) {});
     if (mutex && bInitialOwner) {
         // As on the platform, an existing mutex is opened but not taken.
-        std::lock_guard<std::mutex> lock(WaitLock());
+        std::lock_guard<CWaitLock> lock(WaitLock());
         if (!existed)
             mutex->TryTake(CurrentThreadId());
     }

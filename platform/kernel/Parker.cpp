@@ -33,9 +33,18 @@ void CParker::Park(std::chrono::milliseconds timeout)
 
 void CParker::Unpark()
 {
-    if (m_nState.exchange(kWoken, std::memory_order_release) == kParked)
-        syscall(SYS_futex, reinterpret_cast<uint32_t*>(&m_nState), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr,
-                0);
+    if (const void* pWord = Mark())
+        Kick(pWord);
+}
+
+const void* CParker::Mark()
+{
+    return m_nState.exchange(kWoken, std::memory_order_release) == kParked ? &m_nState : nullptr;
+}
+
+void CParker::Kick(const void* pWord)
+{
+    syscall(SYS_futex, const_cast<void*>(pWord), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 } // namespace jxplat

@@ -1,5 +1,6 @@
 // Waits, events, mutexes, semaphores, critical sections, Sleep and CloseHandle.
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <sched.h>
 #include <time.h>
@@ -21,30 +22,103 @@ struct CWaitState
     std::vector<CWaitableObject*> m_pulsed;
 };
 
-// One thread blocked in a wait; lives on its stack. It parks without holding the wait lock, and is
-// unparked under that lock, while it is still registered with the objects it waits on.
+// One thread blocked in a wait; lives on its stack. It parks without holding the wait lock; its wakes
+// are given under that lock while it is registered with the objects it waits on, and delivered once
+// the lock is released. It leaves only when no delivery is still on its way to it.
 struct CWaiter : CWaitState
 {
     CParker m_parker;
+    std::atomic<int> m_nInFlight{0}; // wakes given but not delivered yet
 };
 
-std::mutex& WaitLock()
+namespace {
+
+// A few wakes per release are the rule; more (a manual event many threads wait on) go to the heap.
+constexpr size_t kInlineWakes = 8;
+constexpr int kLockSpins = 64;
+
+void CpuRelax()
 {
-    static std::mutex* lock = new std::mutex;
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+void Deliver(CWaiter* w)
+{
+    const void* pWord = w->m_parker.Mark();
+    // The last touch of w: from here on it may leave its wait and its stack.
+    w->m_nInFlight.fetch_sub(1, std::memory_order_release);
+    if (pWord)
+        CParker::Kick(pWord);
+}
+
+void AwaitDeliveries(CWaiter& w)
+{
+    while (w.m_nInFlight.load(std::memory_order_acquire) != 0)
+        sched_yield();
+}
+
+} // namespace
+
+void Defer(CWaitLock& lock, CWaiter* w)
+{
+    w->m_nInFlight.fetch_add(1, std::memory_order_relaxed);
+    lock.m_deferred.push_back(w);
+}
+
+void CWaitLock::lock()
+{
+    // Holders keep it for a few hundred instructions: a short spin beats sleeping and being woken.
+    for (int i = 0; i < kLockSpins; ++i) {
+        if (m_mutex.try_lock())
+            return;
+        CpuRelax();
+    }
+    m_mutex.lock();
+}
+
+void CWaitLock::unlock()
+{
+    if (m_deferred.empty()) {
+        m_mutex.unlock();
+        return;
+    }
+    CWaiter* inlineWakes[kInlineWakes];
+    std::vector<CWaiter*> manyWakes;
+    CWaiter** wakes = inlineWakes;
+    const size_t n = m_deferred.size();
+    if (n <= kInlineWakes) {
+        std::copy(m_deferred.begin(), m_deferred.end(), inlineWakes);
+        m_deferred.clear();
+    } else {
+        manyWakes.swap(m_deferred);
+        wakes = manyWakes.data();
+    }
+    m_mutex.unlock();
+    for (size_t i = 0; i < n; ++i)
+        Deliver(wakes[i]);
+}
+
+CWaitLock& WaitLock()
+{
+    static CWaitLock* lock = new CWaitLock;
     return *lock;
 }
 
 void NotifyWaiters(CWaitableObject* obj)
 {
     for (CWaiter* w : obj->m_waiters)
-        w->m_parker.Unpark();
+        Defer(WaitLock(), w);
 }
 
 void PulseWaiters(CWaitableObject* obj, bool all)
 {
     for (CWaiter* w : obj->m_waiters) {
         w->m_pulsed.push_back(obj);
-        w->m_parker.Unpark();
+        Defer(WaitLock(), w);
         if (!all)
             break;
     }
@@ -124,6 +198,16 @@ bool TryAll(CWaitState& w, const std::vector<std::shared_ptr<CWaitableObject>>& 
 }
 
 constexpr std::chrono::milliseconds kPollPeriod(2);
+// A mutex is mostly held for moments, but its owner may just have been preempted by the thread it woke,
+// often the very waiter: giving the processor back a few times lets it finish, which is cheaper than a
+// sleep and the owner's wake.
+constexpr int kYields = 8;
+
+void YieldWhileHeld(const CWaitableObject& obj, DWORD tid)
+{
+    for (int i = 0; i < kYields && obj.HeldBriefly(tid); ++i)
+        sched_yield();
+}
 
 } // namespace
 
@@ -151,7 +235,7 @@ DWORD WaitForObjects(const std::vector<std::shared_ptr<CWaitableObject>>& object
         // A poll: nothing to wake, so no waiter is set up.
         CWaitState poll;
         poll.m_dwTid = tid;
-        std::lock_guard<std::mutex> lock(WaitLock());
+        std::lock_guard<CWaitLock> lock(WaitLock());
         return (waitAll ? TryAll(poll, objects, &result) : TryAny(poll, objects, &result)) ? result
                                                                                            : WAIT_TIMEOUT;
     }
@@ -161,10 +245,17 @@ DWORD WaitForObjects(const std::vector<std::shared_ptr<CWaitableObject>>& object
     bool polled = std::any_of(objects.begin(), objects.end(), [](auto& o) { return o->IsPolled(); });
     auto tryNow = [&] { return waitAll ? TryAll(w, objects, &result) : TryAny(w, objects, &result); };
 
-    std::unique_lock<std::mutex> lock(WaitLock());
+    std::unique_lock<CWaitLock> lock(WaitLock());
     // Most waits (an owned-by-nobody mutex, a set event) are satisfied at once and need no waiter.
     if (tryNow())
         return result;
+    if (objects.size() == 1 && objects[0]->HeldBriefly(tid)) {
+        lock.unlock();
+        YieldWhileHeld(*objects[0], tid);
+        lock.lock();
+        if (tryNow())
+            return result;
+    }
     for (size_t i = 0; i < nDistinct; ++i)
         distinct[i]->m_waiters.push_back(&w);
     for (;;) {
@@ -186,6 +277,8 @@ DWORD WaitForObjects(const std::vector<std::shared_ptr<CWaitableObject>>& object
         auto& list = distinct[i]->m_waiters;
         list.erase(std::find(list.begin(), list.end(), &w));
     }
+    lock.unlock();
+    AwaitDeliveries(w);
     return result;
 }
 
@@ -209,6 +302,12 @@ void CEvent::Untake(DWORD)
 {
     if (!m_bManual)
         m_bSignaled = true;
+}
+
+bool CMutex::HeldBriefly(DWORD tid) const
+{
+    DWORD owner = m_dwOwner.load(std::memory_order_relaxed);
+    return owner != 0 && owner != tid;
 }
 
 bool CMutex::IsSignaled(DWORD tid)
@@ -377,7 +476,7 @@ BOOL WINAPI SetEvent(HANDLE hEvent)
     auto ev = ObjectOrError<CEventBase>(hEvent);
     if (!ev)
         return FALSE;
-    std::lock_guard<std::mutex> lock(WaitLock());
+    std::lock_guard<CWaitLock> lock(WaitLock());
     ev->Set();
     return TRUE;
 }
@@ -387,7 +486,7 @@ BOOL WINAPI ResetEvent(HANDLE hEvent)
     auto ev = ObjectOrError<CEventBase>(hEvent);
     if (!ev)
         return FALSE;
-    std::lock_guard<std::mutex> lock(WaitLock());
+    std::lock_guard<CWaitLock> lock(WaitLock());
     ev->Reset();
     return TRUE;
 }
@@ -397,7 +496,7 @@ BOOL WINAPI PulseEvent(HANDLE hEvent)
     auto ev = ObjectOrError<CEventBase>(hEvent);
     if (!ev)
         return FALSE;
-    std::lock_guard<std::mutex> lock(WaitLock());
+    std::lock_guard<CWaitLock> lock(WaitLock());
     ev->Pulse();
     return TRUE;
 }
@@ -408,7 +507,7 @@ HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL bInitialOwner, LPCWSTR lp
         return CreateNamedMutex(bInitialOwner != FALSE, lpName);
     auto mutex = std::make_shared<CMutex>();
     if (bInitialOwner) {
-        std::lock_guard<std::mutex> lock(WaitLock());
+        std::lock_guard<CWaitLock> lock(WaitLock());
         mutex->TryTake(CurrentThreadId());
     }
     SetLastError(ERROR_SUCCESS);
@@ -421,7 +520,7 @@ BOOL WINAPI ReleaseMutex(HANDLE hMutex)
     if (!mutex)
         return FALSE;
     DWORD tid = CurrentThreadId();
-    std::lock_guard<std::mutex> lock(WaitLock());
+    std::lock_guard<CWaitLock> lock(WaitLock());
     if (!mutex->Release(tid)) {
         SetLastError(ERROR_NOT_OWNER);
         return FALSE;
@@ -448,7 +547,7 @@ BOOL WINAPI ReleaseSemaphore(HANDLE hSemaphore, LONG lReleaseCount, LPLONG lpPre
     auto sem = ObjectOrError<CSemaphore>(hSemaphore);
     if (!sem)
         return FALSE;
-    std::lock_guard<std::mutex> lock(WaitLock());
+    std::lock_guard<CWaitLock> lock(WaitLock());
     if (lReleaseCount <= 0 || sem->m_nCount > sem->m_nMaximum - lReleaseCount) {
         SetLastError(ERROR_TOO_MANY_POSTS);
         return FALSE;

@@ -50,9 +50,10 @@ public:
     void Untake(DWORD tid) override;
     bool Release(DWORD tid) override;
     void AbandonBy(DWORD tid) override;
+    bool HeldBriefly(DWORD tid) const override;
 
 private:
-    DWORD m_dwOwner = 0;
+    std::atomic<DWORD> m_dwOwner{0}; // changed under WaitLock(); read without it by HeldBriefly
     DWORD m_nCount = 0;
     bool m_bAbandoned = false;
 };

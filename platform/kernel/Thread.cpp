@@ -73,7 +73,7 @@ void EndThread(CThreadState& st, DWORD exitCode)
     }
     for (ThreadExitHook hook : hooks)
         hook(st.m_dwId);
-    std::lock_guard<std::mutex> lock(WaitLock());
+    std::lock_guard<CWaitLock> lock(WaitLock());
     for (auto& weak : st.m_owned)
         if (auto obj = weak.lock())
             obj->AbandonBy(st.m_dwId);
@@ -288,7 +288,7 @@ BOOL WINAPI GetExitCodeThread(HANDLE hThread, LPDWORD lpExitCode)
         SetLastError(t ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
         return FALSE;
     }
-    std::lock_guard<std::mutex> lock(WaitLock());
+    std::lock_guard<CWaitLock> lock(WaitLock());
     *lpExitCode = t->m_dwExitCode;
     return TRUE;
 }

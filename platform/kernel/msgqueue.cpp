@@ -313,7 +313,7 @@ public:
                 Bump(m_pShared);
         }
         FutexWake(&m_pShared->generation);
-        std::lock_guard<std::mutex> wait(jxplat::WaitLock());
+        std::lock_guard<jxplat::CWaitLock> wait(jxplat::WaitLock());
         jxplat::NotifyWaiters(this);
     }
 

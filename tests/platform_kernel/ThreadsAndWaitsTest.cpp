@@ -526,6 +526,37 @@ TEST(Waits, EventHandOffsBackAndForthLoseNoWake)
     }
 }
 
+// Each round two threads set one event each while one wait takes whichever comes first: the other set
+// may be waking that wait as it leaves, and the next wait reuses its stack. A wake that arrived after
+// its waiter left would write into that stack (the sanitizers see it); a lost one hangs the test.
+TEST(Waits, AWaiterLeavesOnlyOnceEveryWakeGivenToItArrived)
+{
+    HANDLE events[2] = {CreateEventW(nullptr, FALSE, FALSE, nullptr),
+                        CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+    HANDLE go[2] = {CreateEventW(nullptr, FALSE, FALSE, nullptr),
+                    CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+    constexpr int kRounds = 10000;
+    std::vector<std::thread> setters;
+    for (int t = 0; t < 2; ++t)
+        setters.emplace_back([&, t] {
+            for (int i = 0; i < kRounds; ++i) {
+                ASSERT_EQ(WaitForSingleObject(go[t], INFINITE), WAIT_OBJECT_0);
+                SetEvent(events[t]);
+            }
+        });
+    for (int i = 0; i < kRounds; ++i) {
+        SetEvent(go[0]);
+        SetEvent(go[1]);
+        DWORD first = WaitForMultipleObjects(2, events, FALSE, INFINITE) - WAIT_OBJECT_0;
+        ASSERT_LT(first, 2u) << i;
+        ASSERT_EQ(WaitForSingleObject(events[1 - first], INFINITE), WAIT_OBJECT_0) << i;
+    }
+    for (std::thread& setter : setters)
+        setter.join();
+    for (HANDLE h : {events[0], events[1], go[0], go[1]})
+        CloseHandle(h);
+}
+
 TEST(Mutexes, ContendedOwnershipExcludesAndWakesEveryWaiter)
 {
     HANDLE mutex = CreateMutexW(nullptr, FALSE, nullptr);

@@ -17,6 +17,12 @@ public:
     void Park(std::chrono::milliseconds timeout);
     // From any thread, while the parker's owner cannot have gone (under the lock it registered under).
     void Unpark();
+    // Unpark in two steps, for a waker that lets the owner go before the system call: Mark gives the
+    // wake and returns the address to Kick when the owner sleeps (else null). Kick may run after the
+    // parker is gone: a wake at an address nobody sleeps on does nothing, and one that reaches a later
+    // sleeper there is an early return, which every parker's caller takes.
+    const void* Mark();
+    static void Kick(const void* pWord);
 
 private:
     enum : uint32_t

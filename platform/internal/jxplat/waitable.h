@@ -30,6 +30,9 @@ public:
     virtual void Untake(DWORD tid) {}
     // True for objects that other processes change: waits on them also re-check on a short period.
     virtual bool IsPolled() const { return false; }
+    // Without WaitLock(), as a hint: true while another thread holds the object for what is usually a
+    // short while (a mutex it owns). A waiter gives way to it a few times before it goes to sleep.
+    virtual bool HeldBriefly(DWORD) const { return false; }
 
 private:
     friend void NotifyWaiters(CWaitableObject* obj);
@@ -38,7 +41,24 @@ private:
     std::vector<CWaiter*> m_waiters; // guarded by WaitLock()
 };
 
-std::mutex& WaitLock();
+// The lock of every waitable's state. The wakes given while it is held reach their threads once it is
+// released, so a woken thread does not run into the lock its waker still holds.
+class CWaitLock
+{
+public:
+    CWaitLock() = default;
+    CWaitLock(const CWaitLock&) = delete;
+    CWaitLock& operator=(const CWaitLock&) = delete;
+    void lock();
+    void unlock();
+
+private:
+    friend void Defer(CWaitLock& lock, CWaiter* w);
+    std::mutex m_mutex;
+    std::vector<CWaiter*> m_deferred; // guarded by m_mutex
+};
+
+CWaitLock& WaitLock();
 // With WaitLock() held: wakes the threads that wait on obj so they re-check it.
 void NotifyWaiters(CWaitableObject* obj);
 // Waits as WaitForMultipleObjects does (1 to MAXIMUM_WAIT_OBJECTS objects); returns its WAIT_* result.
