@@ -1,10 +1,14 @@
 // A request's round trip to the phone-daemon program and back through the message queues, beside
-// a plain pipe round trip between the same two processes.
+// a plain pipe round trip between the same two processes and one of Telvana's shape: the reply read
+// by a thread of its own, which hands it to the waiting caller.
 #include <benchmark/benchmark.h>
 
+#include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <unistd.h>
 
 #include "DaemonProcess.h"
@@ -61,6 +65,26 @@ void BM_QueueRequestRoundTrip(benchmark::State& state)
 }
 BENCHMARK(BM_QueueRequestRoundTrip);
 
+// The same sizes as the Dial request (92 bytes) and its result (20 bytes).
+bool SendRequest(const CPeers& p)
+{
+    uint8_t request[4 + 92] = {92};
+    return write(p.toDaemon[1], request, sizeof(request)) == ssize_t(sizeof(request));
+}
+
+bool ReadReply(const CPeers& p)
+{
+    uint8_t reply[20];
+    size_t got = 0;
+    while (got < sizeof(reply)) {
+        ssize_t n = read(p.fromDaemon[0], reply + got, sizeof(reply) - got);
+        if (n <= 0)
+            return false;
+        got += size_t(n);
+    }
+    return true;
+}
+
 void BM_PipeRoundTrip(benchmark::State& state)
 {
     CPeers& p = Peers();
@@ -68,26 +92,83 @@ void BM_PipeRoundTrip(benchmark::State& state)
         state.SkipWithError("phone-daemon did not start");
         return;
     }
-    // The same sizes as the Dial request (92 bytes) and its result (20 bytes).
-    uint8_t request[4 + 92] = {92};
-    uint8_t reply[20];
     for (auto _ : state) {
-        if (write(p.toDaemon[1], request, sizeof(request)) != ssize_t(sizeof(request))) {
-            state.SkipWithError("pipe write");
+        if (!SendRequest(p) || !ReadReply(p)) {
+            state.SkipWithError("pipe");
             return;
-        }
-        size_t got = 0;
-        while (got < sizeof(reply)) {
-            ssize_t n = read(p.fromDaemon[0], reply + got, sizeof(reply) - got);
-            if (n <= 0) {
-                state.SkipWithError("pipe read");
-                return;
-            }
-            got += size_t(n);
         }
     }
 }
 BENCHMARK(BM_PipeRoundTrip);
+
+// The pipe with the queue round trip's thread shape: a reader thread takes each reply and hands it to
+// the caller under a mutex and a condition variable.
+class CHandOffReader
+{
+public:
+    explicit CHandOffReader(const CPeers& p) : m_peers(p), m_thread([this] { Run(); }) {}
+    ~CHandOffReader()
+    {
+        {
+            std::lock_guard<std::mutex> lock(m_lock);
+            m_bStop = true;
+        }
+        // The reader is in a read: one more reply lets it see the stop.
+        if (SendRequest(m_peers))
+            m_thread.join();
+        else
+            m_thread.detach();
+    }
+    // The caller's thread: true once the reader handed over the reply to request number n.
+    bool WaitForReply(uint64_t n)
+    {
+        std::unique_lock<std::mutex> lock(m_lock);
+        m_cv.wait(lock, [&] { return m_nReplies >= n || m_bFailed; });
+        return !m_bFailed;
+    }
+
+private:
+    void Run()
+    {
+        for (;;) {
+            bool ok = ReadReply(m_peers);
+            std::lock_guard<std::mutex> lock(m_lock);
+            if (m_bStop)
+                return;
+            m_bFailed = !ok;
+            ++m_nReplies;
+            m_cv.notify_one();
+            if (!ok)
+                return;
+        }
+    }
+
+    const CPeers& m_peers;
+    std::mutex m_lock;
+    std::condition_variable m_cv;
+    uint64_t m_nReplies = 0;
+    bool m_bStop = false;
+    bool m_bFailed = false;
+    std::thread m_thread;
+};
+
+void BM_PipeHandOffRoundTrip(benchmark::State& state)
+{
+    CPeers& p = Peers();
+    if (!p.ok) {
+        state.SkipWithError("phone-daemon did not start");
+        return;
+    }
+    CHandOffReader reader(p);
+    uint64_t n = 0;
+    for (auto _ : state) {
+        if (!SendRequest(p) || !reader.WaitForReply(++n)) {
+            state.SkipWithError("pipe");
+            return;
+        }
+    }
+}
+BENCHMARK(BM_PipeHandOffRoundTrip);
 
 } // namespace
 
