@@ -50,7 +50,7 @@ BOOL CPtrArray::Grow(UINT nNewCapacity)
     return TRUE;
 }
 
-BOOL CPtrArray::Add(void* const& item)
+BOOL CPtrArray::AddGrowing(void* const& item)
 {
     // Copy first: item may refer to an element of this array, which growing moves.
     void* p = item;

@@ -22,7 +22,14 @@ public:
     CPtrArray& operator=(const CPtrArray&) = delete;
 
     // Each returns FALSE and leaves the array as it was when the index is out of range or memory runs out.
-    BOOL Add(void* const& item);
+    BOOL Add(void* const& item)
+    {
+        if (m_nCount == m_nCapacity)
+            return AddGrowing(item);
+        m_ppData[m_nCount++] = item;
+        m_bUntouched = 0;
+        return TRUE;
+    }
     BOOL InsertAt(void* const& item, UINT nIndex);
     BOOL Grow(UINT nNewCapacity);
     BOOL RemoveRange(UINT nIndex, UINT nCount);
@@ -35,6 +42,8 @@ public:
     void** GetData() const { return m_ppData; }
 
 private:
+    BOOL AddGrowing(void* const& item);
+
     void** m_ppData;
     UINT m_nCapacity;
     UINT m_nCount;

@@ -169,6 +169,11 @@ TEST_F(RichTextDocTest, TextWrapsIntoRows)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pszName);
         EXPECT_EQ(c.rows, DescribeRows(Doc(c.text, c.nWidth), true));
+        // Left aligned, each row's content ends at the width of what it holds.
+        for (int r = 0; r < m_pDoc->GetLineCount(); ++r) {
+            CRichTextLine* pRow = m_pDoc->GetLine(static_cast<UINT>(r));
+            EXPECT_EQ(pRow->GetTotalWidth(), pRow->GetContentRight()) << "row " << r;
+        }
     }
 }
 

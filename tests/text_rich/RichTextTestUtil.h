@@ -34,9 +34,7 @@ public:
     // and remove codes of the global table directly, so the index follows its size.
     CRichTextIcon* SmileyMatchDoc(CRichTextLine* pRow, UINT nIndex) override
     {
-        InitSmileyTable();
-        if (m_smileyIndex.GetCodeCount() != GetSmileyTable().size())
-            m_smileyIndex.Build(GetSmileyTable());
+        FollowTable();
         CRichTextElement* pLast = pRow->GetElement(nIndex);
         const std::vector<CSmileyIndex::Code>* pCodes =
             pLast && pLast->GetType() == ELEMENT_CHAR
@@ -71,6 +69,18 @@ public:
         for (size_t k = 0; k < nBest; ++k)
             pIcon->AddCode(pRow->GetElement(static_cast<UINT>(nIndex + 1 - nBest + k)), -1);
         return pIcon;
+    }
+
+    const CSmileyIndex* GetSmileyIndex() override
+    {
+        FollowTable();
+        return &m_smileyIndex;
+    }
+    void FollowTable()
+    {
+        InitSmileyTable();
+        if (m_smileyIndex.GetCodeCount() != GetSmileyTable().size())
+            m_smileyIndex.Build(GetSmileyTable());
     }
 
     // Layout thread: what the control does in its callbacks (its flag first), recorded in order.

@@ -1,15 +1,20 @@
 #include "lines/SmileyIndex.h"
 
+#include <algorithm>
+#include <iterator>
+
 void CSmileyIndex::Build(const CSmileyTable& table)
 {
     for (auto& codes : m_low)
         codes.clear();
     m_high.clear();
+    std::fill(std::begin(m_ends), std::end(m_ends), 0);
     m_nCodes = table.size();
     for (const auto& code : table) {
         if (code.first.empty())
             continue;
         const WCHAR chLast = code.first.back();
+        m_ends[chLast >> 6] |= uint64_t{1} << (chLast & 63);
         if (chLast < 256) {
             m_low[chLast].emplace_back(code.first, code.second);
             continue;

@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,10 +23,13 @@ public:
     const std::vector<Code>* CodesEndingWith(WCHAR ch) const;
     // How many codes the index was built from.
     size_t GetCodeCount() const { return m_nCodes; }
+    // Whether some code ends with ch: a layout asks this at every character, so it costs no call.
+    bool MayEnd(WCHAR ch) const { return (m_ends[ch >> 6] >> (ch & 63)) & 1u; }
 
 private:
     // Code characters are nearly all below U+0100; the few others are searched.
     std::vector<Code> m_low[256];
     std::vector<std::pair<WCHAR, std::vector<Code>>> m_high;
     size_t m_nCodes = 0;
+    uint64_t m_ends[65536 / 64] = {}; // a bit per character that ends a code
 };

@@ -17,15 +17,6 @@ CCharWidthCache::Font* CCharWidthCache::FontFor(uint32_t nFontKey, bool bMake)
     return m_pLast = m_fonts.back().get();
 }
 
-int CCharWidthCache::Find(uint32_t nFontKey, WCHAR ch)
-{
-    Font* pFont = FontFor(nFontKey, false);
-    if (!pFont)
-        return UNKNOWN;
-    const int* pPage = pFont->pages[ch >> 8].get();
-    return pPage ? pPage[ch & 0xFF] : UNKNOWN;
-}
-
 void CCharWidthCache::Store(uint32_t nFontKey, WCHAR ch, int nWidth)
 {
     Font* pFont = FontFor(nFontKey, true);

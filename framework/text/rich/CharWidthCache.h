@@ -14,8 +14,15 @@ class CCharWidthCache
 public:
     static constexpr int UNKNOWN = INT32_MIN;
 
-    // The width of ch in the font of nFontKey, or UNKNOWN.
-    int Find(uint32_t nFontKey, WCHAR ch);
+    // The width of ch in the font of nFontKey, or UNKNOWN. Inline: asked at every character laid out.
+    int Find(uint32_t nFontKey, WCHAR ch)
+    {
+        Font* pFont = m_pLast && m_pLast->nKey == nFontKey ? m_pLast : FontFor(nFontKey, false);
+        if (!pFont)
+            return UNKNOWN;
+        const int* pPage = pFont->pages[ch >> 8].get();
+        return pPage ? pPage[ch & 0xFF] : UNKNOWN;
+    }
     void Store(uint32_t nFontKey, WCHAR ch, int nWidth);
     void Clear() { m_fonts.clear(); }
 

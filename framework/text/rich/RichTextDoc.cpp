@@ -136,14 +136,9 @@ int CRichTextDoc::MeasureCharWidth(WCHAR ch, int nFontSize, int nWeight, BOOL bU
     return MeasureCharWidthLocked(ch, nFontSize, nWeight, bUnderline, bItalic);
 }
 
-int CRichTextDoc::MeasureCharWidthLocked(WCHAR ch, int nFontSize, int nWeight, BOOL bUnderline, BOOL bItalic)
+int CRichTextDoc::MeasureNewChar(uint32_t nFontKey, WCHAR ch, int nFontSize, int nWeight, BOOL bUnderline,
+                                 BOOL bItalic)
 {
-    const uint32_t nFontKey = static_cast<uint32_t>(nFontSize & 0xFFFF) |
-                              (static_cast<uint32_t>(nWeight & 0x3FF) << 16) | (bUnderline ? 1u << 26 : 0) |
-                              (bItalic ? 1u << 27 : 0);
-    const int nKnown = m_charWidths.Find(nFontKey, ch);
-    if (nKnown != CCharWidthCache::UNKNOWN)
-        return nKnown;
     int nWidth = 0;
     if (HDC hdc = GetMeasureDC()) {
         HGDIOBJ hOld = SelectObject(hdc, GetFont(nFontSize, nWeight, bUnderline, bItalic, 0, 0));
@@ -719,26 +714,12 @@ void CRichTextDoc::SetFontSize(int nSize, BOOL bAll)
 
 BOOL CRichTextDoc::AttributesDiffer(CRichTextElement* pPrevious, CRichTextElement* pElement)
 {
-    if (!pElement)
-        return FALSE;
-    if (!pPrevious)
-        return !IsChar(pElement) || pElement->m_bUnit;
-    if (!IsChar(pPrevious) || !IsChar(pElement))
-        return TRUE;
-    if (IsCR(pPrevious) || IsCR(pElement))
-        return FALSE;
-    if (pPrevious->m_bUnit || pElement->m_bUnit)
-        return TRUE;
-    auto* a = static_cast<CRichTextChar*>(pPrevious);
-    auto* b = static_cast<CRichTextChar*>(pElement);
-    return a->GetColor() != b->GetColor() || a->GetFontSize() != b->GetFontSize() ||
-           a->GetWeight() != b->GetWeight() || a->GetUnderline() != b->GetUnderline() ||
-           a->GetItalic() != b->GetItalic();
+    return LooksDiffer(pPrevious, pElement);
 }
 
 BOOL CRichTextDoc::IsHiddenChar(CRichTextElement* pElement)
 {
-    return IsChar(pElement) && IsFormatChar(static_cast<WCHAR>(pElement->GetValue()));
+    return IsHiddenElement(pElement);
 }
 
 // ---- editing

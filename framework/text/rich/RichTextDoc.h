@@ -126,8 +126,18 @@ public:
     // A character's width (its ABC widths) in the font of these attributes, measured in the measuring
     // context once per document and kept.
     int MeasureCharWidth(WCHAR ch, int nFontSize, int nWeight, BOOL bUnderline, BOOL bItalic);
-    // The same for a caller that already holds the document's lock.
-    int MeasureCharWidthLocked(WCHAR ch, int nFontSize, int nWeight, BOOL bUnderline, BOOL bItalic);
+    // The same for a caller that already holds the document's lock; inline, as the layout asks it at
+    // every character and nearly always finds the width known.
+    int MeasureCharWidthLocked(WCHAR ch, int nFontSize, int nWeight, BOOL bUnderline, BOOL bItalic)
+    {
+        const uint32_t nFontKey = static_cast<uint32_t>(nFontSize & 0xFFFF) |
+                                  (static_cast<uint32_t>(nWeight & 0x3FF) << 16) |
+                                  (bUnderline ? 1u << 26 : 0) | (bItalic ? 1u << 27 : 0);
+        const int nKnown = m_charWidths.Find(nFontKey, ch);
+        return nKnown != CCharWidthCache::UNKNOWN
+                   ? nKnown
+                   : MeasureNewChar(nFontKey, ch, nFontSize, nWeight, bUnderline, bItalic);
+    }
     BOOL FindParagraphStart(UINT nLine, int* pnLine, int* pnCol);
     BOOL FindLinkStart(int nLine, int nCol, int* pnLine, int* pnCol, int* pnKind);
     BOOL FindLinkEnd(int nLine, int nCol, int* pnLine, int* pnCol, int* pnKind);
@@ -219,6 +229,9 @@ private:
     void ForEachChar(UINT nLine1, UINT nCol1, UINT nLine2, UINT nCol2, void (*pfn)(CRichTextElement*, void*),
                      void* pContext);
     void RunCompose();
+    // Measures a character not measured before in the font of nFontKey and keeps its width.
+    int MeasureNewChar(uint32_t nFontKey, WCHAR ch, int nFontSize, int nWeight, BOOL bUnderline,
+                       BOOL bItalic);
     void PostPictureRemoved(UINT nRow);
 
     std::recursive_mutex m_lock;

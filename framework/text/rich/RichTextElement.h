@@ -7,6 +7,7 @@
 
 #include "PtrArray.h"
 #include "WideString.h"
+#include "lines/TextChars.h"
 
 class CImage;
 class CRichTextDoc;
@@ -110,6 +111,33 @@ public:
     BYTE m_bUnderline = 0;
     BYTE m_bItalic = 0;
 };
+
+// Whether pElement is drawn in another look than pPrevious (NULL for a row's first element), so a row
+// holding both cannot be drawn as one run. Inline: the layout asks it at every element.
+inline bool LooksDiffer(const CRichTextElement* pPrevious, const CRichTextElement* pElement)
+{
+    if (!pElement)
+        return false;
+    if (!pPrevious)
+        return pElement->m_nType != ELEMENT_CHAR || pElement->m_bUnit;
+    if (pPrevious->m_nType != ELEMENT_CHAR || pElement->m_nType != ELEMENT_CHAR)
+        return true;
+    if (pPrevious->m_nValue == 13 || pElement->m_nValue == 13)
+        return false;
+    if (pPrevious->m_bUnit || pElement->m_bUnit)
+        return true;
+    auto* a = static_cast<const CRichTextChar*>(pPrevious);
+    auto* b = static_cast<const CRichTextChar*>(pElement);
+    return a->m_crColor != b->m_crColor || a->m_nFontSize != b->m_nFontSize || a->m_nWeight != b->m_nWeight ||
+           a->m_bUnderline != b->m_bUnderline || a->m_bItalic != b->m_bItalic;
+}
+
+// A character that takes no space and is never drawn.
+inline bool IsHiddenElement(const CRichTextElement* pElement)
+{
+    return pElement && pElement->m_nType == ELEMENT_CHAR &&
+           IsFormatChar(static_cast<WCHAR>(pElement->m_nValue));
+}
 
 class CRichTextIcon : public CRichTextElement
 {

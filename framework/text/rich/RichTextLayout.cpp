@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "lines/SmileyIndex.h"
 #include "lines/TextChars.h"
 #include "rich/RichTextDoc.h"
 #include "rich/RichTextElement.h"
@@ -13,17 +14,22 @@ namespace {
 
 const COLORREF LINK_TEXT_COLOR = 0xFF0000;
 const int COMPOSE_BATCH = 64;
+// Room a fresh row gets beyond the row before's length, so a slightly longer row does not regrow.
+const UINT ROW_SLACK = 8;
 
 bool IsCR(const CRichTextElement* p)
 {
-    return p && p->GetType() == ELEMENT_CHAR && p->GetValue() == 13;
+    return p && p->m_nType == ELEMENT_CHAR && p->m_nValue == 13;
 }
 
-bool MayEndCode(CRichTextElement* p)
+// A character that can take part in a code and, by pCodeEnds (when the owner has one), ends one.
+bool MayEndCode(const CRichTextElement* p, const CSmileyIndex* pCodeEnds)
 {
-    if (!p || p->GetType() != ELEMENT_CHAR || IsCR(p) || p->m_bUnit)
+    if (p->m_nType != ELEMENT_CHAR || p->m_bUnit)
         return false;
-    const int v = p->GetValue();
+    const int v = p->m_nValue;
+    if (v == 13 || (pCodeEnds && !pCodeEnds->MayEnd(static_cast<WCHAR>(v))))
+        return false;
     return v <= 0xFD || v == 0x56E7 || v == 0x2570 || v == 0x256F;
 }
 
@@ -53,6 +59,8 @@ public:
         m_nLimit = pDoc->m_nWidth - pDoc->MarginRight();
         m_nRowWidth = pDoc->m_nWidth - pDoc->MarginRight() - m_nLeft;
         m_bSmileys = mode != LayoutMode::Rewrap && pDoc->OwnerSmileys();
+        if (m_bSmileys)
+            m_pCodeEnds = pDoc->m_pOwner->GetSmileyIndex();
     }
 
     // Gathers rows nFirst .. nFirst + nCount - 1 into the work row and replaces them with one fresh row.
@@ -78,7 +86,12 @@ public:
     UINT WorkCount() { return m_work.ElementCount(); }
     // Room in the work row for n more elements.
     void ReserveWork(size_t n) { Reserve(&m_work, static_cast<UINT>(m_work.ElementCount() + n)); }
-    CRichTextLine* Work() { return &m_work; }
+    // Puts a pending character at the insertion point, where it is dealt next.
+    void Feed(CRichTextElement* pChar)
+    {
+        InsertGrowing(m_work.m_pElements, pChar, m_nNextInsert);
+        ++m_nNextInsert;
+    }
     int CaretAdjust() const { return m_nCaretAdjust; }
     int AccumulatedHeight() const { return m_nAccumulated; }
     void ResetAccumulated() { m_nAccumulated = 0; }
@@ -96,20 +109,22 @@ public:
         CRichTextElement* e = m_work.ElementAt(i);
         bool bDiffers = false;
         bool bDecided = false;
-        if (m_bSmileys && MayEndCode(e)) {
+        if (m_bSmileys && MayEndCode(e, m_pCodeEnds)) {
             if (CRichTextElement* pIcon = ReplaceCode(&i)) {
                 e = pIcon;
                 bDiffers = bDecided = true;
             }
         }
         if (!bDecided)
-            bDiffers = m_pDoc->AttributesDiffer(m_pPrev, e) ||
-                       (m_mode != LayoutMode::Rewrap && m_pDoc->IsHiddenChar(e));
-        const int w = IsCR(e) ? 0 : e->GetWidth();
+            bDiffers = LooksDiffer(m_pPrev, e) || (m_mode != LayoutMode::Rewrap && IsHiddenElement(e));
+        const int w = IsCR(e) ? 0 : e->m_nWidth;
         if (m_bFresh || m_nX + w <= m_nLimit) {
             Place(e, bDiffers, w);
         } else if (UINT nMoved = MovableTail(e)) {
-            m_pRow->RemoveElements(m_pRow->ElementCount() - nMoved, nMoved);
+            const UINT nKept = m_pRow->ElementCount() - nMoved;
+            for (UINT k = nKept; k < nKept + nMoved; ++k)
+                m_nTotal -= m_pRow->ElementAt(k)->m_nWidth;
+            m_pRow->RemoveElements(nKept, nMoved);
             RecomputeUniform();
             CloseRow();
             const UINT nBack = i - nMoved;
@@ -121,14 +136,13 @@ public:
             // The row's first element counts against no predecessor, so a row that starts with another look
             // than the next element's still loses its uniform flag.
             Place(e,
-                  bDecided || m_pDoc->AttributesDiffer(nullptr, e) ||
-                      (m_mode != LayoutMode::Rewrap && m_pDoc->IsHiddenChar(e)),
+                  bDecided || LooksDiffer(nullptr, e) || (m_mode != LayoutMode::Rewrap && IsHiddenElement(e)),
                   w);
         }
         if (!IsCR(e))
             return i + 1;
         if (i + 1 == m_work.ElementCount()) {
-            m_pRow->AlignLine();
+            m_pRow->AlignTo(m_nTotal);
             return i + 1;
         }
         CloseRow(); // aligns the row once, when it is complete
@@ -168,13 +182,14 @@ private:
         // Rows of one text hold about as many elements as the row before, so the row's array is made
         // that big at once instead of growing step by step.
         if (m_pRow)
-            Reserve(pRow, m_pRow->ElementCount() + 1);
+            Reserve(pRow, m_pRow->ElementCount() + ROW_SLACK);
         pRow->SetRect(m_nLeft, m_nY, m_nRowWidth, nHeight, 0);
         pRow->SetAlign(m_nAlign);
         pRow->SetUniform(TRUE);
         m_pDoc->InsertLine(pRow, static_cast<int>(nIndex));
         m_nRow = nIndex;
         m_nX = m_nLeft;
+        m_nTotal = 0;
         m_bFresh = true;
         m_pPrev = nullptr;
         return pRow;
@@ -187,8 +202,8 @@ private:
         BOOL bUniform = TRUE;
         for (UINT i = 0; i < m_pRow->ElementCount() && bUniform; ++i) {
             CRichTextElement* p = m_pRow->ElementAt(i);
-            bUniform = !m_pDoc->AttributesDiffer(pPrev, p) && p->GetType() == ELEMENT_CHAR &&
-                       !(m_mode != LayoutMode::Rewrap && m_pDoc->IsHiddenChar(p));
+            bUniform = !LooksDiffer(pPrev, p) && p->GetType() == ELEMENT_CHAR &&
+                       !(m_mode != LayoutMode::Rewrap && IsHiddenElement(p));
             pPrev = p;
         }
         m_pRow->SetUniform(bUniform);
@@ -196,7 +211,7 @@ private:
 
     void CloseRow()
     {
-        m_pRow->AlignLine();
+        m_pRow->AlignTo(m_nTotal);
         m_nAccumulated += m_pRow->GetHeight();
         if (m_mode == LayoutMode::Relayout)
             m_nY += m_pRow->GetHeight();
@@ -205,14 +220,15 @@ private:
 
     void Place(CRichTextElement* e, bool bDiffers, int w)
     {
-        if (e->GetHeight() > m_pRow->GetHeight())
-            m_pRow->SetHeight(e->GetHeight());
+        if (e->m_nHeight > m_pRow->m_nHeight)
+            m_pRow->m_nHeight = e->m_nHeight;
         if (bDiffers)
-            m_pRow->SetUniform(FALSE);
-        m_pRow->InsertElement(e, -1);
+            m_pRow->m_bUniform = 0;
+        m_pRow->AppendElement(e);
         if (m_mode == LayoutMode::Relayout)
-            e->SetRect(m_nX, m_nY, e->GetWidth(), e->GetHeight(), 0);
+            e->SetRect(m_nX, m_nY, e->m_nWidth, e->m_nHeight, 0);
         m_nX += w;
+        m_nTotal += e->m_nWidth; // a return's width too, as the row's total counts it
         m_pPrev = e;
         m_bFresh = false;
     }
@@ -271,8 +287,10 @@ private:
                 continue;
             }
             CRichTextElement* pLast = pRow->ElementAt(pRow->ElementCount() - 1);
-            if (pRow == m_pRow)
+            if (pRow == m_pRow) {
                 m_nX -= IsCR(pLast) ? 0 : pLast->GetWidth();
+                m_nTotal -= pLast->GetWidth();
+            }
             pRow->RemoveElements(pRow->ElementCount() - 1, 1); // the icon's now, with the work row's entry
             return;
         }
@@ -288,10 +306,12 @@ private:
     int m_nLimit = 0;
     int m_nRowWidth = 0;
     int m_nX = 0;
+    int m_nTotal = 0; // the current row's elements' widths, returns included
     int m_nY = 0;
     int m_nAlign = ALIGN_LEFT;
     bool m_bFresh = true;
     bool m_bSmileys = false;
+    const CSmileyIndex* m_pCodeEnds = nullptr;
     bool m_bRowClosed = false;
     int m_nAccumulated = 0;
     int m_nCaretIndex = -1;
@@ -396,14 +416,14 @@ namespace {
 struct CharLook
 {
     explicit CharLook(CRichTextDoc* pDoc)
-        : crColor(pDoc->GetTextColor()), bUnderline(pDoc->GetUnderline()), nFontSize(pDoc->GetFontSize()),
-          bItalic(pDoc->GetItalic()), nWeight(pDoc->GetFontWeight())
+        : crColor(pDoc->GetTextColor()), bUnderline(pDoc->GetUnderline() != 0),
+          nFontSize(pDoc->GetFontSize()), bItalic(pDoc->GetItalic() != 0), nWeight(pDoc->GetFontWeight())
     {
     }
     COLORREF crColor;
-    BOOL bUnderline;
+    BYTE bUnderline;
     int nFontSize;
-    BOOL bItalic;
+    BYTE bItalic;
     int nWeight;
 };
 
@@ -412,8 +432,8 @@ struct CharLook
 CRichTextElement* MakeTextChar(CRichTextDoc* pDoc, const CharLook& look, WCHAR ch, bool* pbInLink)
 {
     auto* pChar = new CRichTextChar;
-    pChar->SetValue(ch);
-    pChar->SetDocument(pDoc);
+    pChar->m_nValue = ch;
+    pChar->m_pDoc = pDoc;
     int nKind = 0;
     if (GetLinkMarkerKind(ch, &nKind)) {
         *pbInLink = nKind == LINK_MARKER_BEGIN;
@@ -421,11 +441,11 @@ CRichTextElement* MakeTextChar(CRichTextDoc* pDoc, const CharLook& look, WCHAR c
         pChar->SetWeight(0);
         return pChar;
     }
-    pChar->SetColor(*pbInLink ? LINK_TEXT_COLOR : look.crColor);
-    pChar->SetUnderline(*pbInLink ? TRUE : look.bUnderline);
-    pChar->SetFontSize(look.nFontSize);
-    pChar->SetItalic(look.bItalic);
-    pChar->SetWeight(look.nWeight);
+    pChar->m_crColor = *pbInLink ? LINK_TEXT_COLOR : look.crColor;
+    pChar->m_bUnderline = *pbInLink || look.bUnderline;
+    pChar->m_nFontSize = look.nFontSize;
+    pChar->m_bItalic = look.bItalic;
+    pChar->m_nWeight = look.nWeight;
     pChar->MeasureLocked();
     return pChar;
 }
@@ -548,11 +568,8 @@ void CRichTextDoc::RunCompose()
                     bStopped = bEnd = true;
                     break;
                 }
-                if (i == pLayout->m_nNextInsert && nPending < pending.size()) {
-                    pLayout->Work()->InsertElement(MakeTextChar(this, look, pending[nPending++], &bInLink),
-                                                   static_cast<int>(i));
-                    ++pLayout->m_nNextInsert;
-                }
+                if (i == pLayout->m_nNextInsert && nPending < pending.size())
+                    pLayout->Feed(MakeTextChar(this, look, pending[nPending++], &bInLink));
                 if (i >= pLayout->WorkCount()) {
                     bEnd = true;
                     break;

@@ -154,7 +154,11 @@ UINT CRichTextLine::DeleteElements(UINT nFirst, UINT n)
 
 void CRichTextLine::AlignLine()
 {
-    const int nTotal = GetTotalWidth();
+    AlignTo(GetTotalWidth());
+}
+
+void CRichTextLine::AlignTo(int nTotal)
+{
     switch (m_nAlign) {
     case ALIGN_LEFT:
         m_nContentRight = nTotal;

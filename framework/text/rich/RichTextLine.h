@@ -52,6 +52,10 @@ public:
     virtual UINT GetElementCount();
 
     void AlignLine();
+    // AlignLine for a caller that knows the elements' total width (the layout keeps it as it places them).
+    void AlignTo(int nTotalWidth);
+    // The layout's own append to a text row: InsertElement at the end without a virtual call or checks.
+    BOOL AppendElement(CRichTextElement* pElement) { return m_pElements->Add(static_cast<void*>(pElement)); }
     // The layout's own reads: the same as GetElement and GetElementCount without a virtual call each.
     CRichTextElement* ElementAt(UINT i) const
     {

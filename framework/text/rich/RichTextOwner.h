@@ -5,6 +5,7 @@
 #include <windows.h>
 
 class UiWin;
+class CSmileyIndex;
 class CRichTextIcon;
 class CRichTextLine;
 
@@ -28,4 +29,8 @@ public:
     // very characters as its codes (the caller takes them out of the row), or NULL. Called on the layout
     // thread too.
     virtual CRichTextIcon* SmileyMatchDoc(CRichTextLine* pRow, UINT nIndex) = 0;
+    // The codes the matcher knows, so a layout asks it only at characters that end one; NULL when the
+    // owner keeps no index (it is then asked at every character that could end a code). Asked once per
+    // layout with the document's lock held; the index stays as it is while the layout runs.
+    virtual const CSmileyIndex* GetSmileyIndex() { return nullptr; }
 };

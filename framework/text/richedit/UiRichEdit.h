@@ -105,6 +105,7 @@ public:
     BOOL IsComposeReady() override { return m_bComposeReady.load(); }
     // Any thread: the layout thread matches while it builds rows.
     CRichTextIcon* SmileyMatchDoc(CRichTextLine* pRow, UINT nIndex) override;
+    const CSmileyIndex* GetSmileyIndex() override { return &m_smileyIndex; }
 
     // -1 or 0: no limit.
     void SetMaxLength(int nMax) { m_nMaxLength = nMax; }
