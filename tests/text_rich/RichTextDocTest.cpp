@@ -153,6 +153,7 @@ TEST_F(RichTextDocTest, TextWrapsIntoRows)
         {"Chinese anywhere", u"你好世界啊", 55, u"你好|世界|啊\r"},
         {"paragraphs", u"aa\raa", 400, u"aa\r|aa\r"},
         {"smiley code as one icon", u"x:-)y", 400, u"~x[:-)]y\r"},
+        {"smiley code begun on the row before", u"aaa:-)", 3 * a + DocCharWidth(u':'), u"aaa|~[:-)]\r"},
         {"link markers take no space",
          u"\x8D"
          u"aaaa\x8F",

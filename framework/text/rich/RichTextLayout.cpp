@@ -292,6 +292,8 @@ private:
                 m_nTotal -= pLast->GetWidth();
             }
             pRow->RemoveElements(pRow->ElementCount() - 1, 1); // the icon's now, with the work row's entry
+            if (pRow != m_pRow)
+                pRow->AlignLine(); // a row closed before the code was complete, aligned again without it
             return;
         }
     }
