@@ -18,6 +18,8 @@ namespace {
 // Blocks carved from one slab, and the most a thread keeps before it gives a batch back.
 const size_t BATCH_BLOCKS = 256;
 const size_t MAX_THREAD_BLOCKS = 2 * BATCH_BLOCKS;
+// Slabs start on a cache line, so blocks of a line's size each fill exactly one.
+const size_t SLAB_ALIGN = 64;
 
 size_t RoundedSize(size_t nSize)
 {
@@ -85,7 +87,8 @@ CElementPool::Batch CElementPool::TakeBatch()
         }
     }
     // A fresh slab, linked into one batch; slabs are never returned.
-    auto* pSlab = static_cast<char*>(::operator new(m_nBlockSize* BATCH_BLOCKS));
+    auto* pSlab =
+        static_cast<char*>(::operator new (m_nBlockSize* BATCH_BLOCKS, std::align_val_t{SLAB_ALIGN}));
     Batch batch;
     for (size_t i = BATCH_BLOCKS; i-- > 0;) {
         auto* pBlock = reinterpret_cast<FreeBlock*>(pSlab + i * m_nBlockSize);
@@ -120,6 +123,16 @@ namespace {
 
 thread_local CPoolThreadCache t_cache;
 
+void Prefetch(const void* p)
+{
+#if defined(__GNUC__)
+    if (p)
+        __builtin_prefetch(p, 1);
+#else
+    (void)p;
+#endif
+}
+
 } // namespace
 
 void* CElementPool::Allocate()
@@ -139,6 +152,9 @@ void* CElementPool::Allocate()
     FreeBlock* pBlock = pFree->pHead;
     pFree->pHead = pBlock->pNext;
     --pFree->nCount;
+    // A free block was last touched when it was freed, long ago: fetching the next one now hides the
+    // wait for memory that reading its link would cost at the next allocation.
+    Prefetch(pFree->pHead);
     return pBlock;
 }
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <new>
 
 class CElementPool
 {
@@ -43,4 +44,29 @@ private:
     struct Shared;
     size_t m_nBlockSize;
     Shared* m_pShared;
+};
+
+// Class-specific new and delete from a pool of T's size, for a class made by the thousand. A class
+// derived from T, of another size, comes from the heap.
+template <class T> class CPoolAllocated
+{
+public:
+    static void* operator new(size_t nSize)
+    {
+        return nSize == sizeof(T) ? Pool().Allocate() : ::operator new(nSize);
+    }
+    static void operator delete(void* p, size_t nSize)
+    {
+        if (nSize == sizeof(T))
+            Pool().Free(p);
+        else
+            ::operator delete(p);
+    }
+
+private:
+    static CElementPool& Pool()
+    {
+        static auto* s_pPool = new CElementPool(sizeof(T));
+        return *s_pPool;
+    }
 };

@@ -18,6 +18,8 @@ namespace {
 const COLORREF SELECTED_TEXT_COLOR = 0xFFFFFF;
 const int PICTURE_PAD_LEFT = 10;
 const int PICTURE_PAD_RIGHT = 4;
+// Room made with an element's first code: a smiley code is a few characters.
+const UINT CODES_AT_ONCE = 4;
 
 // Window thread: the elements whose animation timer runs, so a timer that outlived its element (its
 // WM_TIMER already queued) finds nothing, and when each shared picture may show its next frame.
@@ -167,8 +169,10 @@ BOOL CRichTextElement::AddCode(CRichTextElement* pCode, int nIndex)
 {
     if (nIndex < -1)
         return FALSE;
-    if (!m_pCodes)
+    if (!m_pCodes) {
         m_pCodes = new CPtrArray;
+        m_pCodes->Grow(CODES_AT_ONCE);
+    }
     void* p = pCode;
     return nIndex == -1 ? m_pCodes->Add(p) : m_pCodes->InsertAt(p, static_cast<UINT>(nIndex));
 }
@@ -269,28 +273,8 @@ void CRichTextChar::Draw(HDC hdc, const RECT* prc, const RECT*)
     SelectObject(hdc, hOld);
 }
 
-namespace {
-
-CElementPool& CharPool()
-{
-    static auto* s_pPool = new CElementPool(sizeof(CRichTextChar));
-    return *s_pPool;
-}
-
-} // namespace
-
-void* CRichTextChar::operator new(size_t nSize)
-{
-    return nSize == sizeof(CRichTextChar) ? CharPool().Allocate() : ::operator new(nSize);
-}
-
-void CRichTextChar::operator delete(void* p, size_t nSize)
-{
-    if (nSize == sizeof(CRichTextChar))
-        CharPool().Free(p);
-    else
-        ::operator delete(p);
-}
+// A document holds one per character, read and written at every layout: one cache line each.
+static_assert(sizeof(void*) != 8 || sizeof(CRichTextChar) <= 64, "a character element outgrew a cache line");
 
 CRichTextElement* CRichTextChar::Clone()
 {

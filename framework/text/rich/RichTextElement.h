@@ -8,6 +8,7 @@
 #include "PtrArray.h"
 #include "WideString.h"
 #include "lines/TextChars.h"
+#include "rich/ElementPool.h"
 
 class CImage;
 class CRichTextDoc;
@@ -63,26 +64,24 @@ public:
     int GetWidth() const { return m_nWidth; }
     int GetHeight() const { return m_nHeight; }
 
+    // Pointers first and the kind in a byte: a character then fills one 64-byte cache line, not two.
+    CRichTextDoc* m_pDoc = nullptr;
+    CPtrArray* m_pCodes;
     int m_nX = 0;
     int m_nY = 0;
     int m_nWidth = 0;
     int m_nHeight = 0;
     int m_nValue = 0;
+    BYTE m_nType = 0;
     BYTE m_bUnit = 0;
-    CRichTextDoc* m_pDoc = nullptr;
-    int m_nType = 0;
     BYTE m_bSelected = 0;
-    CPtrArray* m_pCodes;
 };
 
-class CRichTextChar : public CRichTextElement
+// A document holds one per character: they come from a pool, not the heap one by one.
+class CRichTextChar : public CRichTextElement, public CPoolAllocated<CRichTextChar>
 {
 public:
     CRichTextChar() { m_nType = ELEMENT_CHAR; }
-
-    // A document holds one per character: they come from a pool, not the heap one by one.
-    static void* operator new(size_t nSize);
-    static void operator delete(void* p, size_t nSize);
 
     void Draw(HDC hdc, const RECT* prc, const RECT* prcClip) override;
     // A square of the font size above U+4E00, nothing for format characters, else the glyph's ABC widths
@@ -139,7 +138,8 @@ inline bool IsHiddenElement(const CRichTextElement* pElement)
            IsFormatChar(static_cast<WCHAR>(pElement->m_nValue));
 }
 
-class CRichTextIcon : public CRichTextElement
+// One per smiley code in a text, which may hold thousands: from a pool too.
+class CRichTextIcon : public CRichTextElement, public CPoolAllocated<CRichTextIcon>
 {
 public:
     CRichTextIcon() { m_nType = ELEMENT_ICON; }

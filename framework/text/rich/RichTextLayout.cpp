@@ -13,7 +13,7 @@
 namespace {
 
 const COLORREF LINK_TEXT_COLOR = 0xFF0000;
-const int COMPOSE_BATCH = 64;
+const int COMPOSE_BATCH = 256;
 // Room a fresh row gets beyond the row before's length, so a slightly longer row does not regrow.
 const UINT ROW_SLACK = 8;
 
@@ -89,7 +89,16 @@ public:
     // Puts a pending character at the insertion point, where it is dealt next.
     void Feed(CRichTextElement* pChar)
     {
-        InsertGrowing(m_work.m_pElements, pChar, m_nNextInsert);
+        CPtrArray* pWork = m_work.m_pElements;
+        const UINT n = pWork->GetCount();
+        if (n > 0 && m_nNextInsert == n - 1 && n < pWork->GetCapacity()) {
+            // Nearly always: before the paragraph's closing return, which moves up one.
+            void* pLast = (*pWork)[n - 1];
+            pWork->Add(pLast);
+            (*pWork)[n - 1] = pChar;
+        } else {
+            InsertGrowing(pWork, pChar, m_nNextInsert);
+        }
         ++m_nNextInsert;
     }
     int CaretAdjust() const { return m_nCaretAdjust; }

@@ -25,12 +25,9 @@ BOOL InsertGrowing(CPtrArray* pArray, void* p, UINT nIndex)
     return pArray->InsertAt(p, nIndex);
 }
 
-CRichTextLine::CRichTextLine(int nKind) : m_nKind(nKind), m_pElements(new CPtrArray) {}
+CRichTextLine::CRichTextLine(int nKind) : m_nKind(nKind), m_pElements(&m_elements) {}
 
-CRichTextLine::~CRichTextLine()
-{
-    delete m_pElements;
-}
+CRichTextLine::~CRichTextLine() = default;
 
 UINT CRichTextLine::GetElementCount()
 {

@@ -6,6 +6,7 @@
 
 #include "PtrArray.h"
 #include "WideString.h"
+#include "rich/ElementPool.h"
 
 class CRichTextElement;
 
@@ -26,7 +27,8 @@ enum
     LINE_KIND_SINGLE = 5, // holds one picture
 };
 
-class CRichTextLine
+// A document holds a row per line of text, thousands for a long one: rows come from a pool.
+class CRichTextLine : public CPoolAllocated<CRichTextLine>
 {
 public:
     explicit CRichTextLine(int nKind = LINE_KIND_TEXT);
@@ -84,8 +86,10 @@ public:
     int m_nY = 0;
     int m_nWidth = 480;
     int m_nHeight = 50;
-    CPtrArray* m_pElements;
+    CPtrArray* m_pElements; // m_elements: held in the row, so a row is one allocation
 
 private:
+    CPtrArray m_elements;
+
     void PaintRun(HDC hdc, const RECT* prcRow, int x);
 };
