@@ -2,6 +2,7 @@
 
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #if defined(__has_feature)
@@ -15,17 +16,25 @@
 
 namespace {
 
-// Blocks carved from one slab, and the most a thread keeps before it gives a batch back.
-const size_t BATCH_BLOCKS = 256;
-const size_t MAX_THREAD_BLOCKS = 2 * BATCH_BLOCKS;
 // Slabs start on a cache line, so blocks of a line's size each fill exactly one.
 const size_t SLAB_ALIGN = 64;
+// How far ahead of its use a block is fetched: about the time a few elements take to lay out.
+const size_t PREFETCH_AHEAD = 4;
 
 size_t RoundedSize(size_t nSize)
 {
     const size_t nAlign = alignof(std::max_align_t);
-    nSize = nSize < sizeof(CElementPool::FreeBlock) ? sizeof(CElementPool::FreeBlock) : nSize;
+    nSize = nSize < sizeof(void*) ? sizeof(void*) : nSize;
     return (nSize + nAlign - 1) / nAlign * nAlign;
+}
+
+void Prefetch(const void* p)
+{
+#if defined(__GNUC__)
+    __builtin_prefetch(p, 1);
+#else
+    (void)p;
+#endif
 }
 
 } // namespace
@@ -33,40 +42,44 @@ size_t RoundedSize(size_t nSize)
 struct CElementPool::Shared
 {
     std::mutex lock;
-    std::vector<Batch> batches; // full batches of free blocks
+    std::vector<Magazine*> full;  // each holds at least one free block
+    std::vector<Magazine*> empty; // spare magazines, so trading makes none
 };
 
-// One thread's free blocks of one pool. A thread uses few pools, so a short list serves.
+// One thread's magazines of one pool: the current one and a spare, so a thread that allocates and
+// frees around a magazine's edge does not trade at every step. A thread uses few pools, so a short
+// list serves.
 struct CPoolThreadCache
 {
     struct Entry
     {
         CElementPool* pPool;
-        CElementPool::Batch free;
+        CElementPool::Magazine* pCurrent;
+        CElementPool::Magazine* pSpare;
     };
     std::vector<Entry> entries;
 
     ~CPoolThreadCache()
     {
         for (Entry& e : entries) {
-            if (e.free.nCount)
-                e.pPool->GiveBatch(e.free);
+            e.pPool->GiveBack(e.pCurrent);
+            e.pPool->GiveBack(e.pSpare);
         }
         t_bGone = true;
     }
 
-    CElementPool::Batch* For(CElementPool* pPool)
+    Entry* For(CElementPool* pPool)
     {
         for (Entry& e : entries) {
             if (e.pPool == pPool)
-                return &e.free;
+                return &e;
         }
-        entries.push_back({pPool, {}});
-        return &entries.back().free;
+        entries.push_back({pPool, pPool->NewMagazine(), pPool->NewMagazine()});
+        return &entries.back();
     }
 
-    // Set once the thread's cache is destroyed: blocks freed later in the thread's exit go to the
-    // shared list directly. Trivially destroyed, so readable to the end.
+    // Set once the thread's cache is destroyed: blocks used later in the thread's exit go through the
+    // pool directly. Trivially destroyed, so readable to the end.
     static thread_local bool t_bGone;
 };
 
@@ -76,33 +89,56 @@ CElementPool::CElementPool(size_t nBlockSize) : m_nBlockSize(RoundedSize(nBlockS
 {
 }
 
-CElementPool::Batch CElementPool::TakeBatch()
+CElementPool::Magazine* CElementPool::NewMagazine()
 {
     {
         std::lock_guard<std::mutex> guard(m_pShared->lock);
-        if (!m_pShared->batches.empty()) {
-            Batch batch = m_pShared->batches.back();
-            m_pShared->batches.pop_back();
-            return batch;
+        if (!m_pShared->empty.empty()) {
+            Magazine* p = m_pShared->empty.back();
+            m_pShared->empty.pop_back();
+            return p;
         }
     }
-    // A fresh slab, linked into one batch; slabs are never returned.
-    auto* pSlab =
-        static_cast<char*>(::operator new (m_nBlockSize* BATCH_BLOCKS, std::align_val_t{SLAB_ALIGN}));
-    Batch batch;
-    for (size_t i = BATCH_BLOCKS; i-- > 0;) {
-        auto* pBlock = reinterpret_cast<FreeBlock*>(pSlab + i * m_nBlockSize);
-        pBlock->pNext = batch.pHead;
-        batch.pHead = pBlock;
-    }
-    batch.nCount = BATCH_BLOCKS;
-    return batch;
+    return new Magazine;
 }
 
-void CElementPool::GiveBatch(Batch batch)
+CElementPool::Magazine* CElementPool::TakeFull(Magazine* pEmpty)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_pShared->lock);
+        if (!m_pShared->full.empty()) {
+            Magazine* pFull = m_pShared->full.back();
+            m_pShared->full.pop_back();
+            m_pShared->empty.push_back(pEmpty);
+            return pFull;
+        }
+    }
+    // A fresh slab fills the magazine; slabs are never returned. Listed from the end, so blocks are
+    // handed out in address order.
+    auto* pSlab =
+        static_cast<char*>(::operator new (m_nBlockSize* MAGAZINE_BLOCKS, std::align_val_t{SLAB_ALIGN}));
+    for (size_t i = 0; i < MAGAZINE_BLOCKS; ++i)
+        pEmpty->blocks[i] = pSlab + (MAGAZINE_BLOCKS - 1 - i) * m_nBlockSize;
+    pEmpty->nCount = MAGAZINE_BLOCKS;
+    return pEmpty;
+}
+
+CElementPool::Magazine* CElementPool::TakeEmpty(Magazine* pFull)
 {
     std::lock_guard<std::mutex> guard(m_pShared->lock);
-    m_pShared->batches.push_back(batch);
+    m_pShared->full.push_back(pFull);
+    if (!m_pShared->empty.empty()) {
+        Magazine* p = m_pShared->empty.back();
+        m_pShared->empty.pop_back();
+        return p;
+    }
+    return new Magazine;
+}
+
+void CElementPool::GiveBack(Magazine* pMagazine)
+{
+    std::lock_guard<std::mutex> guard(m_pShared->lock);
+    (pMagazine->nCount ? m_pShared->full : m_pShared->empty).push_back(pMagazine);
 }
 
 #ifdef JX_POOL_BYPASS
@@ -123,68 +159,49 @@ namespace {
 
 thread_local CPoolThreadCache t_cache;
 
-void Prefetch(const void* p)
-{
-#if defined(__GNUC__)
-    if (p)
-        __builtin_prefetch(p, 1);
-#else
-    (void)p;
-#endif
-}
-
 } // namespace
 
 void* CElementPool::Allocate()
 {
     if (CPoolThreadCache::t_bGone) {
-        Batch batch = TakeBatch();
-        FreeBlock* pBlock = batch.pHead;
-        batch.pHead = pBlock->pNext;
-        --batch.nCount;
-        if (batch.nCount)
-            GiveBatch(batch);
-        return pBlock;
+        Magazine* pMagazine = TakeFull(NewMagazine());
+        void* p = pMagazine->blocks[--pMagazine->nCount];
+        GiveBack(pMagazine);
+        return p;
     }
-    Batch* pFree = t_cache.For(this);
-    if (!pFree->nCount)
-        *pFree = TakeBatch();
-    FreeBlock* pBlock = pFree->pHead;
-    pFree->pHead = pBlock->pNext;
-    --pFree->nCount;
-    // A free block was last touched when it was freed, long ago: fetching the next one now hides the
-    // wait for memory that reading its link would cost at the next allocation.
-    Prefetch(pFree->pHead);
-    return pBlock;
+    CPoolThreadCache::Entry* e = t_cache.For(this);
+    if (e->pCurrent->nCount == 0) {
+        if (e->pSpare->nCount)
+            std::swap(e->pCurrent, e->pSpare);
+        else
+            e->pCurrent = TakeFull(e->pCurrent);
+    }
+    Magazine* m = e->pCurrent;
+    void* p = m->blocks[--m->nCount];
+    if (m->nCount >= PREFETCH_AHEAD)
+        Prefetch(m->blocks[m->nCount - PREFETCH_AHEAD]);
+    return p;
 }
 
 void CElementPool::Free(void* p)
 {
     if (!p)
         return;
-    auto* pBlock = static_cast<FreeBlock*>(p);
     if (CPoolThreadCache::t_bGone) {
-        pBlock->pNext = nullptr;
-        GiveBatch({pBlock, 1});
+        Magazine* pMagazine = NewMagazine();
+        pMagazine->blocks[0] = p;
+        pMagazine->nCount = 1;
+        GiveBack(pMagazine);
         return;
     }
-    Batch* pFree = t_cache.For(this);
-    pBlock->pNext = pFree->pHead;
-    pFree->pHead = pBlock;
-    if (++pFree->nCount < MAX_THREAD_BLOCKS)
-        return;
-    // Half goes back, so a thread that only frees (the window thread deleting a document) keeps no
-    // more than a batch or two.
-    Batch back;
-    back.pHead = pFree->pHead;
-    FreeBlock* pLast = pFree->pHead;
-    for (size_t i = 1; i < BATCH_BLOCKS; ++i)
-        pLast = pLast->pNext;
-    pFree->pHead = pLast->pNext;
-    pLast->pNext = nullptr;
-    back.nCount = BATCH_BLOCKS;
-    pFree->nCount -= BATCH_BLOCKS;
-    GiveBatch(back);
+    CPoolThreadCache::Entry* e = t_cache.For(this);
+    if (e->pCurrent->nCount == MAGAZINE_BLOCKS) {
+        // A thread that only frees (the window thread deleting a document) keeps no more than two.
+        if (e->pSpare->nCount)
+            e->pSpare = TakeEmpty(e->pSpare);
+        std::swap(e->pCurrent, e->pSpare);
+    }
+    e->pCurrent->blocks[e->pCurrent->nCount++] = p;
 }
 
 #endif

@@ -1,11 +1,12 @@
-// Memory for the character elements a document makes one per character, by the hundred thousand for a
-// long text. Blocks come from slabs kept for the process and are handed back to a free list, so laying
-// out a text costs no heap call per character and a freed document's blocks serve the next one.
+// Memory for the elements a document makes one per character, by the hundred thousand for a long
+// text. Blocks come from slabs kept for the process and are handed back to the pool, so laying out a
+// text costs no heap call per character and a freed document's blocks serve the next one.
 //
-// Any thread: each thread keeps a short list of free blocks of its own and trades whole batches with
-// the shared list under a lock, so a layout thread allocates and the window thread frees without
-// waiting on each other. Under AddressSanitizer blocks come from the heap one by one, so a use after
-// free is still caught.
+// Any thread: each thread keeps two magazines (arrays of free blocks) of its own and trades whole
+// magazines with the pool under a lock, so a layout thread allocates and the window thread frees without
+// waiting on each other. Free blocks are listed in the magazines, not linked through themselves: taking
+// one reads no block memory, which a long text's freed blocks have long left the cache. Under
+// AddressSanitizer blocks come from the heap one by one, so a use after free is still caught.
 #pragma once
 
 #include <cstddef>
@@ -25,21 +26,22 @@ public:
     void* Allocate();
     void Free(void* p);
 
-    struct FreeBlock
+    static constexpr size_t MAGAZINE_BLOCKS = 256;
+    struct Magazine
     {
-        FreeBlock* pNext;
-    };
-    struct Batch
-    {
-        FreeBlock* pHead = nullptr;
         size_t nCount = 0;
+        void* blocks[MAGAZINE_BLOCKS];
     };
 
 private:
     friend struct CPoolThreadCache;
 
-    Batch TakeBatch();
-    void GiveBatch(Batch batch);
+    // Swaps pEmpty for a magazine holding free blocks (from a fresh slab when the pool has none).
+    Magazine* TakeFull(Magazine* pEmpty);
+    // Swaps pFull (or one partly filled) for an empty magazine.
+    Magazine* TakeEmpty(Magazine* pFull);
+    Magazine* NewMagazine();
+    void GiveBack(Magazine* pMagazine);
 
     struct Shared;
     size_t m_nBlockSize;
