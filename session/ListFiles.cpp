@@ -101,7 +101,13 @@ bool KeyTextEquals(const KeyTextEntry& candidate, const KeyTextEntry& wanted)
 
 ContactFileEntry* CContactListFile::GetEntry(int nIndex)
 {
+    m_index.Drop(); // the caller may change the account
     return EntryAt(m_vecEntries, nIndex);
+}
+
+int CContactListFile::IndexedFindUin(DWORD nUin)
+{
+    return m_index.Find(m_vecEntries, nUin, [](const ContactFileEntry& e) { return e.m_nUin; });
 }
 
 int CContactListFile::FindUin(DWORD nUin) const
@@ -119,7 +125,7 @@ int CContactListFile::Find(const ContactFileEntry& entry) const
 
 void CContactListFile::SetFaceName(DWORD nUin, DWORD nFace, const WCHAR* pszName)
 {
-    ContactFileEntry* pEntry = GetEntry(FindUin(nUin));
+    ContactFileEntry* pEntry = EntryAt(m_vecEntries, IndexedFindUin(nUin));
     if (pEntry == nullptr)
         return;
     pEntry->m_nFace = nFace;
@@ -133,13 +139,15 @@ void CContactListFile::EraseAt(int nIndex)
         return;
     int nFound = FindUin(pEntry->m_nUin);
     m_vecEntries.erase(m_vecEntries.begin() + nFound);
+    m_index.Drop();
 }
 
 int CContactListFile::AddUnique(const ContactFileEntry& entry)
 {
-    if (FindUin(entry.m_nUin) >= 0)
+    if (IndexedFindUin(entry.m_nUin) >= 0)
         return 0;
     m_vecEntries.push_back(entry);
+    m_index.Appended(entry.m_nUin, m_vecEntries.size() - 1);
     return 1;
 }
 
@@ -149,12 +157,14 @@ int CContactListFile::Save(const WCHAR* pszPath)
     for (const ContactFileEntry& entry : m_vecEntries)
         vecRecords.push_back(Field(entry.m_nUin) + Field(entry.m_nTeam) + Field(entry.m_nFace) +
                              ListFieldText(entry.m_strName.GetBuffer()));
+    m_index.Drop();
     return SaveAndEmpty(pszPath, m_vecEntries, vecRecords);
 }
 
 int CContactListFile::Load(const WCHAR* pszPath)
 {
     m_vecEntries.clear();
+    m_index.Drop();
     std::vector<std::u16string> vecRecords;
     if (ReadListFileRecords(pszPath, &vecRecords) == 0)
         return 0;
@@ -168,7 +178,13 @@ int CContactListFile::Load(const WCHAR* pszPath)
 
 KeyTextEntry* CKeyTextListFile::GetEntry(int nIndex)
 {
+    m_index.Drop(); // the caller may change the identifier
     return EntryAt(m_vecEntries, nIndex);
+}
+
+int CKeyTextListFile::IndexedFindById(DWORD nId)
+{
+    return m_index.Find(m_vecEntries, nId, [](const KeyTextEntry& e) { return e.m_nId; });
 }
 
 int CKeyTextListFile::Find(const KeyTextEntry& entry) const
@@ -189,7 +205,7 @@ int CKeyTextListFile::FindById(DWORD nId) const
 
 int CKeyTextListFile::SetEntryAt(int nIndex, DWORD nId, const WCHAR* pszText)
 {
-    KeyTextEntry* pEntry = GetEntry(nIndex);
+    KeyTextEntry* pEntry = GetEntry(nIndex); // drops the index: the identifier changes
     if (pEntry == nullptr)
         return 0;
     pEntry->m_nId = nId;
@@ -199,7 +215,7 @@ int CKeyTextListFile::SetEntryAt(int nIndex, DWORD nId, const WCHAR* pszText)
 
 int CKeyTextListFile::SetTextById(DWORD nId, const WCHAR* pszText)
 {
-    KeyTextEntry* pEntry = GetEntry(FindById(nId));
+    KeyTextEntry* pEntry = EntryAt(m_vecEntries, IndexedFindById(nId));
     if (pEntry == nullptr)
         return 0;
     pEntry->m_strText = pszText;
@@ -208,7 +224,7 @@ int CKeyTextListFile::SetTextById(DWORD nId, const WCHAR* pszText)
 
 void CKeyTextListFile::SetFlagTextById(DWORD nId, DWORD nFlag, const WCHAR* pszText)
 {
-    KeyTextEntry* pEntry = GetEntry(FindById(nId));
+    KeyTextEntry* pEntry = EntryAt(m_vecEntries, IndexedFindById(nId));
     if (pEntry == nullptr)
         return;
     pEntry->m_nFlag = nFlag;
@@ -222,6 +238,7 @@ void CKeyTextListFile::EraseAt(int nIndex)
         return;
     int nFound = Find(*pEntry);
     m_vecEntries.erase(m_vecEntries.begin() + nFound);
+    m_index.Drop();
 }
 
 int CKeyTextListFile::AddUnique(const KeyTextEntry& entry)
@@ -229,14 +246,16 @@ int CKeyTextListFile::AddUnique(const KeyTextEntry& entry)
     if (Find(entry) >= 0)
         return 0;
     m_vecEntries.push_back(entry);
+    m_index.Appended(entry.m_nId, m_vecEntries.size() - 1);
     return 1;
 }
 
 int CKeyTextListFile::AddUniqueById(const KeyTextEntry& entry)
 {
-    if (FindById(entry.m_nId) >= 0)
+    if (IndexedFindById(entry.m_nId) >= 0)
         return 0;
     m_vecEntries.push_back(entry);
+    m_index.Appended(entry.m_nId, m_vecEntries.size() - 1);
     return 1;
 }
 
@@ -249,12 +268,14 @@ int CKeyTextListFile::SaveRecords(const WCHAR* pszPath, bool bWithFlag)
             strRecord += Field(entry.m_nFlag);
         vecRecords.push_back(strRecord + ListFieldText(entry.m_strText.GetBuffer()));
     }
+    m_index.Drop();
     return SaveAndEmpty(pszPath, m_vecEntries, vecRecords);
 }
 
 int CKeyTextListFile::LoadRecords(const WCHAR* pszPath, bool bWithFlag)
 {
     m_vecEntries.clear();
+    m_index.Drop();
     std::vector<std::u16string> vecRecords;
     if (ReadListFileRecords(pszPath, &vecRecords) == 0)
         return 0;

@@ -2,6 +2,7 @@
 // per-account settings. A list is scratch state: saving empties it.
 #pragma once
 
+#include <unordered_map>
 #include <vector>
 
 #include <windows.h>
@@ -33,10 +34,44 @@ struct SettingEntry
     DWORD m_nAccessPointIndex = 0;
 };
 
+// The index of the first entry with each key, for the calls that add or change entries by key on lists
+// of thousands. Built when first needed; dropped by whatever may move entries or change a key (an entry
+// handed out by GetEntry may be changed by its caller).
+class CFirstEntryIndex
+{
+public:
+    template <class Entry, class Key> int Find(const std::vector<Entry>& vec, DWORD nKey, Key keyOf)
+    {
+        if (!m_bValid) {
+            m_mapFirst.clear();
+            for (size_t i = 0; i < vec.size(); ++i)
+                m_mapFirst.emplace(keyOf(vec[i]), static_cast<int>(i));
+            m_bValid = true;
+        }
+        auto it = m_mapFirst.find(nKey);
+        return it == m_mapFirst.end() ? -1 : it->second;
+    }
+    // An entry with the key was appended at nIndex.
+    void Appended(DWORD nKey, size_t nIndex)
+    {
+        if (m_bValid)
+            m_mapFirst.emplace(nKey, static_cast<int>(nIndex));
+    }
+    void Drop() { m_bValid = false; }
+
+private:
+    std::unordered_map<DWORD, int> m_mapFirst;
+    bool m_bValid = false;
+};
+
 class CContactListFile
 {
 public:
-    void Clear() { m_vecEntries.clear(); }
+    void Clear()
+    {
+        m_vecEntries.clear();
+        m_index.Drop();
+    }
     int GetCount() const { return static_cast<int>(m_vecEntries.size()); }
     ContactFileEntry* GetEntry(int nIndex);
     int Find(const ContactFileEntry& entry) const;
@@ -48,14 +83,20 @@ public:
 
 private:
     int FindUin(DWORD nUin) const;
+    int IndexedFindUin(DWORD nUin);
 
     std::vector<ContactFileEntry> m_vecEntries;
+    CFirstEntryIndex m_index; // by account
 };
 
 class CKeyTextListFile
 {
 public:
-    void Clear() { m_vecEntries.clear(); }
+    void Clear()
+    {
+        m_vecEntries.clear();
+        m_index.Drop();
+    }
     int GetCount() const { return static_cast<int>(m_vecEntries.size()); }
     KeyTextEntry* GetEntry(int nIndex);
     // Equal: same id and, when the entry searched for has its flag set, the same text.
@@ -75,8 +116,10 @@ public:
 private:
     int SaveRecords(const WCHAR* pszPath, bool bWithFlag);
     int LoadRecords(const WCHAR* pszPath, bool bWithFlag);
+    int IndexedFindById(DWORD nId);
 
     std::vector<KeyTextEntry> m_vecEntries;
+    CFirstEntryIndex m_index; // by identifier
 };
 
 class CSettingListFile

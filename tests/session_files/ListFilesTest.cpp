@@ -116,6 +116,29 @@ TEST(ContactListFile, EditsFindByAccount)
     EXPECT_EQ(file.GetCount(), 1);
 }
 
+// The by-account edits of long lists are looked up in an index; it follows every change: an account
+// changed through GetEntry, a duplicate made that way (the first one is found), erases and a reload.
+TEST(ContactListFile, EditsByAccountFollowChangesMadeThroughEntriesAndErases)
+{
+    CContactListFile file;
+    for (DWORD nUin = 1; nUin <= 3; ++nUin)
+        file.AddUnique(Contact(1, nUin, 0, u""));
+    file.GetEntry(1)->m_nUin = 7; // 1, 7, 3
+    EXPECT_EQ(file.AddUnique(Contact(1, 7, 0, u"")), 0);
+    EXPECT_EQ(file.AddUnique(Contact(1, 2, 0, u"")), 1); // 1, 7, 3, 2
+    file.GetEntry(2)->m_nUin = 1;                        // 1, 7, 1, 2
+    file.SetFaceName(1, 5, u"first");
+    EXPECT_EQ(Text(file.GetEntry(0)->m_strName), u"first");
+    EXPECT_EQ(Text(file.GetEntry(2)->m_strName), u"");
+    file.EraseAt(0); // 7, 1, 2
+    file.SetFaceName(1, 6, u"second");
+    EXPECT_EQ(Text(file.GetEntry(1)->m_strName), u"second");
+    EXPECT_EQ(file.AddUnique(Contact(1, 1, 0, u"")), 0);
+    file.Clear();
+    EXPECT_EQ(file.AddUnique(Contact(1, 7, 0, u"")), 1);
+    EXPECT_EQ(file.GetCount(), 1);
+}
+
 TEST(KeyTextListFile, RoundTripPlainAndWithFlag)
 {
     const WCHAR* pszPlain = u"\\Disk\\JxKivo\\10001\\FriendSig";
@@ -164,6 +187,31 @@ TEST(KeyTextListFile, EqualityUsesTheTextOnlyWhenTheFlagIsSet)
     EXPECT_EQ(file.SetTextById(9, u"z"), 0);
     EXPECT_EQ(file.SetEntryAt(1, 2, u"y"), 1);
     EXPECT_EQ(file.FindById(2), 1);
+}
+
+TEST(KeyTextListFile, EditsByIdFollowChangedIdsErasesAndReloads)
+{
+    const WCHAR* pszPath = u"\\Disk\\JxKivo\\10001\\GroupID";
+    CKeyTextListFile file;
+    for (DWORD nId = 1; nId <= 3; ++nId)
+        file.AddUniqueById(KeyText(nId, u""));
+    EXPECT_EQ(file.SetEntryAt(0, 9, u"nine"), 1); // 9, 2, 3
+    EXPECT_EQ(file.AddUniqueById(KeyText(1, u"one")), 1);
+    EXPECT_EQ(file.SetTextById(9, u"neuf"), 1);
+    EXPECT_EQ(Text(file.GetEntry(0)->m_strText), u"neuf");
+    file.GetEntry(2)->m_nId = 2; // 9, 2, 2, 1: the first 2 is the one set
+    file.SetFlagTextById(2, 1, u"two");
+    EXPECT_EQ(Text(file.GetEntry(1)->m_strText), u"two");
+    EXPECT_EQ(Text(file.GetEntry(2)->m_strText), u"");
+    file.EraseAt(1); // 9, 2, 1
+    EXPECT_EQ(file.SetTextById(2, u"deux"), 1);
+    EXPECT_EQ(Text(file.GetEntry(1)->m_strText), u"deux");
+    ASSERT_EQ(file.Save(pszPath), 1);
+    EXPECT_EQ(file.SetTextById(9, u"x"), 0) << "saving empties the list";
+    ASSERT_EQ(file.Load(pszPath), 1);
+    EXPECT_EQ(file.AddUniqueById(KeyText(1, u"")), 0);
+    EXPECT_EQ(file.SetTextById(1, u"un"), 1);
+    EXPECT_EQ(Text(file.GetEntry(2)->m_strText), u"un");
 }
 
 TEST(ListFile, EmptyListWritesOnlyTheMarkAndSavingEmptiesTheList)
