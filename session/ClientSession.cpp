@@ -107,6 +107,7 @@ void CClientSession::Reset()
     {
         CSessionListLock lock(*this);
         m_vecFriends.clear();
+        ForgetFriendIndex();
         m_vecTeams.clear();
         m_vecGroups.clear();
         m_bOnline = 0;
@@ -291,10 +292,27 @@ void CClientSession::CloseWaitDialog()
 
 int CClientSession::FindFriendIndex(DWORD nUin) const
 {
-    for (size_t i = 0; i < m_vecFriends.size(); ++i)
-        if (m_vecFriends[i].m_nUin == nUin)
-            return static_cast<int>(i);
+    for (int nTry = 0; nTry < 2; ++nTry) {
+        if (m_vecFriends.size() < m_nFriendsIndexed)
+            ForgetFriendIndex();
+        for (; m_nFriendsIndexed < m_vecFriends.size(); ++m_nFriendsIndexed)
+            m_mapFriendIndex.emplace(m_vecFriends[m_nFriendsIndexed].m_nUin,
+                                     static_cast<int>(m_nFriendsIndexed));
+        auto it = m_mapFriendIndex.find(nUin);
+        if (it == m_mapFriendIndex.end())
+            return -1;
+        const size_t nIndex = static_cast<size_t>(it->second);
+        if (m_vecFriends[nIndex].m_nUin == nUin)
+            return it->second;
+        ForgetFriendIndex(); // the list changed under the index without telling it: index it anew
+    }
     return -1;
+}
+
+void CClientSession::ForgetFriendIndex() const
+{
+    m_mapFriendIndex.clear();
+    m_nFriendsIndexed = 0;
 }
 
 int CClientSession::FindGroupIndex(DWORD nGroupId) const

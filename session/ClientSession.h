@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "BuddyMessageRecord.h"
@@ -151,6 +152,11 @@ public:
     std::atomic<BYTE> m_nLoginStatus;
     std::string m_strPassword;
     std::vector<FriendRecord> m_vecFriends GUARDED_BY(m_csLists);
+    // The first friend with each account among the first m_nFriendsIndexed, for the lookups of list
+    // loading on accounts of thousands of friends. The session and the contacts page only append to the
+    // list, which the index takes in as it goes; what erases friends forgets the index.
+    mutable std::unordered_map<DWORD, int> m_mapFriendIndex GUARDED_BY(m_csLists);
+    mutable size_t m_nFriendsIndexed GUARDED_BY(m_csLists) = 0;
     std::vector<TeamRecord> m_vecTeams GUARDED_BY(m_csLists);
     std::vector<GroupRecord> m_vecGroups GUARDED_BY(m_csLists);
     std::vector<BuddyMessageRecord> m_vecBuddyMessages GUARDED_BY(m_csLists);
@@ -250,6 +256,8 @@ private:
     static void KillTimerOn(HWND hWnd, UINT_PTR nId);
     void CloseWaitDialog();
     int FindFriendIndex(DWORD nUin) const REQUIRES(m_csLists);
+    // For whatever erases friends or empties the list; appending at its end needs nothing.
+    void ForgetFriendIndex() const REQUIRES(m_csLists);
     int FindGroupIndex(DWORD nGroupId) const REQUIRES(m_csLists);
     bool IsFriend(DWORD nUin);
 

@@ -368,8 +368,10 @@ void CClientSession::OnFriendDeleted(const ParsedEvent& ev)
             fileInfo.Save(strPath.GetBuffer());
         }
         int nFriend = FindFriendIndex(nAccount);
-        if (nFriend >= 0)
+        if (nFriend >= 0) {
             m_vecFriends.erase(m_vecFriends.begin() + nFriend);
+            ForgetFriendIndex();
+        }
     }
     // The record goes with the friendship, here where the peer's messages are appended to it.
     DeleteChatRecord(m_nUin, nAccount);

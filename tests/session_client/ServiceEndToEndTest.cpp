@@ -262,6 +262,28 @@ TEST_F(ServiceEndToEndTest, AddRemarkAndDeleteAFriend)
     EXPECT_EQ(a.Last(WM_SESSION_FRIEND_DELETED).m_lParam, 1);
     EXPECT_FALSE(a.IsFriend(20002));
     ASSERT_TRUE(m_service.WaitForRequest(kivo::KIVO_CMD_DELETE_FRIEND));
+
+    // The friends behind the deleted one moved up: a presence change still lands on its own friend.
+    DWORD nAddedStatus = 0;
+    {
+        CSessionListLock lock(a.Session());
+        for (const FriendRecord& f : a.Session().m_vecFriends)
+            if (f.m_nUin == 20005)
+                nAddedStatus = f.m_nStatus;
+    }
+    const size_t nChanges = a.Window().Count(WM_SESSION_FRIEND_STATUS);
+    CClient c;
+    c.Login(20003);
+    ASSERT_TRUE(a.Window().WaitFor(WM_SESSION_FRIEND_STATUS, nChanges + 1));
+    RecordedMessage change = a.Last(WM_SESSION_FRIEND_STATUS);
+    EXPECT_EQ(change.m_wParam, 20003u);
+    CSessionListLock lock(a.Session());
+    for (const FriendRecord& f : a.Session().m_vecFriends) {
+        if (f.m_nUin == 20003)
+            EXPECT_EQ(f.m_nStatus, DWORD(change.m_lParam));
+        if (f.m_nUin == 20005)
+            EXPECT_EQ(f.m_nStatus, nAddedStatus);
+    }
 }
 
 TEST_F(ServiceEndToEndTest, SearchByConditionsAndByNumber)
