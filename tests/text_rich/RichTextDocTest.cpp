@@ -178,6 +178,22 @@ TEST_F(RichTextDocTest, TextWrapsIntoRows)
     }
 }
 
+// An icon holds a short code in itself and a longer one beyond; a clone holds copies of either.
+TEST_F(RichTextDocTest, IconsKeepTheirCodesShortOrLong)
+{
+    for (const std::u16string code : {u":-)", u"^(oo)^"}) {
+        SCOPED_TRACE(std::string(code.begin(), code.end()));
+        CRichTextDoc* pDoc = Doc(u"a" + code, 400);
+        ASSERT_EQ(u"a[" + code + u"]\r", DescribeRows(pDoc));
+        auto* pIcon = static_cast<CRichTextIcon*>(pDoc->GetElement(0, 1));
+        std::unique_ptr<CRichTextElement> pClone(pIcon->Clone());
+        ASSERT_EQ(code.size(), pClone->GetCodeCount());
+        EXPECT_EQ(code, static_cast<CRichTextIcon*>(pClone.get())->GetCodeText().GetBuffer());
+        for (UINT k = 0; k < code.size(); ++k)
+            EXPECT_NE(pIcon->GetCode(k), pClone->GetCode(k));
+    }
+}
+
 TEST_F(RichTextDocTest, LinkTextIsBlueAndUnderlined)
 {
     CRichTextDoc* pDoc = Doc(u"a\x8D"

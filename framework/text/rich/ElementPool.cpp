@@ -1,5 +1,6 @@
 #include "rich/ElementPool.h"
 
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <utility>
@@ -18,6 +19,9 @@ namespace {
 
 // Slabs start on a cache line, so blocks of a line's size each fill exactly one.
 const size_t SLAB_ALIGN = 64;
+// Pools a thread keeps magazines for, found by the pool's slot without a search; a pool made beyond
+// them (none is: a pool per element class) goes to the shared magazines at every step.
+const size_t MAX_POOLS = 16;
 // How far ahead of its use a block is fetched: about the time a few elements take to lay out.
 const size_t PREFETCH_AHEAD = 4;
 
@@ -46,9 +50,8 @@ struct CElementPool::Shared
     std::vector<Magazine*> empty; // spare magazines, so trading makes none
 };
 
-// One thread's magazines of one pool: the current one and a spare, so a thread that allocates and
-// frees around a magazine's edge does not trade at every step. A thread uses few pools, so a short
-// list serves.
+// One thread's magazines of each pool: the current one and a spare, so a thread that allocates and
+// frees around a magazine's edge does not trade at every step.
 struct CPoolThreadCache
 {
     struct Entry
@@ -57,25 +60,25 @@ struct CPoolThreadCache
         CElementPool::Magazine* pCurrent;
         CElementPool::Magazine* pSpare;
     };
-    std::vector<Entry> entries;
+    Entry entries[MAX_POOLS] = {};
 
     ~CPoolThreadCache()
     {
         for (Entry& e : entries) {
+            if (!e.pPool)
+                continue;
             e.pPool->GiveBack(e.pCurrent);
             e.pPool->GiveBack(e.pSpare);
         }
         t_bGone = true;
     }
 
-    Entry* For(CElementPool* pPool)
+    Entry* For(CElementPool* pPool, size_t nSlot)
     {
-        for (Entry& e : entries) {
-            if (e.pPool == pPool)
-                return &e;
-        }
-        entries.push_back({pPool, pPool->NewMagazine(), pPool->NewMagazine()});
-        return &entries.back();
+        Entry* e = &entries[nSlot];
+        if (!e->pPool)
+            *e = {pPool, pPool->NewMagazine(), pPool->NewMagazine()};
+        return e;
     }
 
     // Set once the thread's cache is destroyed: blocks used later in the thread's exit go through the
@@ -87,6 +90,8 @@ thread_local bool CPoolThreadCache::t_bGone = false;
 
 CElementPool::CElementPool(size_t nBlockSize) : m_nBlockSize(RoundedSize(nBlockSize)), m_pShared(new Shared)
 {
+    static std::atomic<size_t> s_nPools{0};
+    m_nSlot = s_nPools.fetch_add(1);
 }
 
 CElementPool::Magazine* CElementPool::NewMagazine()
@@ -163,13 +168,13 @@ thread_local CPoolThreadCache t_cache;
 
 void* CElementPool::Allocate()
 {
-    if (CPoolThreadCache::t_bGone) {
+    if (CPoolThreadCache::t_bGone || m_nSlot >= MAX_POOLS) {
         Magazine* pMagazine = TakeFull(NewMagazine());
         void* p = pMagazine->blocks[--pMagazine->nCount];
         GiveBack(pMagazine);
         return p;
     }
-    CPoolThreadCache::Entry* e = t_cache.For(this);
+    CPoolThreadCache::Entry* e = t_cache.For(this, m_nSlot);
     if (e->pCurrent->nCount == 0) {
         if (e->pSpare->nCount)
             std::swap(e->pCurrent, e->pSpare);
@@ -187,14 +192,14 @@ void CElementPool::Free(void* p)
 {
     if (!p)
         return;
-    if (CPoolThreadCache::t_bGone) {
+    if (CPoolThreadCache::t_bGone || m_nSlot >= MAX_POOLS) {
         Magazine* pMagazine = NewMagazine();
         pMagazine->blocks[0] = p;
         pMagazine->nCount = 1;
         GiveBack(pMagazine);
         return;
     }
-    CPoolThreadCache::Entry* e = t_cache.For(this);
+    CPoolThreadCache::Entry* e = t_cache.For(this, m_nSlot);
     if (e->pCurrent->nCount == MAGAZINE_BLOCKS) {
         // A thread that only frees (the window thread deleting a document) keeps no more than two.
         if (e->pSpare->nCount)

@@ -46,6 +46,7 @@ private:
     struct Shared;
     size_t m_nBlockSize;
     Shared* m_pShared;
+    size_t m_nSlot; // this pool's place in each thread's cache
 };
 
 // Class-specific new and delete from a pool of T's size, for a class made by the thousand. A class

@@ -299,9 +299,39 @@ void CRichTextChar::CopyTo(CRichTextElement* pTarget)
     CRichTextElement::CopyTo(pTarget);
 }
 
+void* CInlineArrayStorage::Alloc(SIZE_T cbSize)
+{
+    if (m_bInUse || cbSize > sizeof(m_slots))
+        return CArrayAllocator::Alloc(cbSize);
+    m_bInUse = true;
+    return m_slots;
+}
+
+void CInlineArrayStorage::Free(void* p)
+{
+    if (p == m_slots)
+        m_bInUse = false;
+    else
+        CArrayAllocator::Free(p);
+}
+
+CRichTextIcon::CRichTextIcon()
+{
+    m_nType = ELEMENT_ICON;
+    m_codes.Grow(CInlineArrayStorage::CODE_SLOTS);
+    m_pCodes = &m_codes;
+}
+
 CRichTextIcon::~CRichTextIcon()
 {
     StopAnimation(this);
+    DeleteCodes(0, GetCodeCount());
+    m_pCodes = nullptr; // the array is a member, gone before the element's own destructor runs
+}
+
+void CRichTextIcon::FreeCodes()
+{
+    m_codes.RemoveRange(0, m_codes.GetCount());
 }
 
 BOOL CRichTextIcon::LoadImage()

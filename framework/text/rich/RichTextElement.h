@@ -138,13 +138,29 @@ inline bool IsHiddenElement(const CRichTextElement* pElement)
            IsFormatChar(static_cast<WCHAR>(pElement->m_nValue));
 }
 
-// One per smiley code in a text, which may hold thousands: from a pool too.
+// Storage for an array of up to CODE_SLOTS pointers inside its owner, from the heap beyond.
+class CInlineArrayStorage : public CArrayAllocator
+{
+public:
+    static constexpr UINT CODE_SLOTS = 4;
+    void* Alloc(SIZE_T cbSize) override;
+    void Free(void* p) override;
+
+private:
+    void* m_slots[CODE_SLOTS];
+    bool m_bInUse = false;
+};
+
+// One per smiley code in a text, which may hold thousands: from a pool too, its codes (a few characters)
+// held in the icon itself.
 class CRichTextIcon : public CRichTextElement, public CPoolAllocated<CRichTextIcon>
 {
 public:
-    CRichTextIcon() { m_nType = ELEMENT_ICON; }
-    // Stops its animation; its picture belongs to the smiley picture cache.
+    CRichTextIcon();
+    // Stops its animation and deletes its codes; its picture belongs to the smiley picture cache.
     ~CRichTextIcon() override;
+    // Forgets the codes without deleting them; the array stays the icon's.
+    void FreeCodes() override;
 
     void Draw(HDC hdc, const RECT* prc, const RECT* prcClip) override;
     BOOL Measure(int* pnWidth, int* pnHeight) override;
@@ -160,6 +176,10 @@ public:
     CImage* m_pImage = nullptr;
     CRichTextElement* m_pAnimTimer = nullptr;
     SmileyEntry* m_pEntry = nullptr;
+
+private:
+    CInlineArrayStorage m_codeStorage;
+    CPtrArray m_codes{&m_codeStorage}; // what m_pCodes points at
 };
 
 class CRichTextPicture : public CRichTextElement

@@ -247,12 +247,14 @@ private:
         const UINT nCount = m_pRow->ElementCount();
         if (m_pDoc->IsBreakElement(e) || e->m_bUnit || nCount == 0)
             return 0;
-        int l = 0;
-        int c = 0;
-        if (!m_pDoc->FindBreakBefore(static_cast<int>(m_nRow), static_cast<int>(nCount) - 1, &l, &c) ||
-            l != static_cast<int>(m_nRow) || c == 0)
-            return 0;
-        return nCount - 1 - static_cast<UINT>(c);
+        // What follows the row's last break moves on; a row with no break after its first element keeps
+        // all it has.
+        for (UINT c = nCount - 1; c > 0; --c) {
+            CRichTextElement* p = m_pRow->ElementAt(c);
+            if (p->m_nType != ELEMENT_CHAR || m_pDoc->IsBreakElement(p))
+                return nCount - 1 - c;
+        }
+        return 0;
     }
 
     // The owner's matcher recognised a code ending at *pi: its characters leave the rows and the work row
