@@ -93,6 +93,25 @@ TEST(GlyphCache, ThreadsRacingOnOneKeyAllGetTheOneCached)
     EXPECT_EQ(cache.Find(3, U'龙'), got[0]);
 }
 
+// Fonts come and go (a few hundred sizes, each drawn once and deleted): the glyphs of the faces no font
+// renders any more leave the shared cache with them instead of waiting to be evicted.
+TEST(GlyphCache, GlyphsLeaveWithTheLastFontOfTheirFace)
+{
+    CTestCanvas canvas(64, 64);
+    const size_t before = jxgdi::SharedGlyphCache().Count();
+    for (int size = 8; size < 308; ++size) {
+        LOGFONTW lf{};
+        lf.lfHeight = -size;
+        lf.lfQuality = ANTIALIASED_QUALITY;
+        HFONT font = CreateFontIndirectW(&lf);
+        HGDIOBJ old = SelectObject(canvas.dc(), font);
+        ExtTextOutW(canvas.dc(), 0, 0, 0, nullptr, u"i", 1, nullptr);
+        SelectObject(canvas.dc(), old);
+        DeleteObject(font);
+    }
+    EXPECT_LT(jxgdi::SharedGlyphCache().Count(), before + 300 / 2);
+}
+
 // The vectorised blend must give what one pixel at a time gives, at every length and alignment.
 TEST(GlyphBlend, CoverageSpanMatchesThePixelFormula)
 {
