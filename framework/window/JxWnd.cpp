@@ -92,7 +92,8 @@ LRESULT CALLBACK JxWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 CJxWnd::CJxWnd()
     : m_hWnd(nullptr), m_crText(GetThemeColor(SYSCLR_WINDOW_TEXT)),
       m_crBackground(GetThemeColor(SYSCLR_WINDOW_BG)), m_nHomeKeyBehavior(HOMEKEY_QUIT), m_dwModalFlags(0),
-      m_nModalResult(0), m_bEraseBackground(TRUE), m_nShowAnimation(0), m_nHideAnimation(0), m_nMarginTop(0),
+      m_nModalResult(0), m_bEraseBackground(TRUE), m_nShowAnimation(0), m_nHideAnimation(0), m_szBack{0, 0},
+      m_nMarginTop(0),
       m_nMarginBottom(0), m_nMarginLeft(0), m_nMarginRight(0), m_bQuitOnSlideAway(1),
       m_bSlideOthers(1), m_ptTaskbarPress{0, 0}, m_ptTaskbarLast{0, 0}, m_bTaskbarDragging(0)
 {

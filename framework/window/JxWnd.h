@@ -118,7 +118,8 @@ public:
     BOOL SetWindowPos(HWND hInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
 
 protected:
-    // TRUE when the back buffer had to be made anew (its old pixels are gone).
+    // TRUE when the back buffer's pixels are not the window's last picture (new, or the client's size
+    // changed), so that all of it is painted.
     bool EnsureBackBuffer(HDC hdcRef);
     void PaintClipped(HDC hdc, const RECT& rc);
     LRESULT OnHomeKey(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -134,6 +135,7 @@ protected:
     int m_nShowAnimation;
     int m_nHideAnimation;
     CMemDC m_memDC;
+    SIZE m_szBack; // the client size the back buffer's pixels were painted for
     int m_nMarginTop;
     int m_nMarginBottom;
     int m_nMarginLeft;

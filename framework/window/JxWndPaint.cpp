@@ -13,9 +13,13 @@ bool CJxWnd::EnsureBackBuffer(HDC hdcRef)
 {
     int w = GetClientWidth();
     int h = GetClientHeight();
-    if (m_memDC.GetDC() && m_memDC.GetWidth() == w && m_memDC.GetHeight() == h)
+    if (m_memDC.GetDC() && m_szBack.cx == w && m_szBack.cy == h)
         return false;
-    m_memDC.Create(w, h, hdcRef);
+    // A window made smaller keeps its bitmap (a chat's two layouts differ only in height), so only a
+    // bigger one is allocated; either way it is painted whole for the new size.
+    if (!m_memDC.GetDC() || m_memDC.GetWidth() < w || m_memDC.GetHeight() < h)
+        m_memDC.Create(w, h, hdcRef);
+    m_szBack = SIZE{w, h};
     return true;
 }
 

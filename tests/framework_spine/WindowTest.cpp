@@ -236,6 +236,34 @@ TEST(Window, ScrollBlitOverAPartWaitingForItsPaintShowsTheNewContent)
     EXPECT_EQ(scrolled.pixels, jxtest::CaptureScreen(&rcScreen).pixels);
 }
 
+TEST(Window, AWindowMadeShorterKeepsItsBackBufferAndEveryNewSizeIsPaintedWhole)
+{
+    CHarness harness;
+    COLORREF cr = RGB(200, 0, 0);
+    CProbeWnd wnd;
+    wnd.m_onPaint = [&](HDC hdc, const RECT* prc) {
+        HBRUSH h = CreateSolidBrush(cr);
+        FillRect(hdc, prc, h);
+        DeleteObject(h);
+    };
+    ASSERT_TRUE(wnd.CreateAt(0, 0, 60, 60));
+    wnd.Show(TRUE, TRUE);
+    wnd.UpdateWindow();
+    HBITMAP hBitmap = wnd.GetBackBuffer().GetBitmap();
+    wnd.SetWindowPos(nullptr, 0, 0, 60, 40, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    wnd.UpdateWindow();
+    EXPECT_EQ(wnd.GetBackBuffer().GetBitmap(), hBitmap) << "no new bitmap for a shorter window";
+    // Taller again without a repaint asked for: the first paint, however small, paints all of the
+    // buffer, whose lower rows were last painted for another size (and a later blit shows them).
+    cr = RGB(0, 0, 200);
+    wnd.SetWindowPos(nullptr, 0, 0, 60, 60, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+    RECT rcSmall = {0, 0, 5, 5};
+    wnd.InvalidateRect(&rcSmall, FALSE);
+    wnd.UpdateWindow();
+    for (int y : {10, 39, 40, 59})
+        EXPECT_EQ(GetPixel(wnd.GetBackBuffer().GetDC(), 30, y), cr) << "row " << y;
+}
+
 TEST(Window, PaintSnapshotDrawsTheWindowIntoTheGivenDC)
 {
     CHarness harness;
