@@ -586,6 +586,8 @@ DWORD WINAPI PopupDialogThread(LPVOID pDialog)
 // ---------------------------------------------------------------------------------------------------------
 // Message boxes
 
+constexpr int MESSAGE_BOX_MAX_OWED_PAINTS = 64;
+
 int RunMessageBox(UiMessageText& content, HWND hwndOwner, int nType, int nAutoCloseMs, BOOL bNoDim)
 {
     if (nType < 0 || nType >= static_cast<int>(sizeof(kMessageTypes) / sizeof(kMessageTypes[0])))
@@ -601,6 +603,12 @@ int RunMessageBox(UiMessageText& content, HWND hwndOwner, int nType, int nAutoCl
         dialog.AddButton(strCaption.GetBuffer(), SkinImage(button.nNormalImage),
                          SkinImage(button.nPressedImage));
     }
+    // This thread waits for the box without serving its windows: what it still has to paint (the window
+    // under a dialog that just closed) is painted first, or it would stay stale around the box.
+    // Bounded, so a window whose paint never validates cannot keep the box away.
+    MSG msg;
+    for (int i = 0; i < MESSAGE_BOX_MAX_OWED_PAINTS && PeekMessageW(&msg, nullptr, WM_PAINT, WM_PAINT, PM_REMOVE); ++i)
+        DispatchMessageW(&msg);
     content.SetPos(0, 0, MESSAGE_WIDTH, MESSAGE_HEIGHT, 0);
     const CWideString& strTitle = content.GetTitle();
     if (!dialog.Setup(hwndOwner, &content, strTitle.IsEmpty() ? nullptr : strTitle.GetBuffer(), FALSE, bNoDim,

@@ -346,6 +346,28 @@ TEST_F(MessageBoxTest, OwnerPictureIsDimmedUnlessAskedNotTo)
     }
 }
 
+// The box holds its thread until it is answered: what that thread still had to paint (the window under a
+// dialog that just closed) is painted before the box comes, not left stale around it.
+TEST_F(MessageBoxTest, PaintsOwedByTheThreadAreDoneBeforeTheBoxHoldsIt)
+{
+    StartWith([](HWND hwndOwner) {
+        // Pixels the owner no longer shows, and the paint that would put it back.
+        HDC hdc = GetDC(nullptr);
+        RECT rcStale = {0, 0, SCREEN_WIDTH, 40};
+        HBRUSH hBrush = CreateSolidBrush(RGB(255, 0, 0));
+        FillRect(hdc, &rcStale, hBrush);
+        DeleteObject(hBrush);
+        ReleaseDC(nullptr, hdc);
+        InvalidateRect(hwndOwner, nullptr, FALSE);
+        return ShowMessageBox(hwndOwner, u"x", 1, TRUE);
+    });
+    RECT rcCorner = {0, 0, 1, 1};
+    EXPECT_EQ(jxtest::CaptureScreen(&rcCorner).At(0, 0), 0xE6E6E6u);
+    harness.Tap(BoxGeometry{1}.ButtonX(0), BoxGeometry{1}.ButtonY());
+    EXPECT_EQ(FinishedResult(), 1);
+    ASSERT_TRUE(harness.Stop());
+}
+
 TEST(PopupDialogClose, CloseBeforeTheWindowExistsEndsTheComingRun)
 {
     CJxPopupDialog dialog;
