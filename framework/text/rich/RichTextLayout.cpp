@@ -134,7 +134,8 @@ public:
             for (UINT k = nKept; k < nKept + nMoved; ++k)
                 m_nTotal -= m_pRow->ElementAt(k)->m_nWidth;
             m_pRow->RemoveElements(nKept, nMoved);
-            RecomputeUniform();
+            if (!m_pRow->IsUniform())
+                RecomputeUniform(); // a uniform row stays so without its tail
             CloseRow();
             const UINT nBack = i - nMoved;
             m_pRow = NewRow(m_work.ElementAt(nBack)->GetHeight() + m_pDoc->m_nLineSpacing, m_nRow + 1);
