@@ -136,7 +136,8 @@ void CLoginWnd::BuildForm(int nWidth, int nHeight)
     m_editAccount.SetLeftMargin(EDIT_TEXT_START);
     m_editAccount.SetFontSize(EDIT_FONT_SIZE);
     m_editAccount.SetMaxLength(ACCOUNT_MAX_LENGTH);
-    m_editAccount.SetInputMode(INPUT_MODE_NUMPAD, 0);
+    // The pad stands above the toolbar, so "登录" stays in reach with a remembered account.
+    m_editAccount.SetInputMode(INPUT_MODE_NUMPAD, TOOLBAR_HEIGHT);
     m_editAccount.EnableSelection(FALSE);
     m_editAccount.SetFramed(TRUE);
     m_editAccount.SetId(LOGIN_ID_ACCOUNT);

@@ -121,8 +121,7 @@ TEST_F(SavedAccountsTest, ChoosingAnAccountFillsTheBoxesAndItsOptionsReachTheLog
     OpenList();
     harness.Tap(200, RowY(1));
     EXPECT_TRUE(log->Drew(u"10003"));
-    // The password box takes the focus from the account box, whose keypad covers the toolbar.
-    harness.Tap(200, PASSWORD_Y - FOCUSED_SHIFT);
+    // The account box keeps the focus: its number pad stands above the toolbar, "登录" in reach.
     harness.Tap(TOOLBAR_RIGHT_X, TOOLBAR_Y);
     ASSERT_TRUE(service.WaitForLogin(10003));
     // The invisible check followed the account: the login asks for status 3 (invisible).
