@@ -11,8 +11,6 @@ export ASAN_OPTIONS=detect_leaks=1:abort_on_error=0
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 JOBS=$(nproc)
-# A test that fails is run once more before the run counts as failed (fuzzers excepted): tests of
-# threads that lean on real time can miss a deadline on a loaded machine. A second failure fails the run.
 
 configure() { cmake -S . -B "build/$1" -G Ninja -DCMAKE_BUILD_TYPE="$2" "${@:3}" >/dev/null; }
 
@@ -22,10 +20,9 @@ ctest --test-dir build/release -L bench --output-on-failure -j4
 
 configure tsan RelWithDebInfo -DJX_SANITIZE=thread
 cmake --build build/tsan -j"$JOBS"
-ctest --test-dir build/tsan -L threads --output-on-failure -j"$(( JOBS > 8 ? 8 : JOBS ))" --repeat until-pass:2
+ctest --test-dir build/tsan -L threads --output-on-failure -j"$(( JOBS > 8 ? 8 : JOBS ))"
 
 configure asan Debug -DJX_SANITIZE=address -DJX_FUZZ=ON
 cmake --build build/asan -j"$JOBS"
-# What a fuzzer finds is never retried away.
 ctest --test-dir build/asan -L fuzz --output-on-failure -j"$JOBS"
-ctest --test-dir build/asan -LE fuzz --output-on-failure -j"$JOBS" --repeat until-pass:2
+ctest --test-dir build/asan -LE fuzz --output-on-failure -j"$JOBS"
