@@ -3,6 +3,7 @@
 // of a slide transition.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -68,26 +69,43 @@ public:
     const WCHAR* GetClassName() override { return u"MotionBenchWnd"; }
 };
 
+// A full-screen list in its window, shown and ready to scroll.
+class CBenchScroller
+{
+public:
+    explicit CBenchScroller(bool bFast)
+    {
+        m_list.SetPos(0, 0, 480, 650, 0);
+        m_list.SetItemHeight(82);
+        for (int i = 0; i < 200; ++i)
+            m_list.AddItem(UiListItem{});
+        m_list.SetFastScroll(bFast ? TRUE : FALSE);
+        m_wnd.CreatePopup(0, 0, 480, 720, nullptr, 0, 0);
+        m_wnd.AddControl(&m_list);
+        m_wnd.Show(TRUE, FALSE);
+        m_wnd.UpdateWindow();
+    }
+    ~CBenchScroller() { m_wnd.RemoveControl(&m_list); }
+
+    // One tick of a fling of 12 px per 10 ms, turning at either end.
+    void Step()
+    {
+        if (m_list.GetTopPos() < -8000 || m_list.GetTopPos() > 0)
+            m_nStep = -m_nStep;
+        m_list.SetTopPos(m_list.GetTopPos() + m_nStep);
+    }
+
+private:
+    CBenchWnd m_wnd;
+    CBenchList m_list;
+    int m_nStep = -12;
+};
+
 void KineticSteps(benchmark::State& state, bool bFast)
 {
-    CBenchWnd wnd;
-    CBenchList list;
-    list.SetPos(0, 0, 480, 650, 0);
-    list.SetItemHeight(82);
-    for (int i = 0; i < 200; ++i)
-        list.AddItem(UiListItem{});
-    list.SetFastScroll(bFast ? TRUE : FALSE);
-    wnd.CreatePopup(0, 0, 480, 720, nullptr, 0, 0);
-    wnd.AddControl(&list);
-    wnd.Show(TRUE, FALSE);
-    wnd.UpdateWindow();
-    int nStep = -12; // a fling of 12 px per 10 ms tick
-    for (auto _ : state) {
-        if (list.GetTopPos() < -8000 || list.GetTopPos() > 0)
-            nStep = -nStep;
-        list.SetTopPos(list.GetTopPos() + nStep);
-    }
-    wnd.RemoveControl(&list);
+    CBenchScroller scroller(bFast);
+    for (auto _ : state)
+        scroller.Step();
 }
 
 void BM_KineticStepFastPath(benchmark::State& state)
@@ -139,6 +157,40 @@ void BM_MemmoveListAreaAndPresent(benchmark::State& state)
     }
 }
 BENCHMARK(BM_MemmoveListAreaAndPresent)->Unit(benchmark::kMicrosecond);
+
+// The fast step against the bare memory moves, each iteration doing one of each, so that a change of
+// the machine's load falls on both alike and leaves their ratio (the "ratio" counter) where it is.
+void BM_KineticStepVsMemmovePresent(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    CBenchScroller scroller(true);
+    std::vector<uint32_t> back(size_t(kListW) * kListH, 0x5A5A5A5Au), screen(back.size());
+    const size_t cbKept = size_t(kListW) * (kListH - kStep) * 4;
+    const size_t cbStep = size_t(kListW) * kStep * 4;
+    bool bUp = true;
+    Clock::duration fast{}, reference{};
+    for (auto _ : state) {
+        Clock::time_point t0 = Clock::now();
+        scroller.Step();
+        Clock::time_point t1 = Clock::now();
+        uint8_t* p = reinterpret_cast<uint8_t*>(back.data());
+        std::memmove(bUp ? p : p + cbStep, bUp ? p + cbStep : p, cbKept);
+        std::memcpy(screen.data(), back.data(), back.size() * 4);
+        bUp = !bUp;
+        benchmark::DoNotOptimize(screen.data());
+        benchmark::ClobberMemory();
+        Clock::time_point t2 = Clock::now();
+        fast += t1 - t0;
+        reference += t2 - t1;
+    }
+    const double n = double(state.iterations());
+    const double fastUs = std::chrono::duration<double, std::micro>(fast).count() / n;
+    const double referenceUs = std::chrono::duration<double, std::micro>(reference).count() / n;
+    state.counters["fast_us"] = fastUs;
+    state.counters["reference_us"] = referenceUs;
+    state.counters["ratio"] = referenceUs > 0 ? fastUs / referenceUs : 0;
+}
+BENCHMARK(BM_KineticStepVsMemmovePresent)->Unit(benchmark::kMicrosecond);
 
 HBITMAP Picture(COLORREF cr)
 {

@@ -126,40 +126,50 @@ void DrawThumb(HDC hdc, const RECT* prc, HMODULE hModule, UINT nId, bool bVertic
                          pImage->HasAlpha());
 }
 
-struct SeparatorColors
+// The separators' pens, made once and kept for the process like stock objects: a list draws two
+// lines per row, and a pen made and deleted for each was a visible share of a scroll step.
+struct SeparatorPens
 {
-    COLORREF crDark;
-    COLORREF crLight;
-    COLORREF crDarkPressed;
-    COLORREF crLightPressed;
+    HPEN hDark;
+    HPEN hLight;
+    HPEN hDarkPressed;
+    HPEN hLightPressed;
+    HPEN hDarkDashed;
+    HPEN hLightDashed;
+    HPEN hDarkPressedDashed;
+    HPEN hLightPressedDashed;
 };
 
-const SeparatorColors& GetSeparatorColors()
+const SeparatorPens& GetSeparatorPens()
 {
-    static const SeparatorColors s_colors = {
-        GetThemeColor(SYSCLR_LIST_GRIDLINE_DARK), GetThemeColor(SYSCLR_LIST_GRIDLINE_LIGHT),
-        GetThemeColor(SYSCLR_LIST_GRIDLINE_DARK_PRESSED), GetThemeColor(SYSCLR_LIST_GRIDLINE_LIGHT_PRESSED)};
-    return s_colors;
+    static const SeparatorPens s_pens = [] {
+        COLORREF crDark = GetThemeColor(SYSCLR_LIST_GRIDLINE_DARK);
+        COLORREF crLight = GetThemeColor(SYSCLR_LIST_GRIDLINE_LIGHT);
+        COLORREF crDarkPressed = GetThemeColor(SYSCLR_LIST_GRIDLINE_DARK_PRESSED);
+        COLORREF crLightPressed = GetThemeColor(SYSCLR_LIST_GRIDLINE_LIGHT_PRESSED);
+        return SeparatorPens{CreatePen(PS_SOLID, 1, crDark),        CreatePen(PS_SOLID, 1, crLight),
+                             CreatePen(PS_SOLID, 1, crDarkPressed), CreatePen(PS_SOLID, 1, crLightPressed),
+                             CreatePen(PS_DASH, 1, crDark),         CreatePen(PS_DASH, 1, crLight),
+                             CreatePen(PS_DASH, 1, crDarkPressed),  CreatePen(PS_DASH, 1, crLightPressed)};
+    }();
+    return s_pens;
 }
 
-void StyledLine(HDC hdc, int x1, int y1, int x2, int y2, COLORREF cr, int nStyle)
+void PenLine(HDC hdc, int x1, int y1, int x2, int y2, HPEN hPen)
 {
-    HPEN hPen = CreatePen(nStyle, 1, cr);
     HGDIOBJ hOld = SelectObject(hdc, hPen);
     MoveToEx(hdc, x1, y1, nullptr);
     LineTo(hdc, x2, y2);
     SelectObject(hdc, hOld);
-    DeleteObject(hPen);
 }
 
 // A line and its companion one pixel below (horizontal) or to the right.
-void LinePair(HDC hdc, int x1, int y1, int x2, int y2, BOOL bHorizontal, COLORREF crFirst, COLORREF crSecond,
-              int nStyle)
+void LinePair(HDC hdc, int x1, int y1, int x2, int y2, BOOL bHorizontal, HPEN hFirst, HPEN hSecond)
 {
-    StyledLine(hdc, x1, y1, x2, y2, crFirst, nStyle);
+    PenLine(hdc, x1, y1, x2, y2, hFirst);
     int dx = bHorizontal ? 0 : 1;
     int dy = bHorizontal ? 1 : 0;
-    StyledLine(hdc, x1 + dx, y1 + dy, x2 + dx, y2 + dy, crSecond, nStyle);
+    PenLine(hdc, x1 + dx, y1 + dy, x2 + dx, y2 + dy, hSecond);
 }
 
 BOOL DrawSeparatorPicture(HDC hdc, int x1, int y1, int x2, int y2, BOOL bHorizontal)
@@ -274,31 +284,31 @@ void DrawThumbDragTrack(HDC hdc, const RECT* prcWin)
 
 int DrawSeparator(HDC hdc, int x1, int y1, int x2, int y2, UINT nType, BOOL bHorizontal)
 {
-    const SeparatorColors& c = GetSeparatorColors();
+    const SeparatorPens& p = GetSeparatorPens();
     switch (nType) {
     case SEPARATOR_SOLID:
-        LinePair(hdc, x1, y1, x2, y2, bHorizontal, c.crDark, c.crLight, PS_SOLID);
+        LinePair(hdc, x1, y1, x2, y2, bHorizontal, p.hDark, p.hLight);
         break;
     case SEPARATOR_SOLID_PRESSED:
-        LinePair(hdc, x1, y1, x2, y2, bHorizontal, c.crDarkPressed, c.crLightPressed, PS_SOLID);
+        LinePair(hdc, x1, y1, x2, y2, bHorizontal, p.hDarkPressed, p.hLightPressed);
         break;
     case SEPARATOR_DASHED:
-        LinePair(hdc, x1, y1, x2, y2, bHorizontal, c.crDark, c.crLight, PS_DASH);
+        LinePair(hdc, x1, y1, x2, y2, bHorizontal, p.hDarkDashed, p.hLightDashed);
         break;
     case SEPARATOR_DASHED_PRESSED:
-        LinePair(hdc, x1, y1, x2, y2, bHorizontal, c.crDarkPressed, c.crLightPressed, PS_DASH);
+        LinePair(hdc, x1, y1, x2, y2, bHorizontal, p.hDarkPressedDashed, p.hLightPressedDashed);
         break;
     case SEPARATOR_LIGHT:
-        StyledLine(hdc, x1, y1, x2, y2, c.crLight, PS_SOLID);
+        PenLine(hdc, x1, y1, x2, y2, p.hLight);
         break;
     case SEPARATOR_DARK:
-        StyledLine(hdc, x1, y1, x2, y2, c.crDark, PS_SOLID);
+        PenLine(hdc, x1, y1, x2, y2, p.hDark);
         break;
     case SEPARATOR_LIGHT_PRESSED:
-        StyledLine(hdc, x1, y1, x2, y2, c.crLightPressed, PS_SOLID);
+        PenLine(hdc, x1, y1, x2, y2, p.hLightPressed);
         break;
     case SEPARATOR_DARK_PRESSED:
-        StyledLine(hdc, x1, y1, x2, y2, c.crDarkPressed, PS_SOLID);
+        PenLine(hdc, x1, y1, x2, y2, p.hDarkPressed);
         break;
     case SEPARATOR_PICTURE:
         DrawSeparatorPicture(hdc, x1, y1, x2, y2, bHorizontal);

@@ -483,7 +483,8 @@ bool RunBlit(HDC dest, int x, int y, int w, int h, const CBlitSource* src, const
                              ax.m_nDst - ax.m_nSrc, ay.m_nDst - ay.m_nSrc);
         dst = Intersect(dst, inside);
     }
-    std::vector<RECT> visible = ClipList(t.m_clip, dst);
+    CRectList visible = t.m_clip;
+    visible.ClipTo(dst);
     if (visible.empty())
         return true;
     RECT box = BoundsOf(visible);

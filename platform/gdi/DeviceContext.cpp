@@ -36,7 +36,7 @@ HDC NewDC(DCKind kind, HWND hwnd, bool clientOnly)
     return static_cast<HDC>(InsertObject(dc));
 }
 
-int Complexity(const std::vector<RECT>& rects)
+int Complexity(std::span<const RECT> rects)
 {
     size_t n = 0;
     for (const RECT& r : rects)

@@ -32,7 +32,7 @@ RECT Offset(const RECT& r, LONG dx, LONG dy)
     return RECT{add(r.left, dx), add(r.top, dy), add(r.right, dx), add(r.bottom, dy)};
 }
 
-RECT BoundsOf(const std::vector<RECT>& rects)
+RECT BoundsOf(std::span<const RECT> rects)
 {
     RECT b{0, 0, 0, 0};
     bool first = true;
@@ -52,7 +52,7 @@ RECT BoundsOf(const std::vector<RECT>& rects)
     return b;
 }
 
-std::vector<RECT> ClipList(const std::vector<RECT>& list, const RECT& r)
+std::vector<RECT> ClipList(std::span<const RECT> list, const RECT& r)
 {
     std::vector<RECT> out;
     for (const RECT& c : list) {
@@ -96,10 +96,36 @@ std::vector<RECT> IntersectLists(const std::vector<RECT>& a, const std::vector<R
     return out;
 }
 
+void CRectList::push_back(const RECT& r)
+{
+    if (m_heap.empty() && m_nCount < kInline) {
+        m_inline[m_nCount++] = r;
+        return;
+    }
+    if (m_heap.empty())
+        m_heap.assign(m_inline, m_inline + m_nCount);
+    m_heap.push_back(r);
+    ++m_nCount;
+}
+
+void CRectList::ClipTo(const RECT& r)
+{
+    RECT* p = m_heap.empty() ? m_inline : m_heap.data();
+    size_t kept = 0;
+    for (size_t i = 0; i < m_nCount; ++i) {
+        RECT c = Intersect(p[i], r);
+        if (!RectEmpty(c))
+            p[kept++] = c;
+    }
+    m_nCount = kept;
+    if (!m_heap.empty())
+        m_heap.resize(kept);
+}
+
 bool MakeTarget(const CGdiDC& dc, CTarget* t)
 {
     const DCState& st = dc.m_state;
-    std::vector<RECT> system;
+    CRectList system; // the whole bitmap, or the visible part of a window
     if (dc.m_dcKind == DCKind::Memory) {
         if (!st.m_bitmap)
             return false;
@@ -123,23 +149,29 @@ bool MakeTarget(const CGdiDC& dc, CTarget* t)
             system.push_back(whole);
         } else {
             POINT origin{0, 0};
-            if (!jxplat::GetWindowDrawArea(dc.m_hWnd, dc.m_bClientOnly, &origin, &system))
+            std::vector<RECT> visible;
+            if (!jxplat::GetWindowDrawArea(dc.m_hWnd, dc.m_bClientOnly, &origin, &visible))
                 return false;
             t->m_ptDevice = origin;
-            system = ClipList(system, whole);
+            for (const RECT& r : visible)
+                system.push_back(r);
+            system.ClipTo(whole);
         }
         if (!scr.pixels)
             system.clear();
     }
     t->m_ptOffset = POINT{st.m_ptViewport.x + t->m_ptDevice.x, st.m_ptViewport.y + t->m_ptDevice.y};
-    if (st.m_clip) {
-        std::vector<RECT> user;
-        for (const RECT& r : *st.m_clip)
-            user.push_back(Offset(r, t->m_ptDevice.x, t->m_ptDevice.y));
-        t->m_clip = IntersectLists(system, user);
-    } else {
+    t->m_clip.clear();
+    if (!st.m_clip) {
         t->m_clip = std::move(system);
+        return true;
     }
+    for (const RECT& s : system)
+        for (const RECT& u : *st.m_clip) {
+            RECT i = Intersect(s, Offset(u, t->m_ptDevice.x, t->m_ptDevice.y));
+            if (!RectEmpty(i))
+                t->m_clip.push_back(i);
+        }
     return true;
 }
 
@@ -162,7 +194,8 @@ void CScreenGuard::Damage(const RECT& rc)
 {
     if (!m_lock.owns_lock() || RectEmpty(rc))
         return;
-    m_damage = RectEmpty(m_damage) ? rc : BoundsOf({m_damage, rc});
+    const RECT both[] = {m_damage, rc};
+    m_damage = RectEmpty(m_damage) ? rc : BoundsOf(both);
 }
 
 void ReadSurfaceSpan(const CSurface& s, int x, int y, int n, uint32_t* out)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include "GdiObjects.h"
@@ -24,12 +25,41 @@ inline bool RectEmpty(const RECT& r)
 RECT Intersect(const RECT& a, const RECT& b);
 RECT Normalized(const RECT& r);
 RECT Offset(const RECT& r, LONG dx, LONG dy);
-RECT BoundsOf(const std::vector<RECT>& rects);
+RECT BoundsOf(std::span<const RECT> rects);
 // Rectangles of list that lie inside r.
-std::vector<RECT> ClipList(const std::vector<RECT>& list, const RECT& r);
+std::vector<RECT> ClipList(std::span<const RECT> list, const RECT& r);
 // list minus r, still disjoint.
 std::vector<RECT> SubtractRect(const std::vector<RECT>& list, const RECT& r);
 std::vector<RECT> IntersectLists(const std::vector<RECT>& a, const std::vector<RECT>& b);
+
+// A short list of rectangles kept inline: a drawing call's clip is nearly always one or two
+// rectangles, and making its target must not go to the heap for them.
+class CRectList
+{
+public:
+    const RECT* begin() const { return data(); }
+    const RECT* end() const { return data() + m_nCount; }
+    const RECT* data() const { return m_heap.empty() ? m_inline : m_heap.data(); }
+    size_t size() const { return m_nCount; }
+    bool empty() const { return m_nCount == 0; }
+    const RECT& operator[](size_t i) const { return data()[i]; }
+    operator std::span<const RECT>() const { return {data(), m_nCount}; }
+
+    void clear()
+    {
+        m_heap.clear();
+        m_nCount = 0;
+    }
+    void push_back(const RECT& r);
+    // Keeps only the parts of the rectangles that lie inside r.
+    void ClipTo(const RECT& r);
+
+private:
+    static constexpr size_t kInline = 4;
+    RECT m_inline[kInline];
+    std::vector<RECT> m_heap; // all of them once there are more than kInline
+    size_t m_nCount = 0;
+};
 
 class CTarget
 {
@@ -38,7 +68,7 @@ public:
     CGdiBitmap* m_pBitmap = nullptr; // null for the screen
     POINT m_ptOffset{0, 0};          // surface = logical + offset
     POINT m_ptDevice{0, 0};          // surface = device + this (the window's origin on the screen)
-    std::vector<RECT> m_clip;        // surface coordinates, disjoint
+    CRectList m_clip;                // surface coordinates, disjoint
     bool m_bScreen = false;
 
     bool IsEmpty() const { return m_clip.empty(); }

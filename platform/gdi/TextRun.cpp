@@ -88,7 +88,10 @@ void FillLogical(CTarget& t, const RECT& rc, uint32_t px, CScreenGuard& guard)
 bool IsClippedOut(const CGdiDC& dc, const RECT& rc)
 {
     CTarget t;
-    return !MakeTarget(dc, &t) || ClipList(t.m_clip, t.ToSurface(Normalized(rc))).empty();
+    if (!MakeTarget(dc, &t))
+        return true;
+    t.m_clip.ClipTo(t.ToSurface(Normalized(rc)));
+    return t.m_clip.empty();
 }
 
 void DrawRun(CGdiDC& dc, const CFontInstance& font, int x, int y, const CTextRun& run, const RECT* clip,
@@ -103,7 +106,7 @@ void DrawRun(CGdiDC& dc, const CFontInstance& font, int x, int y, const CTextRun
     if (opaqueRect)
         FillLogical(t, *opaqueRect, bk, guard);
     if (clip)
-        t.m_clip = ClipList(t.m_clip, t.ToSurface(Normalized(*clip)));
+        t.m_clip.ClipTo(t.ToSurface(Normalized(*clip)));
     if (t.m_clip.empty())
         return;
 
