@@ -92,6 +92,56 @@ TEST(GdiBlit, FullWidthScrollsWithinOneBitmapBehaveAsMemmove)
     }
 }
 
+// A clip of many rectangles (three holes) against fills, copies and lines: every rectangle of it
+// counts, however many there are.
+TEST(GdiBlit, ClipOfManyRectanglesLimitsEveryDrawing)
+{
+    const RECT holes[] = {{2, 2, 4, 4}, {8, 3, 10, 6}, {5, 10, 12, 12}};
+    auto inHole = [&](int x, int y) {
+        for (const RECT& h : holes)
+            if (x >= h.left && x < h.right && y >= h.top && y < h.bottom)
+                return true;
+        return false;
+    };
+    CTestCanvas src(16, 16);
+    src.fill(0x00FF00);
+    HPEN blue = CreatePen(PS_SOLID, 1, RGB(0, 0, 255));
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    RECT all{0, 0, 16, 16};
+    struct Case
+    {
+        const char* name;
+        uint32_t colour;
+        std::function<void(HDC)> draw;
+    } cases[] = {
+        {"fill", 0xFF0000u, [&](HDC hdc) { FillRect(hdc, &all, red); }},
+        {"copy", 0x00FF00u, [&](HDC hdc) { BitBlt(hdc, 0, 0, 16, 16, src.dc(), 0, 0, SRCCOPY); }},
+        {"line", 0x0000FFu,
+         [&](HDC hdc) {
+             HGDIOBJ old = SelectObject(hdc, blue);
+             for (int y = 0; y < 16; ++y) {
+                 MoveToEx(hdc, 0, y, nullptr);
+                 LineTo(hdc, 16, y);
+             }
+             SelectObject(hdc, old);
+         }},
+    };
+    for (const Case& k : cases) {
+        CTestCanvas c(16, 16);
+        c.fill(0);
+        for (const RECT& h : holes)
+            ExcludeClipRect(c.dc(), h.left, h.top, h.right, h.bottom);
+        k.draw(c.dc());
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x) {
+                uint32_t want = !inHole(x, y) ? k.colour : 0u;
+                ASSERT_EQ(c.at(x, y), want) << k.name << " at " << x << "," << y;
+            }
+    }
+    DeleteObject(blue);
+    DeleteObject(red);
+}
+
 TEST(GdiBlit, ClipRegionsViewportAndSavedStatesLimitFills)
 {
     CTestCanvas c(20, 20);
