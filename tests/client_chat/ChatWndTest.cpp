@@ -517,6 +517,12 @@ TEST(ChatWnd, PasteOfferedOnTheEmptyInputStaysWithTheInputInTheTypingLayout)
     });
     EXPECT_TRUE(log.Drew(u"粘贴"));
     EXPECT_TRUE(program.h().ScreenMatches("client_chat", "chat_paste_offered"));
+    // "取消" takes the focus from the input: the offer goes with it.
+    program.TapToolbar(0);
+    program.OnWindow([&] {
+        EXPECT_EQ(program.Chat().GetLayout(), CHAT_LAYOUT_READING);
+        EXPECT_FALSE(program.Chat().GetEdit()->GetBubble()->IsVisible());
+    });
 }
 
 // A send that cannot go out keeps the text and says so; a send the socket refused also starts the

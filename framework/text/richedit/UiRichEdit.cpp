@@ -538,6 +538,9 @@ void UiRichEdit::OnKillFocus(UiWin* pNext)
     ReleaseCaret();
     if (m_bMagnifying)
         EndMagnifier();
+    // What the bubble offers acts on the focused control: without the focus it has nothing to offer.
+    if (m_bBubbleShown)
+        HideBubble();
 }
 
 void UiRichEdit::EndMagnifier()
