@@ -38,12 +38,6 @@ endif()
 
 set(JX_DEVICE_ROOTS ${CMAKE_BINARY_DIR}/device)
 set(JX_FRESH_DEVICE ${CMAKE_SOURCE_DIR}/cmake/run-in-fresh-device.sh)
-# A virtual X server of the test's own for the tests of the SDL window; empty without Xvfb (Debian
-# package xvfb).
-find_program(JX_XVFB_PROGRAM Xvfb)
-if(JX_XVFB_PROGRAM)
-  set(JX_UNDER_XVFB ${CMAKE_SOURCE_DIR}/cmake/run-under-xvfb.sh)
-endif()
 set(JX_LSAN_OPTIONS "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
 
 # jx_add_gtest(NAME SOURCES ... LIBS ... [LABELS ...])
