@@ -188,6 +188,21 @@ TEST(Window, ScrollBlitGivesTheSamePixelsAsAFullRepaint)
     }
 }
 
+// Moves a 60 x 60 view's content down by 10 px with a blit: what shows must be what a whole repaint of
+// the moved content shows.
+void ExpectBlitDownShowsTheMovedContent(CProbeWnd& wnd, ScrollContent& content)
+{
+    content.nOffsetY = 10;
+    POINT pt = {0, 0};
+    RECT keep = {0, 10, 60, 60};
+    wnd.ScrollBlit(&content.rcList, 0, &pt, &keep);
+    const RECT rcScreen = {0, 0, 60, 60};
+    jxtest::ScreenImage scrolled = jxtest::CaptureScreen(&rcScreen);
+    wnd.InvalidateRect(nullptr, FALSE);
+    wnd.UpdateWindow();
+    EXPECT_EQ(scrolled.pixels, jxtest::CaptureScreen(&rcScreen).pixels);
+}
+
 TEST(Window, ScrollBlitAfterTheBackBufferWasReleasedRepaintsEverything)
 {
     CHarness harness;
@@ -199,15 +214,7 @@ TEST(Window, ScrollBlitAfterTheBackBufferWasReleasedRepaintsEverything)
     wnd.Show(TRUE, TRUE);
     wnd.UpdateWindow();
     wnd.GetBackBuffer().Release();
-    content.nOffsetY = 10;
-    POINT pt = {0, 0};
-    RECT keep = {0, 10, 60, 60};
-    wnd.ScrollBlit(&content.rcList, 0, &pt, &keep);
-    const RECT rcScreen = {0, 0, 60, 60};
-    jxtest::ScreenImage scrolled = jxtest::CaptureScreen(&rcScreen);
-    wnd.InvalidateRect(nullptr, FALSE);
-    wnd.UpdateWindow();
-    EXPECT_EQ(scrolled.pixels, jxtest::CaptureScreen(&rcScreen).pixels);
+    ExpectBlitDownShowsTheMovedContent(wnd, content);
 }
 
 TEST(Window, ScrollBlitOverAPartWaitingForItsPaintShowsTheNewContent)
@@ -225,15 +232,7 @@ TEST(Window, ScrollBlitOverAPartWaitingForItsPaintShowsTheNewContent)
     content.nShade = 90;
     RECT rcChanged = {0, 20, 60, 30};
     wnd.InvalidateRect(&rcChanged, FALSE);
-    content.nOffsetY = 10;
-    POINT pt = {0, 0};
-    RECT keep = {0, 10, 60, 60};
-    wnd.ScrollBlit(&content.rcList, 0, &pt, &keep);
-    const RECT rcScreen = {0, 0, 60, 60};
-    jxtest::ScreenImage scrolled = jxtest::CaptureScreen(&rcScreen);
-    wnd.InvalidateRect(nullptr, FALSE);
-    wnd.UpdateWindow();
-    EXPECT_EQ(scrolled.pixels, jxtest::CaptureScreen(&rcScreen).pixels);
+    ExpectBlitDownShowsTheMovedContent(wnd, content);
 }
 
 TEST(Window, AWindowMadeShorterKeepsItsBackBufferAndEveryNewSizeIsPaintedWhole)
