@@ -73,6 +73,16 @@ protected:
         ASSERT_TRUE(WaitForText(u"我的状态"));
         ASSERT_TRUE(WindowShown(u"JxKivoOptions"));
     }
+    // The options screen, then its find menu's "按号码查找".
+    void OpenFindByNumber()
+    {
+        ASSERT_NO_FATAL_FAILURE(OpenOptions());
+        harness.Tap(200, OPT_FIND_Y);
+        ASSERT_TRUE(WaitForText(u"按号码查找"));
+        harness.Tap(240, MENU_BY_NUMBER_Y);
+        harness.WaitIdle();
+        ASSERT_TRUE(WindowShown(u"JxKivoFindFriend"));
+    }
     void PickPresence(int y)
     {
         log->Clear();
@@ -293,12 +303,7 @@ TEST_F(OptionsTest, ForcedOfflineClosesEveryOpenDialogAndTheFormLogsInAgain)
 {
     LoginAs10001();
     // The options screen with the find window over it, which has no close of its own for this.
-    OpenOptions();
-    harness.Tap(200, OPT_FIND_Y);
-    ASSERT_TRUE(WaitForText(u"按号码查找"));
-    harness.Tap(240, MENU_BY_NUMBER_Y);
-    harness.WaitIdle();
-    ASSERT_TRUE(WindowShown(u"JxKivoFindFriend"));
+    ASSERT_NO_FATAL_FAILURE(OpenFindByNumber());
 
     ASSERT_NO_FATAL_FAILURE(ForceOffline());
     DismissOfflineNotice();
@@ -319,12 +324,7 @@ TEST_F(OptionsTest, ForcedOfflineDuringAnAddClosesItsWait)
     // Showing the wait dialog polls with short sleeps.
     jxplat::TickSetSleepAdvances(true);
     LoginAs10001();
-    OpenOptions();
-    harness.Tap(200, OPT_FIND_Y);
-    ASSERT_TRUE(WaitForText(u"按号码查找"));
-    harness.Tap(240, MENU_BY_NUMBER_Y);
-    harness.WaitIdle();
-    ASSERT_TRUE(WindowShown(u"JxKivoFindFriend"));
+    ASSERT_NO_FATAL_FAILURE(OpenFindByNumber());
     harness.Tap(200, 34); // the number box
     harness.Text(u"10006");
     // "查找" lies under the number pad: its command as the toolbar posts it.
