@@ -214,6 +214,15 @@ CClientSession& OwnSession(CClientSession& session)
     return session;
 }
 
+// Pixels of a picture darker than any grey of the chat's background: text, or the inverted caret.
+int DarkPixels(const jxtest::ScreenImage& image)
+{
+    int n = 0;
+    for (uint32_t px : image.pixels)
+        n += ((px >> 16) & 0xFF) < 0x40 && ((px >> 8) & 0xFF) < 0x40 && (px & 0xFF) < 0x40 ? 1 : 0;
+    return n;
+}
+
 ContactEntry Person()
 {
     ContactEntry entry;
@@ -566,6 +575,52 @@ TEST(ChatWnd, SendThatCannotGoOutKeepsTheTextAndAFailedOneReconnects)
         CSessionListLock lock(session);
         EXPECT_TRUE(session.m_vecBuddyMessages.empty());
     }
+}
+
+// The friend's information opened from the typing layout takes the focus away while it shows; back in
+// the chat the input has it again: the typing layout with the panel, and the caret drawn in the input
+// where the layout moved it, not where the input stood behind the information.
+TEST(ChatWnd, BackFromTheFriendsInformationTheInputHasTheFocusAndItsCaretAgain)
+{
+    CClientSession session;
+    OwnSession(session);
+    CChatProgram program(session, Person());
+    RECT rcWork;
+    GetWorkArea(&rcWork);
+    program.TapInput();
+    program.h().Tap(240, program.ScreenY(40));
+    ASSERT_TRUE(CHarness::WaitUntil([&] { return session.m_hFriendInfoWnd.load() != nullptr; }));
+    program.Settle();
+    CTextLog log;
+    program.h().Tap(56, rcWork.bottom - 35); // "返回"
+    ASSERT_TRUE(CHarness::WaitUntil([&] { return session.m_hFriendInfoWnd.load() == nullptr; }));
+    program.Settle();
+    RECT rcInput{};
+    program.OnWindow([&] {
+        CChatWnd& chat = program.Chat();
+        EXPECT_EQ(chat.GetLayout(), CHAT_LAYOUT_TYPING);
+        EXPECT_EQ(chat.GetWinManager()->GetFocusedControl(), chat.GetEdit());
+        EXPECT_TRUE(chat.GetEdit()->IsCaretShown());
+        EXPECT_TRUE(IsSipVisible());
+        rcInput = chat.GetEdit()->GetRect();
+        POINT pt{};
+        GetCaretPos(&pt);
+        EXPECT_TRUE(PtInRect(&rcInput, pt)) << pt.x << "," << pt.y;
+        MapWindowPoints(chat.GetHwnd(), nullptr, reinterpret_cast<POINT*>(&rcInput), 2);
+    });
+    EXPECT_TRUE(log.Drew(u"取消"));
+    // The caret blinks: across two phases it is drawn dark on the empty input's white, and nowhere else
+    // below the input.
+    RECT rcInside{rcInput.left + 3, rcInput.top + 3, rcInput.right - 3, rcInput.bottom - 3};
+    RECT rcBelow{0, rcInput.bottom + 1, 480, rcWork.bottom - 70};
+    bool bDrawnInside = false;
+    for (int nPhase = 0; nPhase < 2; ++nPhase) {
+        bDrawnInside = bDrawnInside || DarkPixels(jxtest::CaptureScreen(&rcInside)) > 0;
+        EXPECT_EQ(DarkPixels(jxtest::CaptureScreen(&rcBelow)), 0) << "phase " << nPhase;
+        program.h().AdvanceClock(500);
+        ASSERT_TRUE(program.h().WaitIdle());
+    }
+    EXPECT_TRUE(bDrawnInside);
 }
 
 } // namespace

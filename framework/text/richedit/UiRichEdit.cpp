@@ -181,6 +181,10 @@ void UiRichEdit::SetPos(int x, int y, int nWidth, int nHeight, UINT nFlags)
         POINT ptArrow = m_pBubble->GetArrowPoint();
         m_pBubble->Place(rc.left + dx, rc.top + dy, ptArrow.x + dx, ptArrow.y + dy);
     }
+    // The caret is the window's, placed in window coordinates: it goes with the edit too (painting an
+    // empty edit does not place it again).
+    if ((dx != 0 || dy != 0) && GetManager() != nullptr && HasFocus())
+        UpdateCaret();
 }
 
 int UiRichEdit::GetContentHeight()
