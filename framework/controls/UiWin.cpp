@@ -599,11 +599,35 @@ int UiWin::GetOuterMargin(int nSide) const
     }
 }
 
+bool UiWin::IsOverlaid(const RECT& rcInWindow) const
+{
+    const UiWin* pTop = this;
+    while (pTop->GetParent() != nullptr && pTop->GetParent()->GetParent() != nullptr)
+        pTop = pTop->GetParent();
+    const UiWin* pRoot = pTop->GetParent();
+    if (pRoot == nullptr)
+        return false;
+    for (int i = pRoot->IndexOfChild(pTop) + 1; i < pRoot->GetChildCount(); ++i) {
+        const UiWin* pOver = pRoot->GetChild(i);
+        RECT rcOver = pOver->GetRect();
+        RECT rcBoth;
+        if (pOver->IsVisible() && IntersectRect(&rcBoth, &rcOver, &rcInWindow))
+            return true;
+    }
+    return false;
+}
+
 void UiWin::BlitScrollBy(int nDelta)
 {
     int nLeft = 0, nTop = 0;
     MapToWindow(this, &nLeft, &nTop, TRUE);
     RECT rcControl{nLeft, nTop, nLeft + m_nWidth, nTop + m_nHeight};
+    // A control painted over this one (an edit's action bubble) would be moved with the pixels.
+    if (IsOverlaid(rcControl)) {
+        Invalidate(nullptr);
+        Update();
+        return;
+    }
     RECT rcScroll{rcControl.left + m_nScrollInsetLeft, rcControl.top + m_nScrollInsetTop,
                   rcControl.right - m_nScrollInsetRight, rcControl.bottom - m_nScrollInsetBottom};
     int nMove = nDelta < 0 ? -nDelta : nDelta;

@@ -214,6 +214,8 @@ protected:
     // Moves the visible pixels of the control by nDelta inside the host's back buffer and repaints
     // only the uncovered strip (the scrolling controls' fast path).
     void BlitScrollBy(int nDelta);
+    // Whether a visible control that the root paints after this one's branch lies over rcInWindow.
+    bool IsOverlaid(const RECT& rcInWindow) const;
     // The offset that ScrollTo (where, position) aims at, and the move there: in steps of two thirds
     // (each repainting through SetTopPos) when animated; true when an animated move had to move.
     int ScrollTarget(int nWhere, int nPosition);

@@ -502,30 +502,46 @@ TEST(ChatWnd, TypingLayoutSwapsThePanelAndThePickerAndKeepsTheInputWithin256Char
     }
 }
 
-// A tap on the empty input gives it the focus and offers "粘贴" at the caret: beside the input where
-// the typing layout has moved it, clear of the toolbar; the empty input shows no scroll bar.
-TEST(ChatWnd, PasteOfferedOnTheEmptyInputStaysWithTheInputInTheTypingLayout)
+// A tap on the empty input gives it the focus and offers "粘贴" at the caret: above the input, where
+// neither the input panel nor the face picker below it covers the offer, and where it stays once the
+// typing layout has moved the input; the empty input shows no scroll bar.
+TEST(ChatWnd, PasteOfferedOnTheEmptyInputShowsAboveItOverThePanelAndThePicker)
 {
     CClientSession session;
     OwnSession(session);
     CChatProgram program(session, Person());
     CTextLog log;
+    // Seen: above the input, its arrow on the caret, clear of what lies below the input.
+    auto expectSeen = [&](const char* pszWhen) {
+        program.OnWindow([&] {
+            CChatWnd& chat = program.Chat();
+            ASSERT_EQ(chat.GetLayout(), CHAT_LAYOUT_TYPING) << pszWhen;
+            UiRichEdit* pEdit = chat.GetEdit();
+            UiActionBubble* pBubble = pEdit->GetBubble();
+            ASSERT_TRUE(pBubble->IsVisible()) << pszWhen;
+            POINT ptArrow = pBubble->GetArrowPoint();
+            RECT rcEdit = pEdit->GetRect();
+            EXPECT_GE(ptArrow.y, rcEdit.top) << pszWhen;
+            EXPECT_LE(ptArrow.y, rcEdit.bottom) << pszWhen;
+            EXPECT_LE(pBubble->GetRect().bottom, rcEdit.top + 10) << pszWhen;
+            EXPECT_GE(pBubble->GetRect().top, 84) << pszWhen << ": below the header";
+        });
+    };
     program.TapInput();
-    program.OnWindow([&] {
-        CChatWnd& chat = program.Chat();
-        ASSERT_EQ(chat.GetLayout(), CHAT_LAYOUT_TYPING);
-        UiRichEdit* pEdit = chat.GetEdit();
-        UiActionBubble* pBubble = pEdit->GetBubble();
-        ASSERT_TRUE(pBubble->IsVisible());
-        // Its arrow aims at the caret inside the input, and it stays above the toolbar.
-        POINT ptArrow = pBubble->GetArrowPoint();
-        RECT rcEdit = pEdit->GetRect();
-        EXPECT_GE(ptArrow.y, rcEdit.top);
-        EXPECT_LE(ptArrow.y, rcEdit.bottom);
-        EXPECT_LE(pBubble->GetRect().bottom, chat.GetToolbar()->GetY());
-    });
+    expectSeen("tapped in the reading layout");
     EXPECT_TRUE(log.Drew(u"粘贴"));
     EXPECT_TRUE(program.h().ScreenMatches("client_chat", "chat_paste_offered"));
+
+    // The picker instead of the panel, then a tap on the input offers "粘贴" again, over the messages.
+    program.TapToolbar(2);
+    program.OnWindow([&] { ASSERT_TRUE(program.Chat().IsFacesShown()); });
+    log.Clear();
+    program.TapInput();
+    program.OnWindow([&] { EXPECT_TRUE(program.Chat().IsFacesShown()) << "the tap keeps the picker"; });
+    expectSeen("tapped over the picker");
+    EXPECT_TRUE(log.Drew(u"粘贴"));
+    EXPECT_TRUE(program.h().ScreenMatches("client_chat", "chat_paste_over_picker"));
+
     // "取消" takes the focus from the input: the offer goes with it.
     program.TapToolbar(0);
     program.OnWindow([&] {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 
 #include "ColourRows.h"
 #include "TestControls.h"
@@ -119,6 +120,8 @@ protected:
                 if (!wnd.CreatePopup(0, 0, 480, 720, nullptr, 0, 0))
                     return FALSE;
                 wnd.AddControl(&list);
+                if (m_pOverlay != nullptr)
+                    wnd.AddControl(m_pOverlay.get());
                 wnd.Show(TRUE, TRUE);
                 wnd.UpdateWindow();
                 return TRUE;
@@ -132,10 +135,42 @@ protected:
     }
     void TearDown() override { EXPECT_TRUE(m_harness.Stop()); }
     int TopPos() { return m_pList->GetTopPos(); }
+    // Moves the list by each delta, by a drag or by the animated ScrollTo, and compares what the moves
+    // left on the screen with a full repaint.
+    enum class Move
+    {
+        Drag,
+        ScrollTo,
+    };
+    void ExpectMovesMatchAFullRepaint(Move move)
+    {
+        RECT rcList{0, 40, 480, 640};
+        HWND hWnd = m_pList->GetHostWnd();
+        for (int nDelta : {-37, -1, 23, -250, 180}) {
+            int nTarget = TopPos() + nDelta;
+            if (move == Move::Drag) {
+                // The last two moves cancel out, so the release does not fling.
+                m_harness.Drag(
+                    {{240, 400, 0}, {240, 400 + nDelta, 10}, {240, 401 + nDelta, 20}, {240, 400 + nDelta, 30}});
+            } else {
+                CHarness::RunOnWindow(hWnd, [&] { m_pList->ScrollTo(SCROLL_TO_POSITION, nTarget, TRUE); });
+            }
+            m_harness.AdvanceClock(2000);
+            ASSERT_TRUE(m_harness.WaitIdle());
+            if (TopPos() != nTarget)
+                continue; // a spring-back moved it on; the comparison below still holds
+            jxtest::ScreenImage fast = jxtest::CaptureScreen(&rcList);
+            InvalidateRect(hWnd, nullptr, FALSE);
+            ASSERT_TRUE(m_harness.WaitIdle());
+            jxtest::ScreenImage full = jxtest::CaptureScreen(&rcList);
+            EXPECT_EQ(fast.pixels, full.pixels) << "move " << nDelta;
+        }
+    }
 
     CEventLog m_log;
     CHarness m_harness;
     CColourList* m_pList = nullptr;
+    std::unique_ptr<UiWin> m_pOverlay; // added after the list, so painted over it; outlives the program
 };
 
 TEST_F(ListProgram, TapOnARestingListStopsOnceAndNeverStarts)
@@ -184,22 +219,18 @@ TEST_F(ListProgram, ShortContentInModeZeroMovesAndSpringsBack)
 TEST_F(ListProgram, FastScrollMatchesAFullRepaint)
 {
     Start(30, [](CColourList& list) { list.SetFastScroll(TRUE); });
-    RECT rcList{0, 40, 480, 640};
-    for (int nDelta : {-37, -1, 23, -250, 180}) {
-        int nTarget = TopPos() + nDelta;
-        // The last two moves cancel out, so the release does not fling.
-        m_harness.Drag({{240, 400, 0}, {240, 400 + nDelta, 10}, {240, 401 + nDelta, 20}, {240, 400 + nDelta, 30}});
-        m_harness.AdvanceClock(2000);
-        ASSERT_TRUE(m_harness.WaitIdle());
-        if (TopPos() != nTarget)
-            continue; // a spring-back moved it on; the comparison below still holds
-        jxtest::ScreenImage fast = jxtest::CaptureScreen(&rcList);
-        HWND hWnd = m_pList->GetHostWnd();
-        InvalidateRect(hWnd, nullptr, FALSE);
-        ASSERT_TRUE(m_harness.WaitIdle());
-        jxtest::ScreenImage full = jxtest::CaptureScreen(&rcList);
-        EXPECT_EQ(fast.pixels, full.pixels) << "move " << nDelta;
-    }
+    ExpectMovesMatchAFullRepaint(Move::Drag);
+}
+
+// Also under a control the window paints over the list (an edit's action bubble), which must not move
+// with the rows.
+TEST_F(ListProgram, FastScrollUnderAControlPaintedOverTheListMatchesAFullRepaint)
+{
+    m_pOverlay = std::make_unique<CLogControl>(&m_log, "over", RGB(30, 30, 30));
+    m_pOverlay->SetPos(20, 300, 200, 60, 0);
+    Start(30, [](CColourList& list) { list.SetFastScroll(TRUE); });
+    for (Move move : {Move::Drag, Move::ScrollTo})
+        ExpectMovesMatchAFullRepaint(move);
 }
 
 TEST_F(ListProgram, ListMidScrollMatchesItsPicture)

@@ -260,8 +260,12 @@ void UiRichEdit::ShowActionBubble(BOOL bShow)
     int bx = std::clamp(cx - nWidth / 2, 0, std::max(m_nWidth - nWidth, 0));
     int nBottom = cy + m_nTopPos;
     int by = nBottom - nHeight - ch;
+    // The bubble lies over the whole window: above the caret wherever the window has room, since below a
+    // low control the input panel or a picker window covers it.
+    int nLeft = 0, nTop = 0;
+    MapToWindow(this, &nLeft, &nTop, TRUE);
     m_pBubble->SetBelow(FALSE);
-    if (by < 0) {
+    if (nTop + by < 0) {
         by = nBottom + kBubbleBelowGap;
         m_pBubble->SetBelow(TRUE);
     }
