@@ -39,6 +39,10 @@ endif()
 set(JX_DEVICE_ROOTS ${CMAKE_BINARY_DIR}/device)
 set(JX_FRESH_DEVICE ${CMAKE_SOURCE_DIR}/cmake/run-in-fresh-device.sh)
 set(JX_LSAN_OPTIONS "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
+# The tests of the SDL window. With no session bus named, SDL's start makes libdbus fork the process to
+# launch one; the child allocates before its exec, and under AddressSanitizer it can stop for good on an
+# allocator lock another thread held at the fork, leaving the window's start, and the test, waiting on it.
+set(JX_DISPLAY_ENV "JXKIVO_HEADLESS=0;SDL_AUDIODRIVER=dummy;DBUS_SESSION_BUS_ADDRESS=disabled:")
 
 # jx_add_gtest(NAME SOURCES ... LIBS ... [LABELS ...])
 # One ctest per test program, each with a device root of its own so tests never share files,

@@ -25,8 +25,4 @@ ctest --test-dir build/tsan -L threads --output-on-failure -j"$(( JOBS > 8 ? 8 :
 configure asan Debug -DJX_SANITIZE=address -DJX_FUZZ=ON
 cmake --build build/asan -j"$JOBS"
 ctest --test-dir build/asan -L fuzz --output-on-failure -j"$JOBS"
-ctest --test-dir build/asan -LE 'fuzz|display' --output-on-failure -j"$JOBS"
-# The window tests run apart, after the rest: the walk in the SDL window has stuck at its start under
-# AddressSanitizer beside the other programs (its thread never idles after the login form's first
-# paint; cause not found yet). They get one more try; a failure stays in the log.
-ctest --test-dir build/asan -L display --output-on-failure -j"$JOBS" --repeat until-pass:2
+ctest --test-dir build/asan -LE fuzz --output-on-failure -j"$JOBS"
