@@ -1,7 +1,15 @@
+#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -47,6 +55,41 @@ std::string SaveStuckScreen()
     std::string path = std::string(build != nullptr && build[0] != '\0' ? build : ".") +
                        "/screenshots/stuck/" + name + ".png";
     return SavePng(CaptureScreen(), path) ? path : "(not saved)";
+}
+
+// Where a test got stuck, for the log: every thread's stack of this process on stderr, by gdb when it is
+// installed. JXKIVO_STUCK_STACKS=0 leaves it out (tests of the harness that get stuck on purpose).
+void PrintThreadStacks()
+{
+    const char* setting = std::getenv("JXKIVO_STUCK_STACKS");
+    if (setting != nullptr && std::strcmp(setting, "0") == 0)
+        return;
+    std::fflush(stdout);
+    std::string pid = std::to_string(getpid());
+    const char* argv[] = {"gdb", "-nx", "-batch", "-p", pid.c_str(), "-ex", "thread apply all bt", nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, STDERR_FILENO, STDOUT_FILENO);
+    // Where the kernel lets a process be traced only by its ancestors, the debugger may still attach.
+    prctl(PR_SET_PTRACER, PR_SET_PTRACER_ANY, 0, 0, 0);
+    pid_t child = 0;
+    // Spawned, not forked: a child of a many-threaded process must not allocate before it runs gdb.
+    int err = posix_spawnp(&child, "gdb", &actions, nullptr, const_cast<char* const*>(argv), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (err != 0) {
+        std::fprintf(stderr, "no thread stacks: gdb could not be run (%s)\n", std::strerror(err));
+        return;
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+std::string ReportStuck()
+{
+    std::string path = SaveStuckScreen();
+    PrintThreadStacks();
+    return path + "; every thread's stack: on stderr, above";
 }
 
 } // namespace
@@ -201,7 +244,7 @@ bool CHarness::RunOnWindow(HWND hWnd, const std::function<void()>& fn, DWORD tim
         return true;
     ADD_FAILURE() << "the window's thread did not take the test's call within " << timeoutMs
                   << " ms (a message box holds it, or it is stuck), or the window is gone; the screen: "
-                  << SaveStuckScreen();
+                  << ReportStuck();
     return false;
 }
 
@@ -215,7 +258,8 @@ bool CHarness::WaitIdle(DWORD timeoutMs)
 {
     if (!IsRunning())
         return true;
-    if (m_bStuck)
+    bool bWasStuck = m_bStuck;
+    if (bWasStuck)
         timeoutMs = std::min<DWORD>(timeoutMs, 1000);
     bool idle = WaitUntil(
         [this] {
@@ -228,7 +272,7 @@ bool CHarness::WaitIdle(DWORD timeoutMs)
     if (!idle)
         ADD_FAILURE() << "the program's thread did not become idle within " << timeoutMs
                       << " ms (it runs, or waits on something other than its messages); the screen: "
-                      << SaveStuckScreen();
+                      << (bWasStuck ? SaveStuckScreen() : ReportStuck());
     return idle;
 }
 

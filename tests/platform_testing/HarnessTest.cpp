@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 
@@ -161,6 +162,7 @@ std::atomic<bool> g_bReleaseStuck{false};
 
 TEST(HarnessStuck, WaitIdleFailsAndNamesTheSavedScreenWhenTheProgramNeverWaitsForMessages)
 {
+    setenv("JXKIVO_STUCK_STACKS", "0", 1); // stuck on purpose
     CHarness harness;
     g_pStuckHarness = &harness;
     ASSERT_TRUE(harness.Start([] {
@@ -196,6 +198,7 @@ LRESULT CALLBACK HeldWndProc(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
 
 TEST(HarnessRunOnWindow, RunsOnTheWindowThreadAndFailsWithoutRunningWhileTheThreadIsHeld)
 {
+    setenv("JXKIVO_STUCK_STACKS", "0", 1); // held on purpose
     g_hHeldRelease = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     CHarness harness;
     ASSERT_TRUE(harness.Start([] {
