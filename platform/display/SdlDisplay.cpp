@@ -1,9 +1,10 @@
 #include "SdlDisplay.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <future>
 #include <thread>
 
 #include "Screen.h"
@@ -18,6 +19,10 @@ namespace {
 
 constexpr Uint64 kFrameIntervalMs = 16;
 constexpr int kIdleWaitMs = 250;
+// SDL and the X server open the window in well under a second; one that takes this long is stuck, and
+// the program runs on without it rather than with its window thread held. JXKIVO_DISPLAY_OPEN_MS sets
+// another bound (the test of a server that never answers).
+constexpr DWORD kOpenPatienceMs = 30000;
 
 // Input from the window goes where real input goes: the window under the finger, the focus.
 class CInjectingSink : public CDisplayInputSink
@@ -47,6 +52,16 @@ bool OnRealDisplay()
     return driver != nullptr && (std::strcmp(driver, "x11") == 0 || std::strcmp(driver, "wayland") == 0);
 }
 
+DWORD OpenPatienceMs()
+{
+    const char* value = std::getenv("JXKIVO_DISPLAY_OPEN_MS");
+    if (value == nullptr || value[0] == '\0')
+        return kOpenPatienceMs;
+    char* end = nullptr;
+    unsigned long ms = std::strtoul(value, &end, 10);
+    return *end == '\0' && ms > 0 && ms <= kOpenPatienceMs * 10 ? static_cast<DWORD>(ms) : kOpenPatienceMs;
+}
+
 int Clamp(int v, int lo, int hi)
 {
     return v < lo ? lo : (v > hi ? hi : v);
@@ -70,27 +85,48 @@ bool CSdlDisplay::DisplayPresent()
 
 bool CSdlDisplay::Start()
 {
-    if (m_state.load() != State::Undecided)
-        return IsOpen();
-    std::lock_guard<std::mutex> guard(m_startLock);
-    if (m_state.load() != State::Undecided)
-        return IsOpen();
-    m_dwStartThread = CurrentThreadId();
-    if (!DisplayPresent()) {
-        m_state = State::Headless;
-        return false;
+    State state = m_state.load();
+    if (state == State::Open || state == State::Headless)
+        return state == State::Open;
+    std::unique_lock<std::mutex> lock(m_startLock);
+    if (m_state.load() == State::Undecided) {
+        m_dwStartThread = CurrentThreadId();
+        if (!DisplayPresent()) {
+            m_state = State::Headless;
+            return false;
+        }
+        m_state = State::Opening;
+        std::thread([this] { RunWindow(); }).detach();
     }
-    std::promise<bool> opened;
-    std::future<bool> result = opened.get_future();
-    // The promise travels with the thread: it may still be finishing set_value when Start returns.
-    std::thread([this, opened = std::move(opened)]() mutable {
-        bool ok = OpenWindow();
-        opened.set_value(ok);
-        if (ok)
-            RunPresenter();
-    }).detach();
-    m_state = result.get() ? State::Open : State::Headless;
+    DWORD dwPatienceMs = OpenPatienceMs();
+    if (!m_opened.wait_for(lock, std::chrono::milliseconds(dwPatienceMs),
+                           [this] { return m_state.load() != State::Opening; })) {
+        m_state = State::Headless;
+        std::fprintf(stderr,
+                     "jxplat: the display's window did not open within %u ms (SDL or the X server does not "
+                     "answer); the program goes on without it\n",
+                     static_cast<unsigned>(dwPatienceMs));
+    }
     return IsOpen();
+}
+
+// Presenter thread, for the process's life once the window is open.
+void CSdlDisplay::RunWindow()
+{
+    bool bOpened = OpenWindow();
+    bool bLate = false;
+    {
+        std::lock_guard<std::mutex> guard(m_startLock);
+        if (m_state.load() == State::Opening)
+            m_state = bOpened ? State::Open : State::Headless;
+        else
+            bLate = bOpened;
+    }
+    m_opened.notify_all();
+    if (bLate)
+        CloseWindow();
+    else if (bOpened)
+        RunPresenter();
 }
 
 // Presenter thread: the window, its renderer and all SDL video calls live on it.
@@ -121,17 +157,26 @@ bool CSdlDisplay::OpenWindow()
                                        surface.width, surface.height);
     m_nWakeEvent = SDL_RegisterEvents(2);
     if (m_pTexture == nullptr || m_nWakeEvent == static_cast<Uint32>(-1)) {
-        if (m_pRenderer != nullptr)
-            SDL_DestroyRenderer(m_pRenderer);
-        if (m_pWindow != nullptr)
-            SDL_DestroyWindow(m_pWindow);
-        m_pRenderer = nullptr;
-        m_pWindow = nullptr;
-        SDL_Quit();
+        CloseWindow();
         return false;
     }
     SDL_StartTextInput();
     return true;
+}
+
+// Presenter thread: a window that failed, or opened after Start gave up on it.
+void CSdlDisplay::CloseWindow()
+{
+    if (m_pTexture != nullptr)
+        SDL_DestroyTexture(m_pTexture);
+    if (m_pRenderer != nullptr)
+        SDL_DestroyRenderer(m_pRenderer);
+    if (m_pWindow != nullptr)
+        SDL_DestroyWindow(m_pWindow);
+    m_pTexture = nullptr;
+    m_pRenderer = nullptr;
+    m_pWindow = nullptr;
+    SDL_Quit();
 }
 
 // Presenter thread: runs until the process ends.

@@ -38,6 +38,7 @@ private:
     enum class State
     {
         Undecided,
+        Opening, // the presenter thread opens the window; Start waits for it, within a bound
         Headless,
         Open
     };
@@ -45,7 +46,9 @@ private:
     CSdlDisplay() = default;
 
     static bool DisplayPresent();
+    void RunWindow();
     bool OpenWindow();
+    void CloseWindow();
     void RunPresenter();
     void HandleEvent(const SDL_Event& ev);
     void HandleMouseButton(const SDL_MouseButtonEvent& ev, bool down);
@@ -60,6 +63,7 @@ private:
     void Deliver(const std::function<void(CDisplayInputSink&)>& call);
 
     std::mutex m_startLock;
+    std::condition_variable m_opened;
     std::atomic<State> m_state{State::Undecided};
     DWORD m_dwStartThread = 0;
 
