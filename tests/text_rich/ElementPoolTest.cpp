@@ -2,7 +2,9 @@
 // their own, and blocks reused without two live ones sharing memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <set>
 #include <thread>
 #include <vector>
@@ -90,6 +92,50 @@ TEST(ElementPoolTest, MadeOnEndedThreadsFreedOnAnother)
                 pool.Free(p);
         }
     }
+}
+
+} // namespace
+
+namespace {
+
+// Rows' arrays come from a pool in any size, a large one alone: none overlaps another live one, and
+// freeing them in any order leaves the rest intact.
+TEST(ElementPoolTest, BlocksOfAnySizeKeepTheirBytes)
+{
+    static CElementPool* s_pArrays = new CElementPool(64);
+    const size_t sizes[] = {8, 24, 200, 1000, 8192, 8200, 40000, 100000};
+    struct Block
+    {
+        unsigned char* p;
+        size_t n;
+        unsigned char nMark;
+    };
+    std::vector<Block> blocks;
+    for (int nRound = 0; nRound < 3; ++nRound) {
+        for (size_t i = 0; i < 200; ++i) {
+            const size_t n = sizes[(i * 7 + static_cast<size_t>(nRound)) % std::size(sizes)];
+            auto* p = static_cast<unsigned char*>(s_pArrays->AllocateBytes(n));
+            const auto nMark = static_cast<unsigned char>(i + 1);
+            std::memset(p, nMark, n);
+            blocks.push_back({p, n, nMark});
+        }
+        // Every other block goes, the rest must still hold their marks.
+        std::vector<Block> kept;
+        for (size_t i = 0; i < blocks.size(); ++i) {
+            if (i % 2)
+                kept.push_back(blocks[i]);
+            else
+                CElementPool::Free(blocks[i].p);
+        }
+        for (const Block& b : kept) {
+            const unsigned char* pBad =
+                std::find_if(b.p, b.p + b.n, [&](unsigned char c) { return c != b.nMark; });
+            ASSERT_EQ(b.p + b.n, pBad) << "block of " << b.n << " clobbered at " << (pBad - b.p);
+        }
+        blocks = kept;
+    }
+    for (const Block& b : blocks)
+        CElementPool::Free(b.p);
 }
 
 } // namespace

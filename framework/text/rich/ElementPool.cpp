@@ -1,9 +1,7 @@
 #include "rich/ElementPool.h"
 
-#include <atomic>
+#include <cstdint>
 #include <mutex>
-#include <new>
-#include <utility>
 #include <vector>
 
 #if defined(__has_feature)
@@ -17,140 +15,158 @@
 
 namespace {
 
-// Slabs start on a cache line, so blocks of a line's size each fill exactly one.
-const size_t SLAB_ALIGN = 64;
-// Pools a thread keeps magazines for, found by the pool's slot without a search; a pool made beyond
-// them (none is: a pool per element class) goes to the shared magazines at every step.
-const size_t MAX_POOLS = 16;
-// How far ahead of its use a block is fetched: about the time a few elements take to lay out.
-const size_t PREFETCH_AHEAD = 4;
+// Chunks are aligned to their size, so a block finds its chunk's header by its address alone.
+const size_t CHUNK_SIZE = 32 * 1024;
+// The header takes a cache line, so blocks of a line's size each fill exactly one.
+const size_t HEADER_SIZE = 64;
+const size_t SLAB_CHUNKS = 32;
+// A block above this gets an allocation of its own (a row's array for a very long row).
+const size_t LARGEST_IN_CHUNK = CHUNK_SIZE / 4;
+// Counted live while a thread still fills the chunk: more than it can ever hand out.
+const size_t FILLING = SIZE_MAX / 2;
 
-size_t RoundedSize(size_t nSize)
+struct ChunkHeader
 {
-    const size_t nAlign = alignof(std::max_align_t);
-    nSize = nSize < sizeof(void*) ? sizeof(void*) : nSize;
-    return (nSize + nAlign - 1) / nAlign * nAlign;
-}
+    std::atomic<size_t> nLive; // blocks handed out and not freed, plus FILLING while being filled
+    size_t nOwnSize;           // 0 for a chunk of the pool; else the size of a block alone
+};
+static_assert(sizeof(ChunkHeader) <= HEADER_SIZE, "chunk header outgrew its line");
 
-void Prefetch(const void* p)
-{
-#if defined(__GNUC__)
-    __builtin_prefetch(p, 1);
-#else
-    (void)p;
-#endif
-}
+using Filling = CElementPool::Filling;
 
-} // namespace
-
-struct CElementPool::Shared
+// The chunks no block lives in, for the process; the last freed is reused first, as it is the one
+// most likely still in the cache.
+struct FreeChunks
 {
     std::mutex lock;
-    std::vector<Magazine*> full;  // each holds at least one free block
-    std::vector<Magazine*> empty; // spare magazines, so trading makes none
+    std::vector<ChunkHeader*> chunks;
 };
 
-// One thread's magazines of each pool: the current one and a spare, so a thread that allocates and
-// frees around a magazine's edge does not trade at every step.
-struct CPoolThreadCache
+FreeChunks& FreeList()
 {
-    struct Entry
-    {
-        CElementPool* pPool;
-        CElementPool::Magazine* pCurrent;
-        CElementPool::Magazine* pSpare;
-    };
-    Entry entries[MAX_POOLS] = {};
-
-    ~CPoolThreadCache()
-    {
-        for (Entry& e : entries) {
-            if (!e.pPool)
-                continue;
-            e.pPool->GiveBack(e.pCurrent);
-            e.pPool->GiveBack(e.pSpare);
-        }
-        t_bGone = true;
-    }
-
-    Entry* For(CElementPool* pPool, size_t nSlot)
-    {
-        Entry* e = &entries[nSlot];
-        if (!e->pPool)
-            *e = {pPool, pPool->NewMagazine(), pPool->NewMagazine()};
-        return e;
-    }
-
-    // Set once the thread's cache is destroyed: blocks used later in the thread's exit go through the
-    // pool directly. Trivially destroyed, so readable to the end.
-    static thread_local bool t_bGone;
-};
-
-thread_local bool CPoolThreadCache::t_bGone = false;
-
-CElementPool::CElementPool(size_t nBlockSize) : m_nBlockSize(RoundedSize(nBlockSize)), m_pShared(new Shared)
-{
-    static std::atomic<size_t> s_nPools{0};
-    m_nSlot = s_nPools.fetch_add(1);
+    static auto* s_pFree = new FreeChunks;
+    return *s_pFree;
 }
 
-CElementPool::Magazine* CElementPool::NewMagazine()
+ChunkHeader* ChunkOf(void* p)
 {
+    return reinterpret_cast<ChunkHeader*>(reinterpret_cast<uintptr_t>(p) & ~(uintptr_t{CHUNK_SIZE} - 1));
+}
+
+void Release(ChunkHeader* pChunk)
+{
+    if (pChunk->nOwnSize) {
+        ::operator delete (pChunk, std::align_val_t{CHUNK_SIZE});
+        return;
+    }
+    FreeChunks& f = FreeList();
+    std::lock_guard<std::mutex> guard(f.lock);
+    f.chunks.push_back(pChunk);
+}
+
+ChunkHeader* TakeChunk()
+{
+    FreeChunks& f = FreeList();
     {
-        std::lock_guard<std::mutex> guard(m_pShared->lock);
-        if (!m_pShared->empty.empty()) {
-            Magazine* p = m_pShared->empty.back();
-            m_pShared->empty.pop_back();
+        std::lock_guard<std::mutex> guard(f.lock);
+        if (!f.chunks.empty()) {
+            ChunkHeader* p = f.chunks.back();
+            f.chunks.pop_back();
             return p;
         }
     }
-    return new Magazine;
+    // A fresh slab, never returned; its chunks are listed so they are taken in address order.
+    auto* pSlab = static_cast<char*>(::operator new (CHUNK_SIZE* SLAB_CHUNKS, std::align_val_t{CHUNK_SIZE}));
+    std::lock_guard<std::mutex> guard(f.lock);
+    for (size_t i = SLAB_CHUNKS - 1; i > 0; --i)
+        f.chunks.push_back(reinterpret_cast<ChunkHeader*>(pSlab + i * CHUNK_SIZE));
+    return reinterpret_cast<ChunkHeader*>(pSlab);
 }
 
-CElementPool::Magazine* CElementPool::TakeFull(Magazine* pEmpty)
+// Gives up the chunk being filled: what was not handed out no longer counts.
+void Retire(Filling* pFilling)
 {
+    auto* pChunk = static_cast<ChunkHeader*>(pFilling->pChunk);
+    if (!pChunk)
+        return;
+    const size_t nUnused = FILLING - pFilling->nHanded;
+    if (pChunk->nLive.fetch_sub(nUnused, std::memory_order_acq_rel) == nUnused)
+        Release(pChunk);
+    *pFilling = Filling{};
+}
+
+void StartChunk(Filling* pFilling)
+{
+    Retire(pFilling);
+    ChunkHeader* pChunk = TakeChunk();
+    pChunk->nOwnSize = 0;
+    pChunk->nLive.store(FILLING, std::memory_order_relaxed);
+    pFilling->pChunk = pChunk;
+    pFilling->pNext = reinterpret_cast<char*>(pChunk) + HEADER_SIZE;
+    pFilling->pEnd = reinterpret_cast<char*>(pChunk) + CHUNK_SIZE;
+}
+
+void* Take(Filling* pFilling, size_t nBytes)
+{
+    if (static_cast<size_t>(pFilling->pEnd - pFilling->pNext) < nBytes)
+        StartChunk(pFilling);
+    void* p = pFilling->pNext;
+    pFilling->pNext += nBytes;
+    ++pFilling->nHanded;
+    return p;
+}
+
+void* AllocateAlone(size_t nBytes)
+{
+    auto* pChunk =
+        static_cast<ChunkHeader*>(::operator new (HEADER_SIZE + nBytes, std::align_val_t{CHUNK_SIZE}));
+    pChunk->nOwnSize = nBytes;
+    pChunk->nLive.store(1, std::memory_order_relaxed);
+    return reinterpret_cast<char*>(pChunk) + HEADER_SIZE;
+}
+
+// Set once the thread's chunks are given up: blocks made later in the thread's exit are allocated
+// alone. Trivially destroyed, so readable to the end.
+thread_local bool t_bGone = false;
+
+} // namespace
+
+// Gives the thread's chunks up when it ends.
+struct CPoolThreadEnd
+{
+    void Arm() {}
+    ~CPoolThreadEnd()
     {
-        std::lock_guard<std::mutex> guard(m_pShared->lock);
-        if (!m_pShared->full.empty()) {
-            Magazine* pFull = m_pShared->full.back();
-            m_pShared->full.pop_back();
-            m_pShared->empty.push_back(pEmpty);
-            return pFull;
-        }
+        for (Filling& f : CElementPool::t_chunks.pools)
+            Retire(&f);
+        t_bGone = true;
     }
-    // A fresh slab fills the magazine; slabs are never returned. Listed from the end, so blocks are
-    // handed out in address order.
-    auto* pSlab =
-        static_cast<char*>(::operator new (m_nBlockSize* MAGAZINE_BLOCKS, std::align_val_t{SLAB_ALIGN}));
-    for (size_t i = 0; i < MAGAZINE_BLOCKS; ++i)
-        pEmpty->blocks[i] = pSlab + (MAGAZINE_BLOCKS - 1 - i) * m_nBlockSize;
-    pEmpty->nCount = MAGAZINE_BLOCKS;
-    return pEmpty;
-}
+};
 
-CElementPool::Magazine* CElementPool::TakeEmpty(Magazine* pFull)
-{
-    std::lock_guard<std::mutex> guard(m_pShared->lock);
-    m_pShared->full.push_back(pFull);
-    if (!m_pShared->empty.empty()) {
-        Magazine* p = m_pShared->empty.back();
-        m_pShared->empty.pop_back();
-        return p;
-    }
-    return new Magazine;
-}
+namespace {
+thread_local CPoolThreadEnd t_end;
+} // namespace
 
-void CElementPool::GiveBack(Magazine* pMagazine)
+constinit thread_local CElementPool::ThreadChunks CElementPool::t_chunks;
+
+size_t CElementPool::Slot()
 {
-    std::lock_guard<std::mutex> guard(m_pShared->lock);
-    (pMagazine->nCount ? m_pShared->full : m_pShared->empty).push_back(pMagazine);
+    size_t nSlot = m_nSlot.load(std::memory_order_relaxed);
+    if (nSlot)
+        return nSlot - 1;
+    static std::atomic<size_t> s_nPools{0};
+    size_t nNew = s_nPools.fetch_add(1) + 1;
+    size_t nExpected = 0;
+    if (!m_nSlot.compare_exchange_strong(nExpected, nNew))
+        nNew = nExpected; // another thread gave the pool its slot first; this number goes unused
+    return nNew - 1;
 }
 
 #ifdef JX_POOL_BYPASS
 
-void* CElementPool::Allocate()
+void* CElementPool::AllocateBytes(size_t nBytes)
 {
-    return ::operator new(m_nBlockSize);
+    return ::operator new(nBytes);
 }
 
 void CElementPool::Free(void* p)
@@ -160,53 +176,27 @@ void CElementPool::Free(void* p)
 
 #else
 
-namespace {
-
-thread_local CPoolThreadCache t_cache;
-
-} // namespace
-
-void* CElementPool::Allocate()
+void* CElementPool::AllocateBytes(size_t nBytes)
 {
-    if (CPoolThreadCache::t_bGone || m_nSlot >= MAX_POOLS) {
-        Magazine* pMagazine = TakeFull(NewMagazine());
-        void* p = pMagazine->blocks[--pMagazine->nCount];
-        GiveBack(pMagazine);
-        return p;
-    }
-    CPoolThreadCache::Entry* e = t_cache.For(this, m_nSlot);
-    if (e->pCurrent->nCount == 0) {
-        if (e->pSpare->nCount)
-            std::swap(e->pCurrent, e->pSpare);
-        else
-            e->pCurrent = TakeFull(e->pCurrent);
-    }
-    Magazine* m = e->pCurrent;
-    void* p = m->blocks[--m->nCount];
-    if (m->nCount >= PREFETCH_AHEAD)
-        Prefetch(m->blocks[m->nCount - PREFETCH_AHEAD]);
-    return p;
+    nBytes = RoundedSize(nBytes);
+    if (nBytes > LARGEST_IN_CHUNK)
+        return AllocateAlone(nBytes);
+    const size_t nSlot = Slot();
+    if (nSlot >= MAX_POOLS || t_bGone)
+        return AllocateAlone(nBytes);
+    Filling* pFilling = &t_chunks.pools[nSlot];
+    if (!pFilling->pChunk)
+        t_end.Arm(); // so the thread gives its chunks up when it ends
+    return Take(pFilling, nBytes);
 }
 
 void CElementPool::Free(void* p)
 {
     if (!p)
         return;
-    if (CPoolThreadCache::t_bGone || m_nSlot >= MAX_POOLS) {
-        Magazine* pMagazine = NewMagazine();
-        pMagazine->blocks[0] = p;
-        pMagazine->nCount = 1;
-        GiveBack(pMagazine);
-        return;
-    }
-    CPoolThreadCache::Entry* e = t_cache.For(this, m_nSlot);
-    if (e->pCurrent->nCount == MAGAZINE_BLOCKS) {
-        // A thread that only frees (the window thread deleting a document) keeps no more than two.
-        if (e->pSpare->nCount)
-            e->pSpare = TakeEmpty(e->pSpare);
-        std::swap(e->pCurrent, e->pSpare);
-    }
-    e->pCurrent->blocks[e->pCurrent->nCount++] = p;
+    ChunkHeader* pChunk = ChunkOf(p);
+    if (pChunk->nLive.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        Release(pChunk);
 }
 
 #endif

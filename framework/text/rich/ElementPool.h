@@ -1,75 +1,101 @@
 // Memory for the elements a document makes one per character, by the hundred thousand for a long
-// text. Blocks come from slabs kept for the process and are handed back to the pool, so laying out a
-// text costs no heap call per character and a freed document's blocks serve the next one.
+// text, and for its rows and their arrays.
 //
-// Any thread: each thread keeps two magazines (arrays of free blocks) of its own and trades whole
-// magazines with the pool under a lock, so a layout thread allocates and the window thread frees without
-// waiting on each other. Free blocks are listed in the magazines, not linked through themselves: taking
-// one reads no block memory, which a long text's freed blocks have long left the cache. Under
+// Any thread. Each thread fills a chunk of its own, block after block, so making a text's elements
+// takes a pointer's step each and lays them out in memory in the order they are read; a chunk counts
+// its live blocks and goes back to the pool, whole, when the last one is freed, on whichever thread
+// that is. Chunks are carved from slabs kept for the process, so a freed document's chunks serve the
+// next one without touching fresh pages. A chunk with one live block is kept whole: what is made and
+// freed together (a document's text, a layout's rows) should come from one pool. Under
 // AddressSanitizer blocks come from the heap one by one, so a use after free is still caught.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <new>
 
 class CElementPool
 {
 public:
-    // Blocks of nBlockSize bytes (at least a pointer), aligned as new aligns. A pool is made with new
-    // and lives as long as the process: threads hand their free blocks back to it when they end, and
-    // blocks may still be freed during the process's exit.
-    explicit CElementPool(size_t nBlockSize);
-    ~CElementPool() = delete;
+    // Blocks of nBlockSize bytes (at least a pointer), aligned as new aligns. A pool lives as long as
+    // the process (made with new, or a static one, whose destructor does nothing): blocks may still be
+    // freed during the process's exit, and a chunk outlives the pool that filled it.
+    explicit constexpr CElementPool(size_t nBlockSize) : m_nBlockSize(RoundedSize(nBlockSize)) {}
     CElementPool(const CElementPool&) = delete;
     CElementPool& operator=(const CElementPool&) = delete;
 
-    void* Allocate();
-    void Free(void* p);
-
-    static constexpr size_t MAGAZINE_BLOCKS = 256;
-    struct Magazine
+    // Inline: a text's layout asks for a block at every character.
+    void* Allocate()
     {
-        size_t nCount = 0;
-        void* blocks[MAGAZINE_BLOCKS];
+        const size_t nSlot = m_nSlot.load(std::memory_order_relaxed) - 1;
+        if (nSlot < MAX_POOLS) {
+            Filling& f = t_chunks.pools[nSlot];
+            if (static_cast<size_t>(f.pEnd - f.pNext) >= m_nBlockSize) {
+                void* p = f.pNext;
+                f.pNext += m_nBlockSize;
+                ++f.nHanded;
+                return p;
+            }
+        }
+        return AllocateBytes(m_nBlockSize);
+    }
+    // A block of any size from the same chunks (a large one gets a chunk of its own).
+    void* AllocateBytes(size_t nBytes);
+    // Any block of any pool.
+    static void Free(void* p);
+
+    static constexpr size_t ALIGN = alignof(std::max_align_t);
+    // Pools a thread fills chunks for, found by the pool's slot without a search; blocks of any further
+    // pool are allocated alone (none is made: a pool per element class).
+    static constexpr size_t MAX_POOLS = 16;
+
+    // The chunk a thread fills for one pool: its blocks are handed out from pNext on.
+    struct Filling
+    {
+        char* pNext = nullptr;
+        char* pEnd = nullptr;
+        void* pChunk = nullptr;
+        size_t nHanded = 0;
+    };
+    struct ThreadChunks
+    {
+        Filling pools[MAX_POOLS];
     };
 
 private:
-    friend struct CPoolThreadCache;
+    friend struct CPoolThreadEnd;
+    // Plain data made at compile time, so reaching it costs no call; the chunks are given up when the
+    // thread ends (and the fillings emptied, so every later block takes the slow way).
+    static constinit thread_local ThreadChunks t_chunks;
 
-    // Swaps pEmpty for a magazine holding free blocks (from a fresh slab when the pool has none).
-    Magazine* TakeFull(Magazine* pEmpty);
-    // Swaps pFull (or one partly filled) for an empty magazine.
-    Magazine* TakeEmpty(Magazine* pFull);
-    Magazine* NewMagazine();
-    void GiveBack(Magazine* pMagazine);
+    static constexpr size_t RoundedSize(size_t n)
+    {
+        return ((n < sizeof(void*) ? sizeof(void*) : n) + ALIGN - 1) / ALIGN * ALIGN;
+    }
+    size_t Slot();
 
-    struct Shared;
     size_t m_nBlockSize;
-    Shared* m_pShared;
-    size_t m_nSlot; // this pool's place in each thread's cache
+    std::atomic<size_t> m_nSlot{0}; // this pool's place in each thread's chunks, plus one; 0 until used
 };
 
-// Class-specific new and delete from a pool of T's size, for a class made by the thousand. A class
+// Class-specific new and delete from a pool of T's own, for a class made by the thousand. A class
 // derived from T, of another size, comes from the heap.
 template <class T> class CPoolAllocated
 {
 public:
     static void* operator new(size_t nSize)
     {
-        return nSize == sizeof(T) ? Pool().Allocate() : ::operator new(nSize);
+        return nSize == sizeof(T) ? s_pool.Allocate() : ::operator new(nSize);
     }
     static void operator delete(void* p, size_t nSize)
     {
         if (nSize == sizeof(T))
-            Pool().Free(p);
+            CElementPool::Free(p);
         else
             ::operator delete(p);
     }
 
 private:
-    static CElementPool& Pool()
-    {
-        static auto* s_pPool = new CElementPool(sizeof(T));
-        return *s_pPool;
-    }
+    // Made at compile time: no guard at each new, and usable from any static initializer.
+    static constinit inline CElementPool s_pool{sizeof(T)};
 };

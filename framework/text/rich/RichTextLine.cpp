@@ -1,6 +1,7 @@
 #include "rich/RichTextLine.h"
 
 #include <algorithm>
+#include <new>
 #include <string>
 
 #include "draw/FontCache.h"
@@ -8,6 +9,30 @@
 #include "rich/RichTextElement.h"
 
 namespace {
+
+// Rows and their arrays are made and freed together, a layout's worth at a time: one pool for both.
+class CRowArrayAllocator : public CArrayAllocator
+{
+public:
+    void* Alloc(SIZE_T cbSize) override
+    {
+        try {
+            return s_pool.AllocateBytes(cbSize);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
+    void Free(void* p) override { CElementPool::Free(p); }
+
+private:
+    static constinit inline CElementPool s_pool{64};
+};
+
+CArrayAllocator* RowArrayAllocator()
+{
+    static auto* s_pAllocator = new CRowArrayAllocator;
+    return s_pAllocator;
+}
 
 bool IsMarkerElement(CRichTextElement* pElement)
 {
@@ -25,7 +50,10 @@ BOOL InsertGrowing(CPtrArray* pArray, void* p, UINT nIndex)
     return pArray->InsertAt(p, nIndex);
 }
 
-CRichTextLine::CRichTextLine(int nKind) : m_nKind(nKind), m_pElements(&m_elements) {}
+CRichTextLine::CRichTextLine(int nKind)
+    : m_nKind(nKind), m_pElements(&m_elements), m_elements(RowArrayAllocator())
+{
+}
 
 CRichTextLine::~CRichTextLine() = default;
 

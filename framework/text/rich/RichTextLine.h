@@ -86,7 +86,7 @@ public:
     int m_nY = 0;
     int m_nWidth = 480;
     int m_nHeight = 50;
-    CPtrArray* m_pElements; // m_elements: held in the row, so a row is one allocation
+    CPtrArray* m_pElements; // m_elements, its storage from the rows' pool beside the row
 
 private:
     CPtrArray m_elements;
