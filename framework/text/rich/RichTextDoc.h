@@ -130,13 +130,22 @@ public:
     // every character and nearly always finds the width known.
     int MeasureCharWidthLocked(WCHAR ch, int nFontSize, int nWeight, BOOL bUnderline, BOOL bItalic)
     {
-        const uint32_t nFontKey = static_cast<uint32_t>(nFontSize & 0xFFFF) |
-                                  (static_cast<uint32_t>(nWeight & 0x3FF) << 16) |
-                                  (bUnderline ? 1u << 26 : 0) | (bItalic ? 1u << 27 : 0);
+        const uint32_t nFontKey = FontKey(nFontSize, nWeight, bUnderline, bItalic);
         const int nKnown = m_charWidths.Find(nFontKey, ch);
         return nKnown != CCharWidthCache::UNKNOWN
                    ? nKnown
                    : MeasureNewChar(nFontKey, ch, nFontSize, nWeight, bUnderline, bItalic);
+    }
+    // The widths known in the font of these attributes, for a caller that holds the lock and measures
+    // many characters in one font: valid as long as the document.
+    const CCharWidthCache::Font* WidthTableLocked(int nFontSize, int nWeight, BOOL bUnderline, BOOL bItalic)
+    {
+        return m_charWidths.Table(FontKey(nFontSize, nWeight, bUnderline, bItalic));
+    }
+    static uint32_t FontKey(int nFontSize, int nWeight, BOOL bUnderline, BOOL bItalic)
+    {
+        return static_cast<uint32_t>(nFontSize & 0xFFFF) | (static_cast<uint32_t>(nWeight & 0x3FF) << 16) |
+               (bUnderline ? 1u << 26 : 0) | (bItalic ? 1u << 27 : 0);
     }
     BOOL FindParagraphStart(UINT nLine, int* pnLine, int* pnCol);
     BOOL FindLinkStart(int nLine, int nCol, int* pnLine, int* pnCol, int* pnKind);

@@ -144,9 +144,6 @@ void CALLBACK AnimationTimerProc(HWND hWnd, UINT, UINT_PTR nId, DWORD)
 
 } // namespace
 
-// The code array is made with the first code: most elements are characters and never hold one.
-CRichTextElement::CRichTextElement() : m_pCodes(nullptr) {}
-
 CRichTextElement::~CRichTextElement()
 {
     DeleteCodes(0, GetCodeCount());

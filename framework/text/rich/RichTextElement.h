@@ -30,7 +30,9 @@ enum : UINT
 class CRichTextElement
 {
 public:
-    CRichTextElement();
+    // The code array is made with the first code: most elements are characters and never hold one.
+    // Inline, as a layout makes an element per character.
+    CRichTextElement() = default;
     virtual ~CRichTextElement();
     CRichTextElement(const CRichTextElement&) = delete;
     CRichTextElement& operator=(const CRichTextElement&) = delete;
@@ -66,7 +68,7 @@ public:
 
     // Pointers first and the kind in a byte: a character then fills one 64-byte cache line, not two.
     CRichTextDoc* m_pDoc = nullptr;
-    CPtrArray* m_pCodes;
+    CPtrArray* m_pCodes = nullptr;
     int m_nX = 0;
     int m_nY = 0;
     int m_nWidth = 0;

@@ -112,6 +112,34 @@ public:
     }
     CRichTextLine* CurrentRow() const { return m_pRow; }
 
+    // Deals work element i out when it is the common case: a character that ends no code, takes space,
+    // is not a return and fits on a row that already holds an element. FALSE for any other, which Step
+    // deals with. Inline and short: it is the step for nearly every character of a text.
+    bool StepPlain(UINT i)
+    {
+        CRichTextElement* e = static_cast<CRichTextElement*>(m_work.m_pElements->GetAt(i));
+        if (m_bFresh || e->m_nType != ELEMENT_CHAR || e->m_bUnit)
+            return false;
+        const WCHAR ch = static_cast<WCHAR>(e->m_nValue);
+        if (ch == 13 || IsFormatChar(ch) || (m_bSmileys && MayEndCode(e, m_pCodeEnds)))
+            return false;
+        const int x = m_nX + e->m_nWidth;
+        if (x > m_nLimit)
+            return false;
+        CRichTextLine* pRow = m_pRow;
+        if (pRow->m_bUniform && LooksDiffer(m_pPrev, e))
+            pRow->m_bUniform = 0;
+        if (e->m_nHeight > pRow->m_nHeight)
+            pRow->m_nHeight = e->m_nHeight;
+        pRow->AppendElement(e);
+        if (m_mode == LayoutMode::Relayout)
+            e->SetRect(m_nX, m_nY, e->m_nWidth, e->m_nHeight, 0);
+        m_nX = x;
+        m_nTotal += e->m_nWidth;
+        m_pPrev = e;
+        return true;
+    }
+
     // Deals work element i out; the index of the next element to deal.
     UINT Step(UINT i)
     {
@@ -344,7 +372,7 @@ void CRichTextDoc::Relayout(UINT nFirst, UINT nCount, int* pnCaretAdjust)
     CRichTextLayout layout(this, LayoutMode::Relayout);
     layout.Begin(nFirst, nCount);
     for (UINT i = 0; i < layout.WorkCount();)
-        i = layout.Step(i);
+        i = layout.StepPlain(i) ? i + 1 : layout.Step(i);
     layout.Finish();
     if (pnCaretAdjust)
         *pnCaretAdjust = layout.CaretAdjust();
@@ -360,7 +388,7 @@ void CRichTextDoc::Rewrap(UINT nFirst, UINT nCount)
     CRichTextLayout layout(this, LayoutMode::Rewrap);
     layout.Begin(nFirst, nCount);
     for (UINT i = 0; i < layout.WorkCount();)
-        i = layout.Step(i);
+        i = layout.StepPlain(i) ? i + 1 : layout.Step(i);
     layout.Finish();
 }
 
@@ -425,44 +453,76 @@ int CRichTextDoc::InsertCharAt(WCHAR ch, int* pnLine, int* pnCol)
 
 namespace {
 
-// The document's current look for new characters. Read once per hold of the document's lock: nothing
-// can change it while the lock is held, and a character then costs no virtual call per attribute.
-struct CharLook
+// Makes the characters of a text given to the document in its current look. Made once per hold of the
+// document's lock: nothing can change the look while the lock is held, so a character costs no virtual
+// call per attribute and its width one lookup in the font's table. The caller holds the lock.
+class CCharMaker
 {
-    explicit CharLook(CRichTextDoc* pDoc)
-        : crColor(pDoc->GetTextColor()), bUnderline(pDoc->GetUnderline() != 0),
-          nFontSize(pDoc->GetFontSize()), bItalic(pDoc->GetItalic() != 0), nWeight(pDoc->GetFontWeight())
+public:
+    explicit CCharMaker(CRichTextDoc* pDoc)
+        : m_pDoc(pDoc), m_crColor(pDoc->GetTextColor()), m_bUnderline(pDoc->GetUnderline() != 0),
+          m_nFontSize(pDoc->GetFontSize()), m_bItalic(pDoc->GetItalic() != 0),
+          m_nWeight(pDoc->GetFontWeight()),
+          m_pPlain(pDoc->WidthTableLocked(m_nFontSize, m_nWeight, m_bUnderline, m_bItalic)),
+          m_pLink(pDoc->WidthTableLocked(m_nFontSize, m_nWeight, TRUE, m_bItalic))
     {
     }
-    COLORREF crColor;
-    BYTE bUnderline;
-    int nFontSize;
-    BYTE bItalic;
-    int nWeight;
-};
 
-// A character of a text given to the document: link markers switch the link look and take no space.
-// The caller holds the document's lock.
-CRichTextElement* MakeTextChar(CRichTextDoc* pDoc, const CharLook& look, WCHAR ch, bool* pbInLink)
-{
-    auto* pChar = new CRichTextChar;
-    pChar->m_nValue = ch;
-    pChar->m_pDoc = pDoc;
-    int nKind = 0;
-    if (GetLinkMarkerKind(ch, &nKind)) {
-        *pbInLink = nKind == LINK_MARKER_BEGIN;
-        pChar->SetFontSize(0);
-        pChar->SetWeight(0);
+    // Link markers switch the link look and take no space.
+    CRichTextElement* Make(WCHAR ch, bool* pbInLink)
+    {
+        if (ch >= LINK_NUMBER_BEGIN && ch <= LINK_EMAIL_END && IsLinkMarker(ch))
+            return MakeMarker(ch, pbInLink);
+        auto* pChar = new CRichTextChar;
+        pChar->m_nValue = ch;
+        pChar->m_pDoc = m_pDoc;
+        const bool bLink = *pbInLink;
+        pChar->m_crColor = bLink ? LINK_TEXT_COLOR : m_crColor;
+        pChar->m_bUnderline = bLink || m_bUnderline;
+        pChar->m_nFontSize = m_nFontSize;
+        pChar->m_bItalic = m_bItalic;
+        pChar->m_nWeight = m_nWeight;
+        // As CRichTextChar::Measure does.
+        if (ch > 0x4E00) {
+            pChar->m_nWidth = pChar->m_nHeight = m_nFontSize;
+        } else if (IsFormatChar(ch)) {
+            pChar->m_nWidth = pChar->m_nHeight = 0;
+        } else {
+            pChar->m_nHeight = m_nFontSize;
+            const int nWidth = CCharWidthCache::Find(pChar->m_bUnderline ? m_pLink : m_pPlain, ch);
+            pChar->m_nWidth = nWidth != CCharWidthCache::UNKNOWN ? nWidth : MeasureNew(pChar);
+        }
         return pChar;
     }
-    pChar->m_crColor = *pbInLink ? LINK_TEXT_COLOR : look.crColor;
-    pChar->m_bUnderline = *pbInLink || look.bUnderline;
-    pChar->m_nFontSize = look.nFontSize;
-    pChar->m_bItalic = look.bItalic;
-    pChar->m_nWeight = look.nWeight;
-    pChar->MeasureLocked();
-    return pChar;
-}
+
+private:
+    CRichTextElement* MakeMarker(WCHAR ch, bool* pbInLink)
+    {
+        auto* pChar = new CRichTextChar;
+        pChar->m_nValue = ch;
+        pChar->m_pDoc = m_pDoc;
+        int nKind = 0;
+        GetLinkMarkerKind(ch, &nKind);
+        *pbInLink = nKind == LINK_MARKER_BEGIN;
+        pChar->m_nFontSize = 0;
+        pChar->m_nWeight = 0;
+        return pChar;
+    }
+    int MeasureNew(const CRichTextChar* pChar)
+    {
+        return m_pDoc->MeasureCharWidthLocked(static_cast<WCHAR>(pChar->m_nValue), m_nFontSize, m_nWeight,
+                                              pChar->m_bUnderline, m_bItalic);
+    }
+
+    CRichTextDoc* m_pDoc;
+    COLORREF m_crColor;
+    BYTE m_bUnderline;
+    int m_nFontSize;
+    BYTE m_bItalic;
+    int m_nWeight;
+    const CCharWidthCache::Font* m_pPlain;
+    const CCharWidthCache::Font* m_pLink; // underlined, as link text is
+};
 
 } // namespace
 
@@ -483,9 +543,9 @@ int CRichTextDoc::InsertTextAt(const WCHAR* pszText, int* pnLine, int* pnCol)
     const int nCol = *pnCol;
     int c = nCol;
     bool bInLink = false;
-    const CharLook look(this);
+    CCharMaker maker(this);
     for (const WCHAR* q = pszText; *q; ++q) {
-        CRichTextElement* pChar = MakeTextChar(this, look, *q, &bInLink);
+        CRichTextElement* pChar = maker.Make(*q, &bInLink);
         if (InsertElements(pChar, 1, static_cast<UINT>(nLine), static_cast<UINT>(c)) == 1)
             ++c;
         else
@@ -576,17 +636,21 @@ void CRichTextDoc::RunCompose()
             // The lock is taken for a short batch of elements, so the window thread waits at most that
             // long; the stop request is still seen before every element.
             CRichTextDocLock lock(this);
-            const CharLook look(this);
+            CCharMaker maker(this);
             for (int nBatch = 0; nBatch < COMPOSE_BATCH && !bFirstScreen; ++nBatch) {
                 if (IsStopRequested()) {
                     bStopped = bEnd = true;
                     break;
                 }
                 if (i == pLayout->m_nNextInsert && nPending < pending.size())
-                    pLayout->Feed(MakeTextChar(this, look, pending[nPending++], &bInLink));
+                    pLayout->Feed(maker.Make(pending[nPending++], &bInLink));
                 if (i >= pLayout->WorkCount()) {
                     bEnd = true;
                     break;
+                }
+                if (pLayout->StepPlain(i)) {
+                    ++i; // closes no row
+                    continue;
                 }
                 i = pLayout->Step(i);
                 if (pLayout->TakeRowClosed() && IsFirstScreenReady(pLayout->AccumulatedHeight()) &&
