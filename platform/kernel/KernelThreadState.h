@@ -30,6 +30,8 @@ public:
 
     std::atomic<int> m_nCePriority{CE_THREAD_PRIO_256_NORMAL};
     std::atomic<pid_t> m_linuxTid{0};
+    // Non-zero while the thread sleeps in a kernel wait or a message-queue wait (a hint for spinners).
+    std::atomic<uint32_t> m_nAsleep{0};
 
     // The start gate of a thread created suspended.
     std::mutex m_gateMutex;
@@ -58,6 +60,19 @@ struct CThreadState
 
 // The calling thread's state, with its id assigned.
 CThreadState& ThisThread();
+
+// Marks the calling thread asleep for the scope of a sleep, so that no other thread spins waiting for it.
+class CAsleepScope
+{
+public:
+    CAsleepScope() : m_pThread(ThisThread().m_self.get()) { m_pThread->m_nAsleep.fetch_add(1); }
+    ~CAsleepScope() { m_pThread->m_nAsleep.fetch_sub(1); }
+    CAsleepScope(const CAsleepScope&) = delete;
+    CAsleepScope& operator=(const CAsleepScope&) = delete;
+
+private:
+    CThreadObject* m_pThread;
+};
 // Remembers that the calling thread now owns obj (so its end abandons it).
 void NoteOwned(COwnableObject* obj);
 std::shared_ptr<CThreadObject> ThreadObjectFromHandle(HANDLE h);

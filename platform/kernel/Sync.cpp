@@ -127,8 +127,16 @@ void PulseWaiters(CWaitableObject* obj, bool all)
 void CEvent::Pulse()
 {
     // The threads waiting now are released (all, or one for auto reset); the event stays reset.
+    NoteSetter();
     PulseWaiters(this, m_bManual);
     m_bSignaled = false;
+}
+
+void CEvent::NoteSetter()
+{
+    const std::shared_ptr<CThreadObject>& self = ThisThread().m_self;
+    if (m_pSetter != self)
+        m_pSetter = self;
 }
 
 namespace {
@@ -198,16 +206,6 @@ bool TryAll(CWaitState& w, const std::vector<std::shared_ptr<CWaitableObject>>& 
 }
 
 constexpr std::chrono::milliseconds kPollPeriod(2);
-// A mutex is mostly held for moments, but its owner may just have been preempted by the thread it woke,
-// often the very waiter: giving the processor back a few times lets it finish, which is cheaper than a
-// sleep and the owner's wake.
-constexpr int kYields = 8;
-
-void YieldWhileHeld(const CWaitableObject& obj, DWORD tid)
-{
-    for (int i = 0; i < kYields && obj.HeldBriefly(tid); ++i)
-        sched_yield();
-}
 
 } // namespace
 
@@ -249,15 +247,15 @@ DWORD WaitForObjects(const std::vector<std::shared_ptr<CWaitableObject>>& object
     // Most waits (an owned-by-nobody mutex, a set event) are satisfied at once and need no waiter.
     if (tryNow())
         return result;
-    if (objects.size() == 1 && objects[0]->HeldBriefly(tid)) {
-        lock.unlock();
-        YieldWhileHeld(*objects[0], tid);
-        lock.lock();
-        if (tryNow())
-            return result;
-    }
     for (size_t i = 0; i < nDistinct; ++i)
         distinct[i]->m_waiters.push_back(&w);
+    // A single wait on a local object whose waits are usually short spins first, while the thread
+    // that is likely to satisfy it is awake.
+    CSpinHistory* history = objects.size() == 1 && !polled ? objects[0]->SpinHistory() : nullptr;
+    std::shared_ptr<CThreadObject> peer = history ? objects[0]->SpinPeer() : nullptr;
+    uint32_t spinNs = history && peer.get() != ThisThread().m_self.get() ? history->BudgetNs() : 0;
+    const uint64_t waitStart = history ? SpinClockNs() : 0;
+    bool satisfied = false;
     for (;;) {
         if (TickReached(deadline)) {
             result = WAIT_TIMEOUT;
@@ -265,14 +263,26 @@ DWORD WaitForObjects(const std::vector<std::shared_ptr<CWaitableObject>>& object
         }
         // A change made while the lock is free unparks w, and the wake is kept until it parks.
         lock.unlock();
-        if (polled)
-            TickParkUntil(w.m_parker, deadline, kPollPeriod);
-        else
-            TickParkUntil(w.m_parker, deadline);
+        // A wake given while w spins costs its giver no system call and w no sleep.
+        SpinUntil(spinNs, [&] { return w.m_parker.Woken() || (peer && peer->m_nAsleep.load() != 0); });
+        spinNs = 0;
+        if (w.m_parker.Woken()) {
+            w.m_parker.Park(std::chrono::milliseconds(0)); // takes the wake at once
+        } else {
+            CAsleepScope asleep;
+            if (polled)
+                TickParkUntil(w.m_parker, deadline, kPollPeriod);
+            else
+                TickParkUntil(w.m_parker, deadline);
+        }
         lock.lock();
-        if (tryNow())
+        if (tryNow()) {
+            satisfied = true;
             break;
+        }
     }
+    if (history)
+        history->Note(satisfied ? SpinClockNs() - waitStart : UINT64_MAX);
     for (size_t i = 0; i < nDistinct; ++i) {
         auto& list = distinct[i]->m_waiters;
         list.erase(std::find(list.begin(), list.end(), &w));
@@ -304,12 +314,6 @@ void CEvent::Untake(DWORD)
         m_bSignaled = true;
 }
 
-bool CMutex::HeldBriefly(DWORD tid) const
-{
-    DWORD owner = m_dwOwner.load(std::memory_order_relaxed);
-    return owner != 0 && owner != tid;
-}
-
 bool CMutex::IsSignaled(DWORD tid)
 {
     return m_dwOwner == 0 || m_dwOwner == tid;
@@ -324,6 +328,7 @@ CWaitableObject::Take CMutex::TryTake(DWORD tid)
     if (m_dwOwner != 0)
         return Take::Failed;
     m_dwOwner = tid;
+    m_pOwner = ThisThread().m_self;
     m_nCount = 1;
     NoteOwned(this);
     if (!m_bAbandoned)
@@ -334,8 +339,10 @@ CWaitableObject::Take CMutex::TryTake(DWORD tid)
 
 void CMutex::Untake(DWORD tid)
 {
-    if (m_dwOwner == tid && --m_nCount == 0)
+    if (m_dwOwner == tid && --m_nCount == 0) {
         m_dwOwner = 0;
+        m_pOwner.reset();
+    }
 }
 
 bool CMutex::Release(DWORD tid)
@@ -344,6 +351,7 @@ bool CMutex::Release(DWORD tid)
         return false;
     if (--m_nCount == 0) {
         m_dwOwner = 0;
+        m_pOwner.reset();
         NotifyWaiters(this);
     }
     return true;
@@ -354,6 +362,7 @@ void CMutex::AbandonBy(DWORD tid)
     if (m_dwOwner != tid)
         return;
     m_dwOwner = 0;
+    m_pOwner.reset();
     m_nCount = 0;
     m_bAbandoned = true;
     NotifyWaiters(this);

@@ -25,14 +25,21 @@ public:
     void Set() override
     {
         m_bSignaled = true;
+        NoteSetter();
         NotifyWaiters(this);
     }
     void Reset() override { m_bSignaled = false; }
     void Pulse() override;
+    CSpinHistory* SpinHistory() override { return &m_spin; }
+    std::shared_ptr<CThreadObject> SpinPeer() const override { return m_pSetter; }
 
 private:
+    void NoteSetter();
+
     const bool m_bManual;
     bool m_bSignaled;
+    CSpinHistory m_spin;
+    std::shared_ptr<CThreadObject> m_pSetter; // guarded by WaitLock()
 };
 
 class CMutexBase : public COwnableObject
@@ -50,12 +57,17 @@ public:
     void Untake(DWORD tid) override;
     bool Release(DWORD tid) override;
     void AbandonBy(DWORD tid) override;
-    bool HeldBriefly(DWORD tid) const override;
+    // A mutex is mostly held for moments: its waits spin from the first one on.
+    CSpinHistory* SpinHistory() override { return &m_spin; }
+    std::shared_ptr<CThreadObject> SpinPeer() const override { return m_pOwner; }
 
 private:
-    std::atomic<DWORD> m_dwOwner{0}; // changed under WaitLock(); read without it by HeldBriefly
+    // Guarded by WaitLock().
+    DWORD m_dwOwner = 0;
     DWORD m_nCount = 0;
     bool m_bAbandoned = false;
+    std::shared_ptr<CThreadObject> m_pOwner;
+    CSpinHistory m_spin{0};
 };
 
 class CSemaphore : public CWaitableObject

@@ -30,7 +30,9 @@
 #include "jxplat/device.h"
 #include "jxplat/handles.h"
 #include "jxplat/queuedeath.h"
+#include "jxplat/spin.h"
 #include "jxplat/waitable.h"
+#include "KernelThreadState.h"
 #include "winbase.h"
 #include "winerror.h"
 
@@ -53,6 +55,18 @@ void FutexWait(uint32_t* word, uint32_t expected, DWORD ms)
 }
 
 std::atomic<int> g_nDeathPoint{int(jxplat::QueueDeathPoint::None)};
+
+// When a thread of this process last wrote a message. A read spins only shortly after one: an answer
+// to a request, or the next request after an answer, is then on its way, and a peer working on it.
+std::atomic<uint64_t> g_nLastWriteNs{0};
+
+uint32_t ReadSpinNs(const jxplat::CSpinHistory& history)
+{
+    const uint64_t now = jxplat::SpinClockNs();
+    if (now - g_nLastWriteNs.load(std::memory_order_relaxed) >= jxplat::kSpinCapNs)
+        return 0;
+    return history.BudgetNs();
+}
 
 void MaybeDieHere(jxplat::QueueDeathPoint point)
 {
@@ -340,16 +354,18 @@ public:
 private:
     // Sleeps (lock released) until something changes or the deadline's slice passes.
     // Returns false when the deadline is reached.
-    bool WaitForChange(CQueueLock& lock, DWORD timeout, DWORD deadline);
+    // A reader spins up to spinNs first (lock released) for a change that is usually close.
+    bool WaitForChange(CQueueLock& lock, DWORD timeout, DWORD deadline, uint32_t spinNs = 0);
 
     std::shared_ptr<CQueueMapping> m_map;
     QueueShared* m_pShared;
     bool m_bReader;
     bool m_bAllowBroken;
     std::atomic<bool> m_bClosed{false};
+    jxplat::CSpinHistory m_readSpin; // how soon this handle's reads that had to wait were answered
 };
 
-bool CMsgQueue::WaitForChange(CQueueLock& lock, DWORD timeout, DWORD deadline)
+bool CMsgQueue::WaitForChange(CQueueLock& lock, DWORD timeout, DWORD deadline, uint32_t spinNs)
 {
     bool manual = timeout != INFINITE && jxplat::TickIsManual();
     DWORD slice = manual ? kManualSliceMs : kRealSliceMs;
@@ -361,9 +377,21 @@ bool CMsgQueue::WaitForChange(CQueueLock& lock, DWORD timeout, DWORD deadline)
             slice = DWORD(left);
     }
     uint32_t seen = __atomic_load_n(&m_pShared->generation, __ATOMIC_SEQ_CST);
+    if (spinNs) {
+        lock.Unlock();
+        const bool changed = jxplat::SpinUntil(spinNs, [&] {
+            return __atomic_load_n(&m_pShared->generation, __ATOMIC_ACQUIRE) != seen || m_bClosed.load();
+        });
+        lock.Relock();
+        if (changed || !lock.Held())
+            return true;
+    }
     ++m_pShared->waiters;
     lock.Unlock();
-    FutexWait(&m_pShared->generation, seen, slice);
+    {
+        jxplat::CAsleepScope asleep;
+        FutexWait(&m_pShared->generation, seen, slice);
+    }
     lock.Relock();
     if (m_pShared->waiters)
         --m_pShared->waiters;
@@ -382,6 +410,7 @@ BOOL CMsgQueue::Read(LPVOID buffer, DWORD size, LPDWORD bytesRead, DWORD timeout
     }
     DWORD deadline = timeout == INFINITE ? jxplat::kNoDeadline : jxplat::TickNow() + timeout;
     CQueueLock lock(m_pShared);
+    uint64_t waitStart = 0;
     for (;;) {
         if (!lock.Held()) {
             SetLastError(ERROR_GEN_FAILURE);
@@ -392,6 +421,8 @@ BOOL CMsgQueue::Read(LPVOID buffer, DWORD size, LPDWORD bytesRead, DWORD timeout
             return FALSE;
         }
         if (m_pShared->count > 0) {
+            if (waitStart)
+                m_readSpin.Note(jxplat::SpinClockNs() - waitStart);
             uint32_t record[2];
             if (!HeadRecord(m_pShared, record)) {
                 // Only a process writing over the mapping can get here; drop what cannot be trusted.
@@ -423,7 +454,14 @@ BOOL CMsgQueue::Read(LPVOID buffer, DWORD size, LPDWORD bytesRead, DWORD timeout
             SetLastError(ERROR_PIPE_NOT_CONNECTED);
             return FALSE;
         }
-        if (timeout == 0 || !WaitForChange(lock, timeout, deadline)) {
+        uint32_t spinNs = 0;
+        if (timeout != 0 && !waitStart) {
+            waitStart = jxplat::SpinClockNs();
+            spinNs = ReadSpinNs(m_readSpin);
+        }
+        if (timeout == 0 || !WaitForChange(lock, timeout, deadline, spinNs)) {
+            if (waitStart)
+                m_readSpin.Note(UINT64_MAX);
             SetLastError(ERROR_TIMEOUT);
             return FALSE;
         }
@@ -481,6 +519,7 @@ BOOL CMsgQueue::Write(LPVOID buffer, DWORD size, DWORD timeout, DWORD flags)
             lock.Unlock();
             if (wake)
                 FutexWake(&m_pShared->generation);
+            g_nLastWriteNs.store(jxplat::SpinClockNs(), std::memory_order_relaxed);
             return TRUE;
         }
         if (timeout == 0 || !WaitForChange(lock, timeout, deadline)) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "jxplat/clock.h"
+#include "jxplat/spin.h"
 #include "jxplat/thread.h"
 #include "windows.h"
 
@@ -557,24 +558,70 @@ TEST(Waits, AWaiterLeavesOnlyOnceEveryWakeGivenToItArrived)
         CloseHandle(h);
 }
 
+// A wait spins only where the object's recent waits were short, never longer than the cap, and a
+// single long wait among short ones pauses spinning for a wait or two.
+TEST(Waits, SpinningFollowsHowLongRecentWaitsTook)
+{
+    using jxplat::kSpinCapNs;
+    constexpr uint64_t kShort = 5000, kLong = 1000000000, kTimedOut = UINT64_MAX;
+    struct Case
+    {
+        const char* pszWhat;
+        uint32_t nStartNs;
+        std::vector<uint64_t> notes;
+        bool bSpins;
+    } cases[] = {
+        {"an object not waited on yet", 4 * kSpinCapNs, {}, false},
+        {"a mutex, short by nature", 0, {}, true},
+        {"short waits", 4 * kSpinCapNs, std::vector<uint64_t>(8, kShort), true},
+        {"waits longer than the cap", 0, std::vector<uint64_t>(8, 3 * kSpinCapNs), false},
+        {"waits that timed out", 0, std::vector<uint64_t>(8, kTimedOut), false},
+        {"short waits, one long, two short",
+         4 * kSpinCapNs,
+         {kShort, kShort, kShort, kShort, kShort, kShort, kShort, kShort, kLong, kShort, kShort},
+         true},
+    };
+    for (const Case& c : cases) {
+        jxplat::CSpinHistory history(c.nStartNs);
+        for (uint64_t ns : c.notes)
+            history.Note(ns);
+        EXPECT_EQ(history.BudgetNs() > 0, c.bSpins) << c.pszWhat;
+        EXPECT_LE(history.BudgetNs(), kSpinCapNs) << c.pszWhat;
+    }
+}
+
+// Waits that spin on a mutex as its holders hand it on quickly, and waits that stop spinning because
+// the owner sleeps while it holds the mutex (in a wait of its own).
 TEST(Mutexes, ContendedOwnershipExcludesAndWakesEveryWaiter)
 {
-    HANDLE mutex = CreateMutexW(nullptr, FALSE, nullptr);
-    int nCount = 0; // guarded by mutex
-    constexpr int kThreads = 4, kRounds = 5000;
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t)
-        threads.emplace_back([&] {
-            for (int i = 0; i < kRounds; ++i) {
-                ASSERT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_OBJECT_0);
-                ++nCount;
-                ReleaseMutex(mutex);
-            }
-        });
-    for (std::thread& thread : threads)
-        thread.join();
-    EXPECT_EQ(nCount, kThreads * kRounds);
-    CloseHandle(mutex);
+    struct Case
+    {
+        const char* pszWhat;
+        int nRounds;
+        DWORD dwOwnerSleepMs;
+    } cases[] = {{"held for moments", 5000, 0}, {"owner sleeps holding it", 50, 1}};
+    HANDLE never = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    for (const Case& c : cases) {
+        HANDLE mutex = CreateMutexW(nullptr, FALSE, nullptr);
+        int nCount = 0; // guarded by mutex
+        constexpr int kThreads = 4;
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t)
+            threads.emplace_back([&] {
+                for (int i = 0; i < c.nRounds; ++i) {
+                    ASSERT_EQ(WaitForSingleObject(mutex, INFINITE), WAIT_OBJECT_0);
+                    ++nCount;
+                    if (c.dwOwnerSleepMs)
+                        WaitForSingleObject(never, c.dwOwnerSleepMs);
+                    ReleaseMutex(mutex);
+                }
+            });
+        for (std::thread& thread : threads)
+            thread.join();
+        EXPECT_EQ(nCount, kThreads * c.nRounds) << c.pszWhat;
+        CloseHandle(mutex);
+    }
+    CloseHandle(never);
 }
 
 } // namespace

@@ -340,6 +340,42 @@ TEST_F(MsgQueueTest, ClosingAHandleWakesTheReadBlockedOnIt)
     }
 }
 
+// Requests and answers in quick turns, so that the reads spin before they sleep: every message arrives
+// once and in order (a wake lost between the spin and the sleep hangs this test), and a read spinning
+// just after a write still ends when its handle closes.
+TEST_F(MsgQueueTest, QuickTurnsOfRequestAndAnswerLoseNoMessage)
+{
+    HANDLE requests = MakeQueue(u"turnreq", true), requestsW = MakeQueue(u"turnreq", false);
+    HANDLE answers = MakeQueue(u"turnans", true), answersW = MakeQueue(u"turnans", false);
+    ASSERT_TRUE(requests && requestsW && answers && answersW);
+    constexpr uint32_t kTurns = 20000;
+    std::atomic<DWORD> endError{0};
+    std::thread peer([&] {
+        for (uint32_t i = 0;; ++i) {
+            uint32_t n = 0;
+            DWORD cb = 0, flags = 0;
+            if (!ReadMsgQueue(requests, &n, sizeof(n), &cb, INFINITE, &flags)) {
+                endError = GetLastError();
+                return;
+            }
+            ASSERT_EQ(n, i);
+            ASSERT_TRUE(WriteMsgQueue(answersW, &n, sizeof(n), INFINITE, 0));
+        }
+    });
+    for (uint32_t i = 0; i < kTurns; ++i) {
+        ASSERT_TRUE(WriteMsgQueue(requestsW, &i, sizeof(i), INFINITE, 0));
+        uint32_t n = 0;
+        DWORD cb = 0, flags = 0;
+        ASSERT_TRUE(ReadMsgQueue(answers, &n, sizeof(n), &cb, INFINITE, &flags));
+        ASSERT_EQ(n, i);
+    }
+    ASSERT_TRUE(CloseMsgQueue(requests));
+    peer.join();
+    EXPECT_EQ(DWORD(ERROR_INVALID_HANDLE), endError.load());
+    for (HANDLE h : {requestsW, answers, answersW})
+        CloseMsgQueue(h);
+}
+
 TEST_F(MsgQueueTest, BrokenQueueFailsUnlessAllowed)
 {
     HANDLE w = MakeQueue(u"broken", false, 0);
@@ -526,8 +562,8 @@ TEST_F(MsgQueueTest, AnAreaWhoseLockCannotBeTakenIsReplaced)
         DWORD openError;
     };
     static const Case cases[] = {
-        {"holder-gone",
-         [](jxplat::msgq::QueueShared* q) { q->mutex.__data.__lock = GonePid(); }, ERROR_SUCCESS},
+        {"holder-gone", [](jxplat::msgq::QueueShared* q) { q->mutex.__data.__lock = GonePid(); },
+         ERROR_SUCCESS},
         {"waiters-without-holder",
          [](jxplat::msgq::QueueShared* q) { q->mutex.__data.__lock = int(FUTEX_WAITERS); }, ERROR_SUCCESS},
         {"other-lock-kind",

@@ -23,6 +23,8 @@ public:
     // sleeper there is an early return, which every parker's caller takes.
     const void* Mark();
     static void Kick(const void* pWord);
+    // True once a wake was given and not yet consumed by Park: a waiter may spin on it before it parks.
+    bool Woken() const { return m_nState.load(std::memory_order_acquire) == kWoken; }
 
 private:
     enum : uint32_t

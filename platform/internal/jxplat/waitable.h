@@ -2,14 +2,17 @@
 // Every waitable's state is read and changed under WaitLock(); whoever changes it calls NotifyWaiters.
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "handles.h"
+#include "spin.h"
 
 namespace jxplat {
 
 struct CWaiter;
+class CThreadObject;
 
 class CWaitableObject : public CKernelObject
 {
@@ -30,9 +33,12 @@ public:
     virtual void Untake(DWORD tid) {}
     // True for objects that other processes change: waits on them also re-check on a short period.
     virtual bool IsPolled() const { return false; }
-    // Without WaitLock(), as a hint: true while another thread holds the object for what is usually a
-    // short while (a mutex it owns). A waiter gives way to it a few times before it goes to sleep.
-    virtual bool HeldBriefly(DWORD) const { return false; }
+    // For local objects whose waits are often short: the record of those waits, which lets a single
+    // wait spin briefly before it sleeps. Null for objects that are not worth it.
+    virtual CSpinHistory* SpinHistory() { return nullptr; }
+    // Under WaitLock(): the thread whose work is likely to satisfy the next wait (an event's last
+    // setter, a mutex's owner), or null. A wait does not spin while that thread is asleep.
+    virtual std::shared_ptr<CThreadObject> SpinPeer() const { return nullptr; }
 
 private:
     friend void NotifyWaiters(CWaitableObject* obj);
