@@ -338,6 +338,30 @@ TEST(RichEditText, LineBreaksIconsAndLinksInAndOut)
     }
 }
 
+// SetText paints what it changed by itself: after each text, with or without the layout thread, the
+// screen is what a repaint of the whole window shows, the caret at the new text's end included.
+TEST(RichEditText, SetTextRepaintsWhatItChanged)
+{
+    const std::u16string texts[] = {u"abc", u"a longer text\r\non two rows", u"", u"x"};
+    for (BOOL bCompose : {FALSE, TRUE}) {
+        SCOPED_TRACE(bCompose ? "with the layout thread" : "laid out at once");
+        CRichEditHarness h;
+        h.Focus();
+        HWND hWnd = h.Window().GetHwnd();
+        for (const std::u16string& strText : texts) {
+            jxtest::ScreenImage before = jxtest::CaptureScreen(&CRichEditHarness::kRect);
+            h.RunOnWindow([&](UiRichEdit& edit) { edit.SetText(strText.c_str(), bCompose); });
+            ASSERT_TRUE(h.Harness().WaitIdle());
+            jxtest::ScreenImage set = jxtest::CaptureScreen(&CRichEditHarness::kRect);
+            InvalidateRect(hWnd, nullptr, FALSE);
+            ASSERT_TRUE(h.Harness().WaitIdle());
+            jxtest::ScreenImage repainted = jxtest::CaptureScreen(&CRichEditHarness::kRect);
+            EXPECT_EQ(set.pixels, repainted.pixels) << Narrow(strText);
+            EXPECT_NE(set.pixels, before.pixels) << Narrow(strText);
+        }
+    }
+}
+
 TEST(RichEditText, TypedCodesBecomeOneIconEvenWhenAnotherCodeSortsFirst)
 {
     CRichEditHarness h([](UiRichEdit& edit) { edit.EnableSmileyCodes(TRUE); });

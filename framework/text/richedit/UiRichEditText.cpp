@@ -96,6 +96,10 @@ void UiRichEdit::ApplyText(const std::u16string& text, BOOL bCompose)
     m_pDoc->ClearLines();
     if (!bCompose) {
         m_pDoc->SetText(text.c_str(), FALSE);
+        // Laid out at once: the control shows the new text, the caret at its end (the layout thread's
+        // reports do both for a composed text).
+        Invalidate(nullptr);
+        UpdateCaret();
         return;
     }
     ResetEvent(m_hReadyEvent);
