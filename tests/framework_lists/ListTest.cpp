@@ -150,8 +150,10 @@ protected:
             int nTarget = TopPos() + nDelta;
             if (move == Move::Drag) {
                 // The last two moves cancel out, so the release does not fling.
-                m_harness.Drag(
-                    {{240, 400, 0}, {240, 400 + nDelta, 10}, {240, 401 + nDelta, 20}, {240, 400 + nDelta, 30}});
+                m_harness.Drag({{240, 400, 0},
+                                {240, 400 + nDelta, 10},
+                                {240, 401 + nDelta, 20},
+                                {240, 400 + nDelta, 30}});
             } else {
                 CHarness::RunOnWindow(hWnd, [&] { m_pList->ScrollTo(SCROLL_TO_POSITION, nTarget, TRUE); });
             }
