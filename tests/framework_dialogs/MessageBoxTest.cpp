@@ -2,13 +2,23 @@
 // ways a box closes without a tap, notify-owner mode, the button row's widths and the refusals.
 #include <gtest/gtest.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "DialogTestSupport.h"
 #include "dialogs/JxPopupDialog.h"
 #include "services/PlatformApi.h"
 #include "jxplat/shell.h"
 #include "jxtest/harness.h"
+#include "jxtest/privatedevice.h"
+
+extern char** environ;
 
 namespace {
 
@@ -17,6 +27,10 @@ using jxtest::CHarness;
 constexpr int SCREEN_WIDTH = 480;
 constexpr int SCREEN_HEIGHT = 720;
 constexpr int BAND = 70;
+
+// The shell stand-in reads the device's shell queues: each copy of this program is a device of its own.
+const ::testing::Environment* const g_pDevice =
+    ::testing::AddGlobalTestEnvironment(new jxtest::CPrivateDevice);
 
 // Where a message box's buttons are: a 420 x 144 body in a panel centred above the bottom band.
 struct BoxGeometry
@@ -399,6 +413,33 @@ TEST_F(MessageBoxTest, TwoButtonBoxOverTheDimmedOwner)
     harness.Tap(box.ButtonX(0), box.ButtonY());
     EXPECT_EQ(FinishedResult(), 1);
     EXPECT_TRUE(harness.Stop());
+}
+
+// Copies of this program started at once, from one device root, each see their own boxes' records in
+// their shell and take their own home key.
+TEST(MessageBoxCopies, CopiesRunAtOnceEachHaveAShellOfTheirOwn)
+{
+    constexpr char kCopyMark[] = "JX_MESSAGE_BOX_COPY";
+    if (std::getenv(kCopyMark) != nullptr)
+        GTEST_SKIP() << "a copy runs only the shell's test";
+    std::vector<std::string> vecEnv{std::string(kCopyMark) + "=1"};
+    for (char** p = environ; *p != nullptr; ++p)
+        vecEnv.emplace_back(*p);
+    std::vector<char*> envp;
+    for (std::string& str : vecEnv)
+        envp.push_back(str.data());
+    envp.push_back(nullptr);
+    std::string strProgram = "/proc/self/exe";
+    std::string strFilter = "--gtest_filter=MessageBoxTest.ShellIsToldOfTheBoxAndItsHomeKeyClosesIt";
+    char* argv[] = {strProgram.data(), strFilter.data(), nullptr};
+    std::vector<pid_t> vecCopies(4);
+    for (pid_t& pid : vecCopies)
+        ASSERT_EQ(posix_spawn(&pid, strProgram.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    for (pid_t pid : vecCopies) {
+        int nStatus = 0;
+        ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
+        EXPECT_TRUE(WIFEXITED(nStatus) && WEXITSTATUS(nStatus) == 0) << "copy " << pid << ": " << nStatus;
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "services/PlatformApi.h"
 #include "controls/UiStatic.h"
 #include "jxtest/harness.h"
+#include "jxtest/privatedevice.h"
 #include "services/ShellNotify.h"
 #include "devmgr.h"
 #include "jxplat/shell.h"
@@ -32,6 +33,10 @@ bool operator==(const ShellEventRecord& a, const ShellEventRecord& b)
 } // namespace jxplat
 
 namespace {
+
+// The tests read the device's shell queues: each copy of this program is a device of its own.
+const ::testing::Environment* const g_pDevice =
+    ::testing::AddGlobalTestEnvironment(new jxtest::CPrivateDevice);
 
 using jxplat::ShellEventRecord;
 using jxplat::ShellNotifyRecord;
