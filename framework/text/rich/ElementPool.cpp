@@ -106,16 +106,6 @@ void StartChunk(Filling* pFilling)
     pFilling->pEnd = reinterpret_cast<char*>(pChunk) + CHUNK_SIZE;
 }
 
-void* Take(Filling* pFilling, size_t nBytes)
-{
-    if (static_cast<size_t>(pFilling->pEnd - pFilling->pNext) < nBytes)
-        StartChunk(pFilling);
-    void* p = pFilling->pNext;
-    pFilling->pNext += nBytes;
-    ++pFilling->nHanded;
-    return p;
-}
-
 void* AllocateAlone(size_t nBytes)
 {
     auto* pChunk =
@@ -129,6 +119,15 @@ void* AllocateAlone(size_t nBytes)
 // alone. Trivially destroyed, so readable to the end.
 thread_local bool t_bGone = false;
 
+// The fillings the thread has started, given up when it ends.
+const size_t MAX_FILLINGS = 32;
+struct StartedFillings
+{
+    Filling* fillings[MAX_FILLINGS];
+    size_t nCount;
+};
+constinit thread_local StartedFillings t_started = {};
+
 } // namespace
 
 // Gives the thread's chunks up when it ends.
@@ -137,8 +136,8 @@ struct CPoolThreadEnd
     void Arm() {}
     ~CPoolThreadEnd()
     {
-        for (Filling& f : CElementPool::t_chunks.pools)
-            Retire(&f);
+        for (size_t i = 0; i < t_started.nCount; ++i)
+            Retire(t_started.fillings[i]);
         t_bGone = true;
     }
 };
@@ -169,6 +168,12 @@ void* CElementPool::AllocateBytes(size_t nBytes)
     return ::operator new(nBytes);
 }
 
+// The filling is never started, so every block comes here.
+void* CElementPool::Refill(Filling*, size_t nBytes)
+{
+    return ::operator new(nBytes);
+}
+
 void CElementPool::Free(void* p)
 {
     ::operator delete(p);
@@ -182,12 +187,24 @@ void* CElementPool::AllocateBytes(size_t nBytes)
     if (nBytes > LARGEST_IN_CHUNK)
         return AllocateAlone(nBytes);
     const size_t nSlot = Slot();
-    if (nSlot >= MAX_POOLS || t_bGone)
+    return nSlot < MAX_POOLS ? Take(t_chunks.pools[nSlot], nBytes) : AllocateAlone(nBytes);
+}
+
+void* CElementPool::Refill(Filling* pFilling, size_t nBytes)
+{
+    if (nBytes > LARGEST_IN_CHUNK || t_bGone)
         return AllocateAlone(nBytes);
-    Filling* pFilling = &t_chunks.pools[nSlot];
-    if (!pFilling->pChunk)
+    if (!pFilling->pChunk) {
+        if (t_started.nCount == MAX_FILLINGS)
+            return AllocateAlone(nBytes);
+        t_started.fillings[t_started.nCount++] = pFilling;
         t_end.Arm(); // so the thread gives its chunks up when it ends
-    return Take(pFilling, nBytes);
+    }
+    StartChunk(pFilling);
+    void* p = pFilling->pNext;
+    pFilling->pNext += nBytes;
+    ++pFilling->nHanded;
+    return p;
 }
 
 void CElementPool::Free(void* p)

@@ -24,32 +24,7 @@ public:
     CElementPool(const CElementPool&) = delete;
     CElementPool& operator=(const CElementPool&) = delete;
 
-    // Inline: a text's layout asks for a block at every character.
-    void* Allocate()
-    {
-        const size_t nSlot = m_nSlot.load(std::memory_order_relaxed) - 1;
-        if (nSlot < MAX_POOLS) {
-            Filling& f = t_chunks.pools[nSlot];
-            if (static_cast<size_t>(f.pEnd - f.pNext) >= m_nBlockSize) {
-                void* p = f.pNext;
-                f.pNext += m_nBlockSize;
-                ++f.nHanded;
-                return p;
-            }
-        }
-        return AllocateBytes(m_nBlockSize);
-    }
-    // A block of any size from the same chunks (a large one gets a chunk of its own).
-    void* AllocateBytes(size_t nBytes);
-    // Any block of any pool.
-    static void Free(void* p);
-
-    static constexpr size_t ALIGN = alignof(std::max_align_t);
-    // Pools a thread fills chunks for, found by the pool's slot without a search; blocks of any further
-    // pool are allocated alone (none is made: a pool per element class).
-    static constexpr size_t MAX_POOLS = 16;
-
-    // The chunk a thread fills for one pool: its blocks are handed out from pNext on.
+    // The chunk a thread fills: its blocks are handed out from pNext on.
     struct Filling
     {
         char* pNext = nullptr;
@@ -57,6 +32,36 @@ public:
         void* pChunk = nullptr;
         size_t nHanded = 0;
     };
+
+    // A block of nBytes (rounded as RoundedSize rounds) from the calling thread's filling f. Inline: a
+    // text's layout asks for a block at every character.
+    static void* Take(Filling& f, size_t nBytes)
+    {
+        if (static_cast<size_t>(f.pEnd - f.pNext) < nBytes)
+            return Refill(&f, nBytes);
+        void* p = f.pNext;
+        f.pNext += nBytes;
+        ++f.nHanded;
+        return p;
+    }
+    void* Allocate()
+    {
+        const size_t nSlot = m_nSlot.load(std::memory_order_relaxed) - 1;
+        return nSlot < MAX_POOLS ? Take(t_chunks.pools[nSlot], m_nBlockSize) : AllocateBytes(m_nBlockSize);
+    }
+    // A block of any size from the same chunks (a large one gets a chunk of its own).
+    void* AllocateBytes(size_t nBytes);
+    // Any block of any pool.
+    static void Free(void* p);
+
+    static constexpr size_t ALIGN = alignof(std::max_align_t);
+    static constexpr size_t RoundedSize(size_t n)
+    {
+        return ((n < sizeof(void*) ? sizeof(void*) : n) + ALIGN - 1) / ALIGN * ALIGN;
+    }
+    // Pools a thread fills chunks for, found by the pool's slot without a search; blocks of any further
+    // pool are allocated alone (none is made: a pool per element class and the rows' arrays).
+    static constexpr size_t MAX_POOLS = 16;
     struct ThreadChunks
     {
         Filling pools[MAX_POOLS];
@@ -68,24 +73,24 @@ private:
     // thread ends (and the fillings emptied, so every later block takes the slow way).
     static constinit thread_local ThreadChunks t_chunks;
 
-    static constexpr size_t RoundedSize(size_t n)
-    {
-        return ((n < sizeof(void*) ? sizeof(void*) : n) + ALIGN - 1) / ALIGN * ALIGN;
-    }
+    // Starts the filling on a new chunk (the thread's first: noted, so the thread gives it up when it
+    // ends) and takes the block from it.
+    static void* Refill(Filling* pFilling, size_t nBytes);
     size_t Slot();
 
     size_t m_nBlockSize;
     std::atomic<size_t> m_nSlot{0}; // this pool's place in each thread's chunks, plus one; 0 until used
 };
 
-// Class-specific new and delete from a pool of T's own, for a class made by the thousand. A class
-// derived from T, of another size, comes from the heap.
+// Class-specific new and delete from a pool of T's own, for a class made by the thousand: each thread
+// fills its chunk for T straight from a variable of its own. A class derived from T, of another size,
+// comes from the heap.
 template <class T> class CPoolAllocated
 {
 public:
     static void* operator new(size_t nSize)
     {
-        return nSize == sizeof(T) ? s_pool.Allocate() : ::operator new(nSize);
+        return nSize == sizeof(T) ? CElementPool::Take(t_filling, BLOCK) : ::operator new(nSize);
     }
     static void operator delete(void* p, size_t nSize)
     {
@@ -96,6 +101,7 @@ public:
     }
 
 private:
-    // Made at compile time: no guard at each new, and usable from any static initializer.
-    static constinit inline CElementPool s_pool{sizeof(T)};
+    static constexpr size_t BLOCK = CElementPool::RoundedSize(sizeof(T));
+    // Plain data made at compile time: reaching it costs no call or guard.
+    static constinit inline thread_local CElementPool::Filling t_filling;
 };

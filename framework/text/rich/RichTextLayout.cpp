@@ -10,6 +10,14 @@
 #include "rich/RichTextLine.h"
 #include "rich/RichTextOwner.h"
 
+// For the few functions of the step every character takes, which the compiler would otherwise keep
+// apart from the loop that calls them.
+#if defined(__GNUC__)
+#define JX_LAYOUT_INLINE inline __attribute__((always_inline))
+#else
+#define JX_LAYOUT_INLINE inline
+#endif
+
 namespace {
 
 const COLORREF LINK_TEXT_COLOR = 0xFF0000;
@@ -33,11 +41,112 @@ bool MayEndCode(const CRichTextElement* p, const CSmileyIndex* pCodeEnds)
     return v <= 0xFD || v == 0x56E7 || v == 0x2570 || v == 0x256F;
 }
 
+// MayEndCode for a character of the text, not in the composition.
+bool MayEndCodeValue(WCHAR v, const CSmileyIndex* pCodeEnds)
+{
+    if (v == 13 || (pCodeEnds && !pCodeEnds->MayEnd(v)))
+        return false;
+    return v <= 0xFD || v == 0x56E7 || v == 0x2570 || v == 0x256F;
+}
+
 void Reserve(CRichTextLine* pRow, UINT nCapacity)
 {
     if (pRow->m_pElements->GetCapacity() < nCapacity)
         pRow->m_pElements->Grow(nCapacity);
 }
+
+} // namespace
+
+namespace {
+
+// Makes the characters of a text given to the document in its current look. Made once per hold of the
+// document's lock: nothing can change the look while the lock is held, so a character costs no virtual
+// call per attribute and its width one lookup in the font's table. The caller holds the lock.
+class CCharMaker
+{
+public:
+    explicit CCharMaker(CRichTextDoc* pDoc)
+        : m_pDoc(pDoc), m_crColor(pDoc->GetTextColor()), m_bUnderline(pDoc->GetUnderline() != 0),
+          m_nFontSize(pDoc->GetFontSize()), m_bItalic(pDoc->GetItalic() != 0),
+          m_nWeight(pDoc->GetFontWeight()),
+          m_pPlain(pDoc->WidthTableLocked(m_nFontSize, m_nWeight, m_bUnderline, m_bItalic)),
+          m_pLink(pDoc->WidthTableLocked(m_nFontSize, m_nWeight, TRUE, m_bItalic))
+    {
+    }
+
+    int FontSize() const { return m_nFontSize; }
+
+    // Link markers switch the link look and take no space.
+    JX_LAYOUT_INLINE CRichTextElement* Make(WCHAR ch, bool* pbInLink)
+    {
+        if (ch >= LINK_NUMBER_BEGIN && ch <= LINK_EMAIL_END && IsLinkMarker(ch))
+            return MakeMarker(ch, pbInLink);
+        const bool bLink = *pbInLink;
+        return MakeSized(ch, bLink, WidthOf(ch, bLink), IsFormatChar(ch) ? 0 : m_nFontSize);
+    }
+    // The width a character of the text gets, inside a link or not; no link marker. As
+    // CRichTextChar::Measure gives it.
+    JX_LAYOUT_INLINE int WidthOf(WCHAR ch, bool bLink)
+    {
+        if (ch > 0x4E00)
+            return m_nFontSize;
+        if (IsFormatChar(ch))
+            return 0;
+        const BYTE bUnderline = bLink || m_bUnderline;
+        const int nWidth = CCharWidthCache::Find(bUnderline ? m_pLink : m_pPlain, ch);
+        return nWidth != CCharWidthCache::UNKNOWN ? nWidth : MeasureNew(ch, bUnderline);
+    }
+    // A character of the text, no link marker, of the width and height it takes.
+    JX_LAYOUT_INLINE CRichTextElement* MakeSized(WCHAR ch, bool bLink, int nWidth, int nHeight)
+    {
+        // Everything is read before the character is made, so the compiler writes it once, not its
+        // defaults first (it cannot tell that the new block is no field of the maker).
+        const BYTE bUnderline = bLink || m_bUnderline;
+        const int nFontSize = m_nFontSize;
+        CRichTextDoc* pDoc = m_pDoc;
+        const COLORREF crColor = bLink ? LINK_TEXT_COLOR : m_crColor;
+        const BYTE bItalic = m_bItalic;
+        const int nWeight = m_nWeight;
+        auto* pChar = new CRichTextChar;
+        pChar->m_pDoc = pDoc;
+        pChar->m_nWidth = nWidth;
+        pChar->m_nHeight = nHeight;
+        pChar->m_nValue = ch;
+        pChar->m_crColor = crColor;
+        pChar->m_nFontSize = nFontSize;
+        pChar->m_nWeight = nWeight;
+        pChar->m_bUnderline = bUnderline;
+        pChar->m_bItalic = bItalic;
+        return pChar;
+    }
+
+private:
+    CRichTextElement* MakeMarker(WCHAR ch, bool* pbInLink)
+    {
+        auto* pChar = new CRichTextChar;
+        pChar->m_nValue = ch;
+        pChar->m_pDoc = m_pDoc;
+        int nKind = 0;
+        GetLinkMarkerKind(ch, &nKind);
+        *pbInLink = nKind == LINK_MARKER_BEGIN;
+        pChar->m_nFontSize = 0;
+        pChar->m_nWeight = 0;
+        return pChar;
+    }
+    int MeasureNew(WCHAR ch, BYTE bUnderline)
+    {
+        return m_pDoc->MeasureCharWidthLocked(ch, m_nFontSize, m_nWeight, bUnderline, m_bItalic);
+    }
+
+    CRichTextDoc* m_pDoc;
+    COLORREF m_crColor;
+    BYTE m_bUnderline;
+    int m_nFontSize;
+    BYTE m_bItalic;
+    int m_nWeight;
+    const CCharWidthCache::Font* m_pPlain;
+    const CCharWidthCache::Font* m_pLink; // underlined, as link text is
+};
 
 } // namespace
 
@@ -112,19 +221,54 @@ public:
     }
     CRichTextLine* CurrentRow() const { return m_pRow; }
 
+    // At the insertion point i: feeds the pending characters from *pnNext on and deals each out at once
+    // while it is the common case StepPlain takes and fits, at most nMax of them, the stop request tested
+    // before each; how many it dealt. What follows (a return, a link marker, a code's end, a wrap) is
+    // left to Feed and Step. The plain characters of a text take this way: made, fed and placed in one
+    // go, not read back.
+    UINT FeedPlain(CCharMaker* pMaker, const std::u16string& text, size_t* pnNext, bool* pbInLink, UINT nMax)
+    {
+        const bool bLink = *pbInLink;
+        UINT nDealt = 0;
+        for (size_t n = *pnNext; nDealt < nMax && n < text.size(); ++n, ++nDealt) {
+            const WCHAR ch = text[n];
+            if (ch == 13 || IsFormatChar(ch) || (ch >= LINK_NUMBER_BEGIN && ch <= LINK_EMAIL_END) ||
+                (m_bSmileys && MayEndCodeValue(ch, m_pCodeEnds)) || m_pDoc->IsStopRequested())
+                break;
+            const int w = pMaker->WidthOf(ch, bLink);
+            const int x = m_nX + w;
+            if (x > m_nLimit && !m_bFresh)
+                break;
+            CRichTextElement* e = pMaker->MakeSized(ch, bLink, w, pMaker->FontSize());
+            Feed(e);
+            CRichTextLine* pRow = m_pRow;
+            if (pRow->m_bUniform && LooksDiffer(m_pPrev, e))
+                pRow->m_bUniform = 0;
+            if (e->m_nHeight > pRow->m_nHeight)
+                pRow->m_nHeight = e->m_nHeight;
+            pRow->AppendElement(e);
+            m_nX = x;
+            m_nTotal += w;
+            m_pPrev = e;
+            m_bFresh = false;
+        }
+        *pnNext += nDealt;
+        return nDealt;
+    }
+
     // Deals work element i out when it is the common case: a character that ends no code, takes space,
-    // is not a return and fits on a row that already holds an element. FALSE for any other, which Step
-    // deals with. Inline and short: it is the step for nearly every character of a text.
-    bool StepPlain(UINT i)
+    // is not a return and fits (or starts a row). FALSE for any other, which Step deals with. Inline and
+    // short: it is the step for nearly every character of a text.
+    JX_LAYOUT_INLINE bool StepPlain(UINT i)
     {
         CRichTextElement* e = static_cast<CRichTextElement*>(m_work.m_pElements->GetAt(i));
-        if (m_bFresh || e->m_nType != ELEMENT_CHAR || e->m_bUnit)
+        if (e->m_nType != ELEMENT_CHAR || e->m_bUnit)
             return false;
         const WCHAR ch = static_cast<WCHAR>(e->m_nValue);
         if (ch == 13 || IsFormatChar(ch) || (m_bSmileys && MayEndCode(e, m_pCodeEnds)))
             return false;
         const int x = m_nX + e->m_nWidth;
-        if (x > m_nLimit)
+        if (x > m_nLimit && !m_bFresh)
             return false;
         CRichTextLine* pRow = m_pRow;
         if (pRow->m_bUniform && LooksDiffer(m_pPrev, e))
@@ -137,6 +281,7 @@ public:
         m_nX = x;
         m_nTotal += e->m_nWidth;
         m_pPrev = e;
+        m_bFresh = false;
         return true;
     }
 
@@ -451,81 +596,6 @@ int CRichTextDoc::InsertCharAt(WCHAR ch, int* pnLine, int* pnCol)
     return nStored;
 }
 
-namespace {
-
-// Makes the characters of a text given to the document in its current look. Made once per hold of the
-// document's lock: nothing can change the look while the lock is held, so a character costs no virtual
-// call per attribute and its width one lookup in the font's table. The caller holds the lock.
-class CCharMaker
-{
-public:
-    explicit CCharMaker(CRichTextDoc* pDoc)
-        : m_pDoc(pDoc), m_crColor(pDoc->GetTextColor()), m_bUnderline(pDoc->GetUnderline() != 0),
-          m_nFontSize(pDoc->GetFontSize()), m_bItalic(pDoc->GetItalic() != 0),
-          m_nWeight(pDoc->GetFontWeight()),
-          m_pPlain(pDoc->WidthTableLocked(m_nFontSize, m_nWeight, m_bUnderline, m_bItalic)),
-          m_pLink(pDoc->WidthTableLocked(m_nFontSize, m_nWeight, TRUE, m_bItalic))
-    {
-    }
-
-    // Link markers switch the link look and take no space.
-    CRichTextElement* Make(WCHAR ch, bool* pbInLink)
-    {
-        if (ch >= LINK_NUMBER_BEGIN && ch <= LINK_EMAIL_END && IsLinkMarker(ch))
-            return MakeMarker(ch, pbInLink);
-        auto* pChar = new CRichTextChar;
-        pChar->m_nValue = ch;
-        pChar->m_pDoc = m_pDoc;
-        const bool bLink = *pbInLink;
-        pChar->m_crColor = bLink ? LINK_TEXT_COLOR : m_crColor;
-        pChar->m_bUnderline = bLink || m_bUnderline;
-        pChar->m_nFontSize = m_nFontSize;
-        pChar->m_bItalic = m_bItalic;
-        pChar->m_nWeight = m_nWeight;
-        // As CRichTextChar::Measure does.
-        if (ch > 0x4E00) {
-            pChar->m_nWidth = pChar->m_nHeight = m_nFontSize;
-        } else if (IsFormatChar(ch)) {
-            pChar->m_nWidth = pChar->m_nHeight = 0;
-        } else {
-            pChar->m_nHeight = m_nFontSize;
-            const int nWidth = CCharWidthCache::Find(pChar->m_bUnderline ? m_pLink : m_pPlain, ch);
-            pChar->m_nWidth = nWidth != CCharWidthCache::UNKNOWN ? nWidth : MeasureNew(pChar);
-        }
-        return pChar;
-    }
-
-private:
-    CRichTextElement* MakeMarker(WCHAR ch, bool* pbInLink)
-    {
-        auto* pChar = new CRichTextChar;
-        pChar->m_nValue = ch;
-        pChar->m_pDoc = m_pDoc;
-        int nKind = 0;
-        GetLinkMarkerKind(ch, &nKind);
-        *pbInLink = nKind == LINK_MARKER_BEGIN;
-        pChar->m_nFontSize = 0;
-        pChar->m_nWeight = 0;
-        return pChar;
-    }
-    int MeasureNew(const CRichTextChar* pChar)
-    {
-        return m_pDoc->MeasureCharWidthLocked(static_cast<WCHAR>(pChar->m_nValue), m_nFontSize, m_nWeight,
-                                              pChar->m_bUnderline, m_bItalic);
-    }
-
-    CRichTextDoc* m_pDoc;
-    COLORREF m_crColor;
-    BYTE m_bUnderline;
-    int m_nFontSize;
-    BYTE m_bItalic;
-    int m_nWeight;
-    const CCharWidthCache::Font* m_pPlain;
-    const CCharWidthCache::Font* m_pLink; // underlined, as link text is
-};
-
-} // namespace
-
 int CRichTextDoc::InsertTextAt(const WCHAR* pszText, int* pnLine, int* pnCol)
 {
     if (!pszText || !pnLine || !pnCol)
@@ -642,8 +712,15 @@ void CRichTextDoc::RunCompose()
                     bStopped = bEnd = true;
                     break;
                 }
-                if (i == pLayout->m_nNextInsert && nPending < pending.size())
+                if (i == pLayout->m_nNextInsert && nPending < pending.size()) {
+                    if (const UINT n = pLayout->FeedPlain(&maker, pending, &nPending, &bInLink,
+                                                          static_cast<UINT>(COMPOSE_BATCH - nBatch))) {
+                        i += n;
+                        nBatch += static_cast<int>(n) - 1;
+                        continue; // closes no row
+                    }
                     pLayout->Feed(maker.Make(pending[nPending++], &bInLink));
+                }
                 if (i >= pLayout->WorkCount()) {
                     bEnd = true;
                     break;
