@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -30,15 +31,16 @@ public:
     BOOL IsSmileyCodeOn() override { return m_bSmileys; }
     BOOL IsComposeReady() override { return m_bReady.load(); }
 
-    // The longest code of the global table spelled by characters of pRow ending at nIndex. Tests add
-    // and remove codes of the global table directly, so the index follows its size.
+    // The longest code of the global table spelled by characters of pRow ending at nIndex, by the index
+    // the layout took at its start (GetSmileyIndex).
     CRichTextIcon* SmileyMatchDoc(CRichTextLine* pRow, UINT nIndex) override
     {
-        FollowTable();
-        CRichTextElement* pLast = pRow->GetElement(nIndex);
+        if (!m_pSmileyIndex)
+            GetSmileyIndex();
+        CRichTextElement* pLast = pRow->ElementAt(nIndex);
         const std::vector<CSmileyIndex::Code>* pCodes =
             pLast && pLast->GetType() == ELEMENT_CHAR
-                ? m_smileyIndex.CodesEndingWith(static_cast<WCHAR>(pLast->GetValue()))
+                ? m_pSmileyIndex->CodesEndingWith(static_cast<WCHAR>(pLast->GetValue()))
                 : nullptr;
         if (!pCodes)
             return nullptr;
@@ -50,8 +52,8 @@ public:
                 continue;
             bool bMatch = true;
             for (size_t k = 0; k < n && bMatch; ++k) {
-                CRichTextElement* p = pRow->GetElement(static_cast<UINT>(nIndex + 1 - n + k));
-                bMatch = p && p->GetType() == ELEMENT_CHAR && !p->IsUnit() && p->GetValue() == code.first[k];
+                CRichTextElement* p = pRow->ElementAt(static_cast<UINT>(nIndex + 1 - n + k));
+                bMatch = p && p->GetType() == ELEMENT_CHAR && !p->m_bUnit && p->GetValue() == code.first[k];
             }
             if (bMatch) {
                 pBest = code.second;
@@ -67,20 +69,33 @@ public:
             return nullptr;
         }
         for (size_t k = 0; k < nBest; ++k)
-            pIcon->AddCode(pRow->GetElement(static_cast<UINT>(nIndex + 1 - nBest + k)), -1);
+            pIcon->AddCode(pRow->ElementAt(static_cast<UINT>(nIndex + 1 - nBest + k)), -1);
         return pIcon;
     }
 
+    // Tests add, replace and remove codes of the global table directly, so the index follows its
+    // content. One index per state of the table serves every owner; an index once handed out is never
+    // changed, as another owner's layout may still read it.
     const CSmileyIndex* GetSmileyIndex() override
     {
-        FollowTable();
-        return &m_smileyIndex;
-    }
-    void FollowTable()
-    {
+        struct Built
+        {
+            CSmileyTable codes;
+            CSmileyIndex index;
+        };
+        static std::mutex s_lock;
+        static auto* s_pBuilt = new std::vector<std::unique_ptr<Built>>;
+        std::lock_guard<std::mutex> guard(s_lock);
         InitSmileyTable();
-        if (m_smileyIndex.GetCodeCount() != GetSmileyTable().size())
-            m_smileyIndex.Build(GetSmileyTable());
+        const CSmileyTable& table = GetSmileyTable();
+        if (s_pBuilt->empty() || s_pBuilt->back()->codes != table) {
+            auto pBuilt = std::make_unique<Built>();
+            pBuilt->codes = table;
+            pBuilt->index.Build(table);
+            s_pBuilt->push_back(std::move(pBuilt));
+        }
+        m_pSmileyIndex = &s_pBuilt->back()->index;
+        return m_pSmileyIndex;
     }
 
     // Layout thread: what the control does in its callbacks (its flag first), recorded in order.
@@ -115,7 +130,7 @@ public:
     ~CTestOwner() override { CloseHandle(m_hDone); }
 
     UiWin m_control;
-    CSmileyIndex m_smileyIndex;
+    const CSmileyIndex* m_pSmileyIndex = nullptr;
     int m_nMargin = 0;
     BOOL m_bSmileys = TRUE;
     std::atomic<bool> m_bReady{false};

@@ -41,12 +41,32 @@ bool MayEndCode(const CRichTextElement* p, const CSmileyIndex* pCodeEnds)
     return v <= 0xFD || v == 0x56E7 || v == 0x2570 || v == 0x256F;
 }
 
-// MayEndCode for a character of the text, not in the composition.
-bool MayEndCodeValue(WCHAR v, const CSmileyIndex* pCodeEnds)
+// What the plain step of a character needs to know of it, in one lookup.
+enum : BYTE
 {
-    if (v == 13 || (pCodeEnds && !pCodeEnds->MayEnd(v)))
-        return false;
-    return v <= 0xFD || v == 0x56E7 || v == 0x2570 || v == 0x256F;
+    CLASS_SPECIAL = 1, // a return, a format character or one in the link markers' range: Step deals it
+    CLASS_CODE = 2,    // may take part in a smiley code
+    CLASS_SQUARE = 4,  // above U+4E00: a square of the font size
+};
+
+const BYTE* CharClasses()
+{
+    static const BYTE* s_pClasses = [] {
+        auto* p = new BYTE[65536];
+        for (unsigned v = 0; v < 65536; ++v) {
+            const auto ch = static_cast<WCHAR>(v);
+            BYTE n = 0;
+            if (ch == 13 || IsFormatChar(ch) || (ch >= LINK_NUMBER_BEGIN && ch <= LINK_EMAIL_END))
+                n |= CLASS_SPECIAL;
+            if (ch <= 0xFD || ch == 0x56E7 || ch == 0x2570 || ch == 0x256F)
+                n |= CLASS_CODE;
+            if (ch > 0x4E00)
+                n |= CLASS_SQUARE;
+            p[v] = n;
+        }
+        return p;
+    }();
+    return s_pClasses;
 }
 
 void Reserve(CRichTextLine* pRow, UINT nCapacity)
@@ -221,38 +241,55 @@ public:
     }
     CRichTextLine* CurrentRow() const { return m_pRow; }
 
-    // At the insertion point i: feeds the pending characters from *pnNext on and deals each out at once
-    // while it is the common case StepPlain takes and fits, at most nMax of them, the stop request tested
-    // before each; how many it dealt. What follows (a return, a link marker, a code's end, a wrap) is
-    // left to Feed and Step. The plain characters of a text take this way: made, fed and placed in one
-    // go, not read back.
+    // At the insertion point, before the work row's last element (the paragraph's closing return):
+    // feeds the pending characters from *pnNext on and deals each out at once while it is the common
+    // case StepPlain takes and fits, at most nMax of them, the stop request tested before each; how many
+    // it dealt. What follows (a return, a link marker, a code's end, a wrap) is left to Feed and Step.
+    // The plain characters of a text take this way: made, fed and placed in one go, not read back, and
+    // the look compared only for the first, as the rest share it.
     UINT FeedPlain(CCharMaker* pMaker, const std::u16string& text, size_t* pnNext, bool* pbInLink, UINT nMax)
     {
+        CPtrArray* pWork = m_work.m_pElements;
+        const UINT nWork = pWork->GetCount();
+        const size_t nEnd = std::min(text.size(), *pnNext + nMax);
+        if (nWork == 0 || m_nNextInsert != nWork - 1 || pWork->GetCapacity() - nWork < nEnd - *pnNext)
+            return 0;
+        void* pClose = pWork->GetAt(nWork - 1);
+        pWork->RemoveRange(nWork - 1, 1); // back after the run
+        const BYTE* pClasses = CharClasses();
         const bool bLink = *pbInLink;
-        UINT nDealt = 0;
-        for (size_t n = *pnNext; nDealt < nMax && n < text.size(); ++n, ++nDealt) {
+        const int nFontSize = pMaker->FontSize();
+        CRichTextLine* pRow = m_pRow;
+        size_t n = *pnNext;
+        for (; n < nEnd; ++n) {
             const WCHAR ch = text[n];
-            if (ch == 13 || IsFormatChar(ch) || (ch >= LINK_NUMBER_BEGIN && ch <= LINK_EMAIL_END) ||
-                (m_bSmileys && MayEndCodeValue(ch, m_pCodeEnds)) || m_pDoc->IsStopRequested())
+            const BYTE nClass = pClasses[ch];
+            if ((nClass & CLASS_SPECIAL) ||
+                (m_bSmileys && (nClass & CLASS_CODE) && (!m_pCodeEnds || m_pCodeEnds->MayEnd(ch))) ||
+                m_pDoc->IsStopRequested())
                 break;
-            const int w = pMaker->WidthOf(ch, bLink);
+            const int w = (nClass & CLASS_SQUARE) ? nFontSize : pMaker->WidthOf(ch, bLink);
             const int x = m_nX + w;
             if (x > m_nLimit && !m_bFresh)
                 break;
-            CRichTextElement* e = pMaker->MakeSized(ch, bLink, w, pMaker->FontSize());
-            Feed(e);
-            CRichTextLine* pRow = m_pRow;
-            if (pRow->m_bUniform && LooksDiffer(m_pPrev, e))
-                pRow->m_bUniform = 0;
-            if (e->m_nHeight > pRow->m_nHeight)
-                pRow->m_nHeight = e->m_nHeight;
+            CRichTextElement* e = pMaker->MakeSized(ch, bLink, w, nFontSize);
+            pWork->Add(e);
+            if (n == *pnNext) {
+                if (pRow->m_bUniform && LooksDiffer(m_pPrev, e))
+                    pRow->m_bUniform = 0;
+                if (nFontSize > pRow->m_nHeight)
+                    pRow->m_nHeight = nFontSize;
+            }
             pRow->AppendElement(e);
             m_nX = x;
             m_nTotal += w;
             m_pPrev = e;
             m_bFresh = false;
         }
-        *pnNext += nDealt;
+        pWork->Add(pClose);
+        const UINT nDealt = static_cast<UINT>(n - *pnNext);
+        m_nNextInsert += nDealt;
+        *pnNext = n;
         return nDealt;
     }
 
@@ -455,17 +492,24 @@ private:
             m_work.RemoveElements(nFirst, nCode); // now the icon's codes
         pIcon->SetDocument(m_pDoc);
         pIcon->UpdateSize();
-        m_work.InsertElement(pIcon, static_cast<int>(nFirst));
+        InsertGrowing(m_work.m_pElements, pIcon, nFirst);
         *pi = nFirst;
         if (m_pRow->ElementCount() == 0)
             m_bFresh = true;
         return pIcon;
     }
 
+    // GetLine for the layout, which holds the document's lock already.
+    CRichTextLine* RowAt(UINT r) const
+    {
+        CPtrArray* pLines = m_pDoc->m_pLines;
+        return r < pLines->GetCount() ? static_cast<CRichTextLine*>(pLines->GetAt(r)) : nullptr;
+    }
+
     void TakeBackLastPlaced()
     {
         for (UINT r = m_nRow + 1; r-- > 0;) {
-            CRichTextLine* pRow = m_pDoc->GetLine(r);
+            CRichTextLine* pRow = RowAt(r);
             if (!pRow || pRow->ElementCount() == 0) {
                 if (r == 0)
                     return;
