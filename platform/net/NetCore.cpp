@@ -22,6 +22,8 @@
 #include <unordered_map>
 
 #include "jxplat/clock.h"
+#include "jxplat/input.h"
+#include "jxplat/thread.h"
 
 namespace jxplat::net {
 
@@ -130,7 +132,25 @@ struct CSocketEntry
     std::atomic<bool> bNonBlocking{false};
     std::atomic<uint32_t> nRecvTimeoutMs{0};
     std::atomic<uint32_t> nSendTimeoutMs{0};
+    // A reader took bytes and has not come back to wait on the socket (IsQuiet).
+    std::atomic<bool> bHandling{false};
+    std::atomic<DWORD> dwReader{0}; // the thread that set bHandling
+    std::atomic<bool> bReadShut{false};
 };
+
+std::atomic<uint64_t> g_nActivity{0};
+
+// The socket this thread last read bytes from: a reader that ends never comes back to wait on it.
+struct CLastRead
+{
+    std::weak_ptr<CSocketEntry> pEntry;
+    ~CLastRead()
+    {
+        if (auto pLocked = pEntry.lock())
+            pLocked->bHandling = false;
+    }
+};
+thread_local CLastRead t_lastRead;
 
 struct CSocketTable
 {
@@ -335,6 +355,8 @@ int Send(Handle h, const char* p, int len, int flags, const Address* pTo, int* p
                                    : ::send(entry->fd, p + nSent, static_cast<size_t>(len - nSent),
                                             NativeFlags(flags) | MSG_DONTWAIT);
         if (n >= 0) {
+            if (n > 0)
+                g_nActivity.fetch_add(1);
             nSent += static_cast<int>(n);
             if (len == 0)
                 break;
@@ -367,8 +389,17 @@ int Recv(Handle h, char* p, int len, int flags, Address* pFrom, int* pcbRead)
     for (;;) {
         sockaddr_in sin{};
         socklen_t cbSin = sizeof(sin);
+        // Busy before the bytes leave the socket, so that a look in between sees one or the other.
+        entry->dwReader = jxplat::CurrentThreadId();
+        entry->bHandling = true;
         ssize_t n = ::recvfrom(entry->fd, p, static_cast<size_t>(len), NativeFlags(flags) | MSG_DONTWAIT,
                                reinterpret_cast<sockaddr*>(&sin), &cbSin);
+        if (n <= 0 || (flags & kMsgPeek))
+            entry->bHandling = false;
+        if (n > 0) {
+            g_nActivity.fetch_add(1);
+            t_lastRead.pEntry = entry;
+        }
         if (n >= 0) {
             if (entry->bClosed)
                 return kENOTSOCK;
@@ -393,6 +424,10 @@ int Shutdown(Handle h, int how)
     if (!entry)
         return kENOTSOCK;
     int nHow = how == 0 ? SHUT_RD : how == 1 ? SHUT_WR : SHUT_RDWR;
+    if (nHow != SHUT_WR) {
+        entry->bReadShut = true;
+        entry->bHandling = false;
+    }
     return ::shutdown(entry->fd, nHow) == 0 ? 0 : MapErrno(errno);
 }
 
@@ -512,6 +547,8 @@ int Select(std::vector<Handle>* pRead, std::vector<Handle>* pWrite, std::vector<
             auto entry = Find(h);
             if (!entry)
                 return kENOTSOCK;
+            if (nSet == 0)
+                entry->bHandling = false; // its reader is back, waiting for more
             fds.push_back({entry->fd, kEvents[nSet], 0});
             entries.push_back(entry.get());
             holders.push_back(std::move(entry));
@@ -536,6 +573,30 @@ int Select(std::vector<Handle>* pRead, std::vector<Handle>* pWrite, std::vector<
         *sets[nSet] = std::move(ready);
     }
     return 0;
+}
+
+bool IsQuiet()
+{
+    std::vector<DWORD> vecReaders;
+    {
+        CSocketTable& table = Table();
+        std::lock_guard<std::mutex> guard(table.lock);
+        for (const auto& [h, entry] : table.entries) {
+            if (entry->bHandling)
+                vecReaders.push_back(entry->dwReader);
+            int n = 0;
+            if (!entry->bReadShut && ::ioctl(entry->fd, FIONREAD, &n) == 0 && n > 0)
+                return false;
+        }
+    }
+    // A reader that handed what it read to a window and waits for its answer is held by that window, whose
+    // own quiet the harness looks at (it may show a message box and wait for the user).
+    return std::all_of(vecReaders.begin(), vecReaders.end(), jxplat::IsThreadAwaitingAnswer);
+}
+
+uint64_t Activity()
+{
+    return g_nActivity.load();
 }
 
 int ResolveIPv4(const char* pszName, std::string* pstrCanonical, std::vector<uint32_t>* pvecAddrNet)

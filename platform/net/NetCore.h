@@ -34,6 +34,10 @@ int PeerAddress(Handle h, Address* pAddr);
 int Select(std::vector<Handle>* pRead, std::vector<Handle>* pWrite, std::vector<Handle>* pExcept, int64_t timeoutMs,
            int* pnReady);
 
+// See jxplat::IsNetQuiet and jxplat::NetActivity.
+bool IsQuiet();
+uint64_t Activity();
+
 int ResolveIPv4(const char* pszName, std::string* pstrCanonical, std::vector<uint32_t>* pvecAddrNet);
 int HostName(std::string* pstrName);
 

@@ -6,9 +6,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "NetCore.h"
@@ -34,18 +36,47 @@ int CheckStarted()
     return WSANOTINITIALISED;
 }
 
-std::mutex g_observerLock;
-std::shared_ptr<const std::function<void()>> g_pSendObserver; // guarded by g_observerLock
-
-void ObserveSend()
+// A test's hook on the sending or the receiving side; the flag spares every call the lock while no
+// test has set one.
+class CObserver
 {
-    std::shared_ptr<const std::function<void()>> pObserver;
+public:
+    void Set(std::function<void()> fn)
     {
-        std::lock_guard<std::mutex> guard(g_observerLock);
-        pObserver = g_pSendObserver;
+        auto pFn = fn ? std::make_shared<const std::function<void()>>(std::move(fn)) : nullptr;
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_bSet = pFn != nullptr;
+        m_pFn = std::move(pFn);
     }
-    if (pObserver)
-        (*pObserver)();
+    void Run()
+    {
+        if (!m_bSet.load(std::memory_order_acquire))
+            return;
+        std::shared_ptr<const std::function<void()>> pFn;
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            pFn = m_pFn;
+        }
+        if (pFn)
+            (*pFn)();
+    }
+
+private:
+    std::atomic<bool> m_bSet{false};
+    std::mutex m_lock;
+    std::shared_ptr<const std::function<void()>> m_pFn; // guarded by m_lock
+};
+
+CObserver& SendObserver()
+{
+    static CObserver* s_pObserver = new CObserver;
+    return *s_pObserver;
+}
+
+CObserver& ReceiveObserver()
+{
+    static CObserver* s_pObserver = new CObserver;
+    return *s_pObserver;
 }
 
 int Result(int nError)
@@ -210,7 +241,7 @@ int send(SOCKET s, const char* buf, int len, int flags)
     if (nError != 0)
         return Fail(nError);
     if (cbSent == len)
-        ObserveSend();
+        SendObserver().Run();
     return cbSent;
 }
 
@@ -220,7 +251,11 @@ int recv(SOCKET s, char* buf, int len, int flags)
         return SOCKET_ERROR;
     int cbRead = 0;
     int nError = jxplat::net::Recv(s, buf, len, flags, nullptr, &cbRead);
-    return nError == 0 ? cbRead : Fail(nError);
+    if (nError != 0)
+        return Fail(nError);
+    if (cbRead > 0)
+        ReceiveObserver().Run();
+    return cbRead;
 }
 
 int sendto(SOCKET s, const char* buf, int len, int flags, const sockaddr* to, int tolen)
@@ -413,7 +448,20 @@ u_long ntohl(u_long netlong)
 
 void jxplat::SetSendObserver(std::function<void()> fn)
 {
-    auto pObserver = fn ? std::make_shared<const std::function<void()>>(std::move(fn)) : nullptr;
-    std::lock_guard<std::mutex> guard(g_observerLock);
-    g_pSendObserver = std::move(pObserver);
+    SendObserver().Set(std::move(fn));
+}
+
+void jxplat::SetReceiveObserver(std::function<void()> fn)
+{
+    ReceiveObserver().Set(std::move(fn));
+}
+
+bool jxplat::IsNetQuiet()
+{
+    return jxplat::net::IsQuiet();
+}
+
+uint64_t jxplat::NetActivity()
+{
+    return jxplat::net::Activity();
 }

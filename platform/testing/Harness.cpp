@@ -17,6 +17,7 @@
 #include "jxplat/clock.h"
 #include "jxplat/devicetemplate.h"
 #include "jxplat/input.h"
+#include "jxplat/netwatch.h"
 #include "jxplat/thread.h"
 #include "jxtest/harness.h"
 #include "windows.h"
@@ -261,19 +262,51 @@ bool CHarness::WaitIdle(DWORD timeoutMs)
     bool bWasStuck = m_bStuck;
     if (bWasStuck)
         timeoutMs = std::min<DWORD>(timeoutMs, 1000);
-    bool idle = WaitUntil(
-        [this] {
-            if (!IsRunning())
-                return true;
-            return m_quietCheck ? m_quietCheck() : jxplat::IsThreadIdle(m_pProgram->dwThreadId);
-        },
-        timeoutMs);
+    bool idle = WaitUntil([this] { return !IsRunning() || IsQuietNow(); }, timeoutMs);
     m_bStuck = !idle;
     if (!idle)
-        ADD_FAILURE() << "the program's thread did not become idle within " << timeoutMs
-                      << " ms (it runs, or waits on something other than its messages); the screen: "
-                      << (bWasStuck ? SaveStuckScreen() : ReportStuck());
+        ADD_FAILURE() << "the program did not become quiet within " << timeoutMs << " ms (" << WhatIsBusy()
+                      << "); the screen: " << (bWasStuck ? SaveStuckScreen() : ReportStuck());
     return idle;
+}
+
+bool CHarness::IsQuietOnce() const
+{
+    if (!(m_quietCheck ? m_quietCheck() : jxplat::IsThreadIdle(m_pProgram->dwThreadId)))
+        return false;
+    for (const QuietPeer& peer : m_vecPeers)
+        if (!peer.isQuiet())
+            return false;
+    return jxplat::IsNetQuiet();
+}
+
+std::string CHarness::WhatIsBusy() const
+{
+    if (!(m_quietCheck ? m_quietCheck() : jxplat::IsThreadIdle(m_pProgram->dwThreadId)))
+        return m_quietCheck ? "its quiet check fails"
+                            : "its thread runs, or waits on something other than its messages";
+    for (const QuietPeer& peer : m_vecPeers)
+        if (!peer.isQuiet())
+            return "a peer has work in hand";
+    if (!jxplat::IsNetQuiet())
+        return "a socket holds bytes nobody has read, or a reader has not come back to wait on it";
+    return "it kept moving";
+}
+
+uint64_t CHarness::Activity() const
+{
+    uint64_t nActivity = jxplat::NetActivity();
+    for (const QuietPeer& peer : m_vecPeers)
+        nActivity += peer.activity();
+    return nActivity;
+}
+
+// One look can miss bytes that a thread seen busy sent to a thread already looked at; the second look
+// finds them unless they were read meanwhile, which the activity shows.
+bool CHarness::IsQuietNow() const
+{
+    const uint64_t nBefore = Activity();
+    return IsQuietOnce() && IsQuietOnce() && Activity() == nBefore;
 }
 
 void CHarness::Down(int x, int y)

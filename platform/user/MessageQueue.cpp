@@ -1,6 +1,7 @@
 // Thread queues: posting, sending across threads, retrieving in Win32's order (sent, posted, quit,
 // input, paint, timer), timers, dispatching and the idle test.
 #include <algorithm>
+#include <utility>
 #include <thread>
 
 #include "UserState.h"
@@ -336,6 +337,29 @@ LRESULT CallWindowProcOf(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam)
     return proc ? proc(hWnd, msg, wParam, lParam) : DefWindowProcW(hWnd, msg, wParam, lParam);
 }
 
+// Names, for IsThreadAwaitingAnswer, the sent message this thread waits for while it lives (sends nest
+// when a thread serves a message sent to it meanwhile). Created and destroyed with the lock held.
+class CAwaiting
+{
+public:
+    CAwaiting(Lock&, std::shared_ptr<CSentMessage> pSent) NO_THREAD_SAFETY_ANALYSIS : m_pQueue(CurrentQueue())
+    {
+        if (m_pQueue)
+            m_pOuter = std::exchange(m_pQueue->m_pAwaited, std::move(pSent));
+    }
+    ~CAwaiting() NO_THREAD_SAFETY_ANALYSIS
+    {
+        if (CThreadQueue* queue = CurrentQueue(); queue == m_pQueue && queue)
+            queue->m_pAwaited = std::move(m_pOuter);
+    }
+    CAwaiting(const CAwaiting&) = delete;
+    CAwaiting& operator=(const CAwaiting&) = delete;
+
+private:
+    CThreadQueue* m_pQueue;
+    std::shared_ptr<CSentMessage> m_pOuter;
+};
+
 LRESULT SendCore(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, DWORD timeout, bool* ok)
 {
     *ok = false;
@@ -362,6 +386,7 @@ LRESULT SendCore(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, 
 
     CThreadQueue* queue = CurrentQueue();
     DWORD deadline = timeout == INFINITE ? jxplat::kNoDeadline : jxplat::TickDeadline(timeout);
+    CAwaiting awaiting(lock, sent);
     while (!sent->m_bReplied) {
         if (!(flags & SMTO_BLOCK) && ServeOneSent(lock, queue)) {
             queue = CurrentQueue();
@@ -809,6 +834,13 @@ bool jxplat::IsThreadIdle(DWORD threadId)
     Lock lock(State().m_lock);
     CThreadQueue* queue = QueueOf(threadId, false);
     return queue && queue->m_bWaiting && !HasAnything(queue);
+}
+
+bool jxplat::IsThreadAwaitingAnswer(DWORD threadId)
+{
+    Lock lock(State().m_lock);
+    CThreadQueue* queue = QueueOf(threadId, false);
+    return queue && queue->m_pAwaited && !queue->m_pAwaited->m_bReplied;
 }
 
 bool jxplat::CallOnWindowThread(HWND hWnd, const std::function<void()>& fn, DWORD limitMs)

@@ -114,6 +114,7 @@ struct CThreadQueue
     std::deque<MSG> m_input;
     std::deque<std::shared_ptr<CSentMessage>> m_sent;
     std::vector<std::shared_ptr<CSentMessage>> m_receiving; // being handled, innermost last
+    std::shared_ptr<CSentMessage> m_pAwaited;               // what this thread's SendMessage waits for
     std::vector<CTimer> m_timers;
     bool m_bQuit = false;
     size_t m_nPostedBeforeQuit = 0; // the quit comes after these, and before what was posted later

@@ -168,6 +168,8 @@ protected:
         ASSERT_TRUE(m_service.Start(&strError)) << strError;
         sctest::PointServersAt({m_service.Port()});
         m_harness.UseManualClock();
+        m_harness.AddQuietPeer(
+            {[this] { return m_service.IsQuiet(); }, [this] { return m_service.Activity(); }});
         m_harness.SetQuietCheck(PopupQuiet(m_harness));
         for (Client* p : {&m_a, &m_b}) {
             p->pSession = std::make_unique<CClientSession>();

@@ -3,12 +3,14 @@
 // receive switch rewriting the Mask file.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 
 #include "ClientSession.h"
 #include "Commands.h"
 #include "ListFiles.h"
 #include "LoginTestSupport.h"
+#include "jxplat/netwatch.h"
 #include "jxplat/tarnwell.h"
 #include "tarnwell.h"
 
@@ -203,24 +205,28 @@ class GatewayTest : public SettingsTest
 {
 protected:
     void ConfigureService() override { ASSERT_TRUE(service.AddGateway()); }
+    // Status 4 with the default profile's proxy: no dial, a connection through the gateway at once; the
+    // lists loaded and the client quiet.
+    void LogInThroughTheGateway()
+    {
+        WriteProfiles(kThreeProfiles);
+        jxplat::TarnwellScript script;
+        script.nNetworkStatus = TARNWELL_NET_GPRS_PROXY;
+        jxplat::SetTarnwellScript(script);
+        StartClient();
+        TypeAndLogin(u"10001", u"kivo10001");
+        ASSERT_TRUE(WaitForMainWindow(10001));
+        ASSERT_EQ(service.GatewayLog().size(), 1u);
+        EXPECT_NE(service.GatewayLog()[0].m_strRequestLine.find("CONNECT"), std::string::npos);
+        CClientSession* pSession = Session();
+        ASSERT_TRUE(CHarness::WaitUntil([pSession] { return pSession->m_bMemosLoaded.load() != 0; }));
+        harness.WaitIdle();
+    }
 };
 
 TEST_F(GatewayTest, ThroughTheGatewayTheKeepAliveAsksForTheStatusListEverySixtySeconds)
 {
-    WriteProfiles(kThreeProfiles);
-    // Status 4 with the default profile's proxy: no dial, a connection through the gateway at once.
-    jxplat::TarnwellScript script;
-    script.nNetworkStatus = TARNWELL_NET_GPRS_PROXY;
-    jxplat::SetTarnwellScript(script);
-    StartClient();
-    TypeAndLogin(u"10001", u"kivo10001");
-    ASSERT_TRUE(WaitForMainWindow(10001));
-    ASSERT_EQ(service.GatewayLog().size(), 1u);
-    EXPECT_NE(service.GatewayLog()[0].m_strRequestLine.find("CONNECT"), std::string::npos);
-    CClientSession* pSession = Session();
-    ASSERT_TRUE(CHarness::WaitUntil([pSession] { return pSession->m_bMemosLoaded.load() != 0; }));
-    harness.WaitIdle();
-
+    ASSERT_NO_FATAL_FAILURE(LogInThroughTheGateway());
     // Each minute brings one (directly it would take three). A reply handled after the clock has moved
     // on may add a re-sent request, so the counts are lower bounds.
     harness.SetClockStep(1000);
@@ -229,6 +235,36 @@ TEST_F(GatewayTest, ThroughTheGatewayTheKeepAliveAsksForTheStatusListEverySixtyS
         harness.AdvanceClock(60000);
         ASSERT_TRUE(service.WaitForRequest(CMD_GET_STATUS_LIST, nLists + 1)) << i;
     }
+    EXPECT_EQ(service.GatewayLog().size(), 1u) << "one connection all along";
+}
+
+// The receive thread holds the keep-alive's answer, read but not yet handled, while the test moves the
+// clock past every time-out: the clock waits for it, so the answer counts and the connection stays.
+TEST_F(GatewayTest, AKeepAliveAnswerStillBeingReadIsNoLostConnection)
+{
+    ASSERT_NO_FATAL_FAILURE(LogInThroughTheGateway());
+    // The first request after the lists is the keep-alive's; the first bytes read after it, its answer.
+    std::atomic<bool> bAsked{false};
+    std::atomic<bool> bHeld{false};
+    std::atomic<DWORD> nMovedWhileHeld{0};
+    jxplat::SetSendObserver([&] { bAsked = true; });
+    jxplat::SetReceiveObserver([&] {
+        if (!bAsked.load() || bHeld.exchange(true))
+            return;
+        const DWORD dwHeldAt = GetTickCount();
+        // The clock must not move while the answer is held: a short bound for what must not happen.
+        CHarness::WaitUntil([&] { return GetTickCount() - dwHeldAt >= 45000; }, 1000);
+        nMovedWhileHeld = GetTickCount() - dwHeldAt;
+    });
+    harness.SetClockStep(1000);
+    size_t nLists = service.CountRequests(CMD_GET_STATUS_LIST);
+    harness.AdvanceClock(60000);
+    ASSERT_TRUE(service.WaitForRequest(CMD_GET_STATUS_LIST, nLists + 1));
+    harness.AdvanceClock(60000);
+    jxplat::SetReceiveObserver({});
+    jxplat::SetSendObserver({});
+    EXPECT_TRUE(bHeld.load()) << "the answer was read";
+    EXPECT_EQ(nMovedWhileHeld.load(), 0u) << "ms the clock moved while the answer was held";
     EXPECT_EQ(service.GatewayLog().size(), 1u) << "one connection all along";
 }
 

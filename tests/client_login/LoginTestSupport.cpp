@@ -141,6 +141,7 @@ void LoginTest::SetUp()
     ASSERT_TRUE(service.Start());
     PointServersAt(service.Port(), service.GatewayPort());
     harness.UseManualClock();
+    harness.AddQuietPeer({[this] { return service.IsQuiet(); }, [this] { return service.Activity(); }});
     // Quiet: a message box shown with its thread idle, or else the client's thread idle.
     harness.SetQuietCheck([this] {
         HWND hBox = FindWindowW(u"CJxPopupDialog", nullptr);

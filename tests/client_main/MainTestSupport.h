@@ -128,6 +128,8 @@ protected:
         sctest::PointServersAt({m_service.Port()});
         jxplat::ClearPlayedSounds();
         m_harness.UseManualClock();
+        m_harness.AddQuietPeer(
+            {[this] { return m_service.IsQuiet(); }, [this] { return m_service.Activity(); }});
         m_harness.SetQuietCheck(PopupQuiet(m_harness));
     }
 

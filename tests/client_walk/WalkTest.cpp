@@ -167,6 +167,8 @@ protected:
         ASSERT_TRUE(m_service.Start(&strError)) << strError;
         sctest::PointServersAt({m_service.Port()});
         m_harness.UseManualClock();
+        m_harness.AddQuietPeer(
+            {[this] { return m_service.IsQuiet(); }, [this] { return m_service.Activity(); }});
         // Quiet: the message box and the add's wait dialog, each on a thread of its own, when up, and the
         // client's thread.
         m_harness.SetQuietCheck([this] {

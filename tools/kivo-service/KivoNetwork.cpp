@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -419,6 +420,48 @@ void CKivoServiceImpl::Run()
     }
 }
 
+namespace {
+
+bool HasUnread(int fd)
+{
+    int n = 0;
+    return fd >= 0 && ioctl(fd, FIONREAD, &n) == 0 && n > 0;
+}
+
+bool IsReadable(int fd)
+{
+    pollfd pfd{fd, POLLIN, 0};
+    return fd >= 0 && poll(&pfd, 1, 0) > 0;
+}
+
+} // namespace
+
+// The service's thread handles everything under m_lock, so with the lock held it is waiting in poll
+// (or about to): what it would wake for is still in the sockets, and what it would write is queued.
+bool CKivoServiceImpl::IsQuietLocked() const
+{
+    if (IsReadable(m_wakeFds[0]) || IsReadable(m_gateway.m_fd))
+        return false;
+    for (const Endpoint& endpoint : m_vecEndpoints)
+        if (IsReadable(endpoint.m_fd))
+            return false;
+    const KivoTime now = KivoClock::now();
+    for (const auto& [id, pConn] : m_conns) {
+        if (pConn->m_bDead)
+            continue;
+        if (HasUnread(pConn->m_fd) || (!pConn->m_out.empty() && pConn->m_out.front().m_due <= now))
+            return false;
+    }
+    for (const auto& [id, pTunnel] : m_tunnels) {
+        if (pTunnel->m_bDead)
+            continue;
+        if (HasUnread(pTunnel->m_clientFd) || HasUnread(pTunnel->m_targetFd) ||
+            !pTunnel->m_toClient.empty() || !pTunnel->m_toTarget.empty())
+            return false;
+    }
+    return true;
+}
+
 void CKivoServiceImpl::AcceptOn(Endpoint& endpoint)
 {
     for (int i = 0; i < 16; ++i) {
@@ -623,6 +666,7 @@ void CKivoServiceImpl::ReadTunnelClient(Tunnel& tunnel)
             tunnel.m_bReset = false;
             return;
         }
+        m_nTunnelBytes += static_cast<uint64_t>(n);
         if (tunnel.m_state == TunnelState::Open) {
             tunnel.m_toTarget.insert(tunnel.m_toTarget.end(), buf, buf + n);
         } else if (tunnel.m_state == TunnelState::Reading) {
@@ -726,6 +770,7 @@ void CKivoServiceImpl::ReadTunnelTarget(Tunnel& tunnel)
             tunnel.m_bReset = bReset;
             return;
         }
+        m_nTunnelBytes += static_cast<uint64_t>(n);
         tunnel.m_toClient.insert(tunnel.m_toClient.end(), buf, buf + n);
     }
 }
@@ -739,6 +784,7 @@ void CKivoServiceImpl::WriteTunnel(Tunnel& tunnel, KivoTime)
                 return true;
             if (n <= 0)
                 return false;
+            m_nTunnelBytes += static_cast<uint64_t>(n);
             pending.erase(pending.begin(), pending.begin() + n);
         }
         return true;

@@ -254,6 +254,18 @@ std::vector<KivoGatewayLogEntry> CKivoService::GatewayLog() const
     return m_pImpl->m_gatewayLog;
 }
 
+bool CKivoService::IsQuiet() const
+{
+    std::lock_guard<std::mutex> guard(m_pImpl->m_lock);
+    return m_pImpl->IsQuietLocked();
+}
+
+uint64_t CKivoService::Activity() const
+{
+    std::lock_guard<std::mutex> guard(m_pImpl->m_lock);
+    return m_pImpl->m_nBytesReceived + m_pImpl->m_nBytesSent + m_pImpl->m_nTunnelBytes;
+}
+
 void CKivoService::ClearLog()
 {
     std::lock_guard<std::mutex> guard(m_pImpl->m_lock);

@@ -173,6 +173,7 @@ public:
 
     // The loop (service thread).
     void Run();
+    bool IsQuietLocked() const; // see CKivoService::IsQuiet
     void AcceptOn(Endpoint& endpoint);
     void AcceptGateway();
     void ReadFrom(Connection& conn);
@@ -233,6 +234,7 @@ public:
     uint32_t m_nNextId = 1;
     uint64_t m_nBytesReceived = 0; // on the endpoints' connections
     uint64_t m_nBytesSent = 0;
+    uint64_t m_nTunnelBytes = 0; // moved by the gateway's tunnels either way
     std::map<uint32_t, std::unique_ptr<Connection>> m_conns;
     std::map<uint32_t, std::unique_ptr<Tunnel>> m_tunnels;
     std::map<uint32_t, std::vector<Bytes>> m_offline;   // account -> waiting CMD_RECV_MESSAGE bodies

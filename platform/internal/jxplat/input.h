@@ -30,6 +30,9 @@ void InjectImeCancel();
 // True when the thread waits in GetMessage (or a nested loop) with nothing to do: no posted, sent or
 // input message, no due timer and no pending paint. Lets tests and the harness wait for quiet.
 bool IsThreadIdle(DWORD threadId);
+// True when the thread waits in SendMessage for an answer not yet given: whatever it does next waits for
+// the window it sent to.
+bool IsThreadAwaitingAnswer(DWORD threadId);
 
 // Runs fn on hWnd's thread as a sent message runs there, waiting at most limitMs of real time for the
 // thread to take it: a call not taken by then is withdrawn and never runs (false), so a thread held

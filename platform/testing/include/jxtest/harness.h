@@ -141,6 +141,14 @@ struct DragPoint
     DWORD dwAt;
 };
 
+// A peer running in the test's process (a stand-in service): while it has work in hand the program is
+// not quiet, since an answer it is about to send must not find the clock moved past its time-outs.
+struct QuietPeer
+{
+    std::function<bool()> isQuiet;      // nothing received and unhandled, nothing due to be sent
+    std::function<uint64_t()> activity; // grows whenever it reads or writes bytes
+};
+
 class CHarness
 {
 public:
@@ -184,6 +192,9 @@ public:
     // their own). An empty function restores the program thread's quiet.
     void SetQuietCheck(std::function<bool()> quiet) { m_quietCheck = std::move(quiet); }
     bool WaitThreadIdle(DWORD threadId, DWORD timeoutMs = kPatienceMs);
+    // Quiet also waits for the peer (every wait does: the program's sockets are always watched). The
+    // peer must outlive the harness's waits; Stop and the destructor do not ask it.
+    void AddQuietPeer(QuietPeer peer) { m_vecPeers.push_back(std::move(peer)); }
     // Waits (real time) until pred holds, checking it every millisecond.
     static bool WaitUntil(const std::function<bool()>& pred, DWORD timeoutMs = kPatienceMs);
     // Runs fn on the thread of hWnd (a window of the program) and waits for it to end. When the thread
@@ -216,10 +227,18 @@ public:
 private:
     struct CProgram;
 
+    // The program's thread (or the quiet check), its sockets and the peers, seen quiet twice over
+    // with nothing moved meanwhile.
+    bool IsQuietNow() const;
+    bool IsQuietOnce() const;
+    uint64_t Activity() const;
+    std::string WhatIsBusy() const; // for the failure of a wait for quiet
+
     std::shared_ptr<CProgram> m_pProgram;
     DWORD m_dwClockStep = 10;
     bool m_bManualClock = false;
     std::function<bool()> m_quietCheck;
+    std::vector<QuietPeer> m_vecPeers;
     bool m_bStuck = false; // a wait for quiet has run out
     int m_nLastX = 0;
     int m_nLastY = 0;

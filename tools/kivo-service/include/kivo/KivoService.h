@@ -218,6 +218,12 @@ public:
     // answers not included).
     uint64_t BytesReceived() const;
     uint64_t BytesSent() const;
+    // Nothing in hand: no connection waiting to be accepted, no bytes received and not yet handled,
+    // nothing due to be written (what a script delays or holds, or gathers for one write, is not due).
+    // A test's harness waits for this before it moves its clock.
+    bool IsQuiet() const;
+    // Grows with every read and write of the service and its gateway.
+    uint64_t Activity() const;
     bool GetUser(uint32_t nUin, KivoUser* pUser) const; // the user as it stands now
     KivoPresence PresenceOf(uint32_t nUin) const;
 
