@@ -254,7 +254,7 @@ void WaitForWork(Lock& lock, CThreadQueue*& queue, const CFilter& filter, uint64
         return;
     queue->m_bWaiting = true;
     const DWORD deadline = NextTimerDeadline(queue, caretDue, filter);
-    jxplat::CParker& parker = queue->m_parker;
+    jxplat::CParker& parker = *queue->m_pParker;
     lock.unlock();
     jxplat::TickParkUntil(parker, deadline);
     lock.lock();
@@ -392,7 +392,7 @@ LRESULT SendCore(HWND hWnd, UINT msg, WPARAM wParam, LPARAM lParam, UINT flags, 
             queue = CurrentQueue();
             continue;
         }
-        jxplat::CParker& parker = queue->m_parker;
+        jxplat::CParker& parker = *queue->m_pParker;
         lock.unlock();
         const bool bInTime = jxplat::TickParkUntil(parker, deadline);
         lock.lock();
@@ -425,7 +425,7 @@ LRESULT WaitServing(Lock& lock, const std::shared_ptr<CSentMessage>& sent)
             queue = CurrentQueue();
             continue;
         }
-        jxplat::CParker& parker = queue->m_parker;
+        jxplat::CParker& parker = *queue->m_pParker;
         lock.unlock();
         jxplat::TickParkUntil(parker, jxplat::kNoDeadline);
         lock.lock();
@@ -880,7 +880,7 @@ bool jxplat::CallOnWindowThread(HWND hWnd, const std::function<void()>& fn, DWOR
         }
         // Once taken, the call is waited for to its end: it may use the caller's stack.
         const auto wait = sent->m_bStarted ? std::chrono::milliseconds(100) : left;
-        jxplat::CParker& parker = queue->m_parker;
+        jxplat::CParker& parker = *queue->m_pParker;
         lock.unlock();
         jxplat::TickParkUntil(parker, jxplat::kNoDeadline, wait);
         lock.lock();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "jxplat/device.h"
 #include "jxplat/thread.h"
@@ -129,12 +130,51 @@ CThreadQueue* CurrentQueue()
     return QueueOf(jxplat::CurrentThreadId(), true);
 }
 
+void CStateMutex::CSpinningMutex::lock()
+{
+    // About a microsecond or two of tries, a few times what a holder keeps the mutex.
+    constexpr int SPIN_TRIES = 64;
+    for (int i = 0; i < SPIN_TRIES; ++i) {
+        if (m_mutex.try_lock())
+            return;
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
+    m_mutex.lock();
+}
+
+thread_local Lock* Lock::t_pHolder = nullptr;
+
+void Lock::unlock()
+{
+    t_pHolder = nullptr;
+    m_lock.unlock();
+    const size_t nDeferred = std::exchange(m_nDeferred, 0);
+    for (size_t i = 0; i < nDeferred; ++i) {
+        m_deferred[i]->Unpark();
+        m_deferred[i].reset();
+    }
+}
+
+void Lock::UnparkAfterUnlock(const std::shared_ptr<jxplat::CParker>& pParker)
+{
+    Lock* pHolder = t_pHolder;
+    if (!pHolder || pHolder->m_nDeferred == MAX_DEFERRED) {
+        pParker->Unpark(); // under the lock: still correct, only slower for the woken thread
+        return;
+    }
+    auto begin = pHolder->m_deferred.begin();
+    if (std::find(begin, begin + long(pHolder->m_nDeferred), pParker) == begin + long(pHolder->m_nDeferred))
+        pHolder->m_deferred[pHolder->m_nDeferred++] = pParker;
+}
+
 void WakeQueue(CThreadQueue* queue)
 {
     if (!queue)
         return;
     queue->m_nArrivals++;
-    queue->m_parker.Unpark();
+    Lock::UnparkAfterUnlock(queue->m_pParker);
 }
 
 HWND AllocateWindowHandle()

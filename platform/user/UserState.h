@@ -3,6 +3,7 @@
 // window up again by its handle, since the window may have gone meanwhile.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <chrono>
 #include <deque>
@@ -19,30 +20,58 @@
 
 namespace jxuser {
 
-// The state's mutex, as the lock analysis knows it; only Lock takes it.
+// The state's mutex, as the lock analysis knows it; only Lock takes it. Its holders keep it for a
+// moment only, so a thread that finds it taken tries again for a while before it sleeps: a window
+// thread woken by a post would otherwise go straight back to sleep while the poster posts its next
+// message, and wait a whole wake-up more.
 class CAPABILITY("mutex") CStateMutex
 {
 private:
     friend class Lock;
-    std::mutex m_mutex;
+    class CSpinningMutex
+    {
+    public:
+        void lock();
+        bool try_lock() { return m_mutex.try_lock(); }
+        void unlock() { m_mutex.unlock(); }
+
+    private:
+        std::mutex m_mutex;
+    };
+    CSpinningMutex m_mutex;
 };
 
-// Holds the state's mutex for a scope; may let it go and take it again, and hands it to waits as the
-// unique lock they expect (std::unique_lock alone is opaque to the lock analysis).
+// Holds the state's mutex for a scope and may let it go and take it again (std::unique_lock alone is
+// opaque to the lock analysis). The threads woken under it are unparked once it is let go, so they do
+// not wake only to block on the mutex.
 class SCOPED_CAPABILITY Lock
 {
 public:
-    explicit Lock(CStateMutex& mutex) ACQUIRE(mutex) : m_lock(mutex.m_mutex) {}
-    ~Lock() RELEASE() {}
+    explicit Lock(CStateMutex& mutex) ACQUIRE(mutex) : m_lock(mutex.m_mutex) { t_pHolder = this; }
+    ~Lock() RELEASE()
+    {
+        if (m_lock.owns_lock())
+            unlock();
+    }
     Lock(const Lock&) = delete;
     Lock& operator=(const Lock&) = delete;
 
-    void lock() ACQUIRE() { m_lock.lock(); }
-    void unlock() RELEASE() { m_lock.unlock(); }
-    std::unique_lock<std::mutex>& Native() { return m_lock; }
+    void lock() ACQUIRE()
+    {
+        m_lock.lock();
+        t_pHolder = this;
+    }
+    void unlock() RELEASE();
+
+    // Called with the state's mutex held: the parker is unparked when the lock holding it is let go.
+    static void UnparkAfterUnlock(const std::shared_ptr<jxplat::CParker>& pParker);
 
 private:
-    std::unique_lock<std::mutex> m_lock;
+    static constexpr size_t MAX_DEFERRED = 4;
+    static thread_local Lock* t_pHolder; // the Lock holding the mutex on this thread, if any
+    std::unique_lock<CStateMutex::CSpinningMutex> m_lock;
+    std::array<std::shared_ptr<jxplat::CParker>, MAX_DEFERRED> m_deferred;
+    size_t m_nDeferred = 0;
 };
 
 struct CWindowClass
@@ -125,9 +154,9 @@ struct CThreadQueue
     int m_nPaintWindows = 0;      // windows of this thread with a pending update
     DWORD m_dwLastMessageTime = 0;
     POINT m_ptLastMessage{};
-    // The queue's own thread parks here (with the state lock released); WakeQueue unparks it under
-    // the lock.
-    jxplat::CParker m_parker;
+    // The queue's own thread parks here (with the state lock released); WakeQueue unparks it once the
+    // waker lets the lock go, when the queue itself may already be gone.
+    std::shared_ptr<jxplat::CParker> m_pParker = std::make_shared<jxplat::CParker>();
 };
 
 struct CUserState

@@ -480,7 +480,8 @@ TEST_F(UserMessages, PostThreadMessageRightAfterStartIsNotLost)
     }
 }
 
-// One call may wake many threads at once (a broadcast): none of them is missed.
+// A thread that posts wakes the waiting thread once it has let the window state go; one call may wake
+// more threads than it sets aside for then (a broadcast), and none of them is missed.
 TEST_F(UserMessages, ABroadcastWakesEveryWindowThreadWaitingInGetMessage)
 {
     constexpr int THREADS = 7;
