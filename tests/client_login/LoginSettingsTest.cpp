@@ -243,16 +243,20 @@ TEST_F(GatewayTest, ThroughTheGatewayTheKeepAliveAsksForTheStatusListEverySixtyS
 TEST_F(GatewayTest, AKeepAliveAnswerStillBeingReadIsNoLostConnection)
 {
     ASSERT_NO_FATAL_FAILURE(LogInThroughTheGateway());
-    // The first request after the lists is the keep-alive's; the first bytes read after it, its answer.
+    // The service logs the keep-alive's request before it answers; the first bytes read after that are
+    // the answer.
     std::atomic<bool> bAsked{false};
     std::atomic<bool> bHeld{false};
     std::atomic<DWORD> nMovedWhileHeld{0};
-    jxplat::SetSendObserver([&] { bAsked = true; });
+    service.SetLogSink([&](const kivo::KivoLogEntry& entry) {
+        if (entry.m_nCommand == CMD_GET_STATUS_LIST)
+            bAsked = true;
+    });
     jxplat::SetReceiveObserver([&] {
         if (!bAsked.load() || bHeld.exchange(true))
             return;
         const DWORD dwHeldAt = GetTickCount();
-        // The clock must not move while the answer is held: a short bound for what must not happen.
+        // The clock must not move on while the answer is held: a short bound for what must not happen.
         CHarness::WaitUntil([&] { return GetTickCount() - dwHeldAt >= 45000; }, 1000);
         nMovedWhileHeld = GetTickCount() - dwHeldAt;
     });
@@ -262,9 +266,11 @@ TEST_F(GatewayTest, AKeepAliveAnswerStillBeingReadIsNoLostConnection)
     ASSERT_TRUE(service.WaitForRequest(CMD_GET_STATUS_LIST, nLists + 1));
     harness.AdvanceClock(60000);
     jxplat::SetReceiveObserver({});
-    jxplat::SetSendObserver({});
+    service.SetLogSink({});
     EXPECT_TRUE(bHeld.load()) << "the answer was read";
-    EXPECT_EQ(nMovedWhileHeld.load(), 0u) << "ms the clock moved while the answer was held";
+    // The worker that sends the request is not watched, so the step decided just before it sent may
+    // still come; no further one does.
+    EXPECT_LE(nMovedWhileHeld.load(), 1000u) << "ms the clock moved while the answer was held";
     EXPECT_EQ(service.GatewayLog().size(), 1u) << "one connection all along";
 }
 
