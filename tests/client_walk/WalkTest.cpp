@@ -449,10 +449,11 @@ protected:
     {
         return SCREEN_HEIGHT - MAIN_TOOLBAR_HEIGHT / 2;
     }
+    // By the window map too: the login window's pointer to the main window is its thread's.
     std::u16string MainTitle()
     {
         WCHAR sz[32] = {};
-        GetWindowTextW(LoginWindow()->GetMainWnd()->GetHwnd(), sz, 32);
+        GetWindowTextW(FindAnyWindow(u"JxKivoMainWindow"), sz, 32);
         return sz;
     }
     // The summaries of the stand-in's requests of a command from an account.
