@@ -91,7 +91,7 @@ function(jx_add_benchmark name)
   endif()
   find_package(benchmark REQUIRED)
   cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${B_SOURCES})
+  add_executable(${name} ${B_SOURCES} ${CMAKE_SOURCE_DIR}/bench/support/TempDevice.cpp)
   target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark Threads::Threads)
   # Timings of an unoptimised build mean nothing, and some cases take minutes there: such a build
   # compiles the benchmarks but ctest runs them only in an optimised one.
