@@ -350,7 +350,13 @@ TEST(RichEditText, SetTextRepaintsWhatItChanged)
         HWND hWnd = h.Window().GetHwnd();
         for (const std::u16string& strText : texts) {
             jxtest::ScreenImage before = jxtest::CaptureScreen(&CRichEditHarness::kRect);
-            h.RunOnWindow([&](UiRichEdit& edit) { edit.SetText(strText.c_str(), bCompose); });
+            CRichTextDoc* pDoc = nullptr;
+            h.RunOnWindow([&](UiRichEdit& edit) {
+                edit.SetText(strText.c_str(), bCompose);
+                pDoc = edit.GetDoc();
+            });
+            // The layout thread posts its repaints before it ends.
+            ASSERT_TRUE(jxtest::CHarness::WaitUntil([pDoc] { return !pDoc->IsComposing(); }));
             ASSERT_TRUE(h.Harness().WaitIdle());
             jxtest::ScreenImage set = jxtest::CaptureScreen(&CRichEditHarness::kRect);
             InvalidateRect(hWnd, nullptr, FALSE);
