@@ -299,8 +299,10 @@ void CChatWnd::LayoutForKeyboard(ChatLayout layout)
     m_toolbar.SetVisible(m_bKeyboardLayout);
     m_scroll.SetPos(0, CHAT_HEADER_HEIGHT, nWidth, nTop - CHAT_HEADER_HEIGHT, 0);
     m_edit.SetPos(CHAT_INPUT_MARGIN, nTop, nWidth - 2 * CHAT_INPUT_MARGIN, CHAT_INPUT_HEIGHT, 0);
-    // The new layout is painted once where the view stands; the slide to the end then moves those pixels.
+    // The new layout is painted once with the slide's first step taken; the rest of the slide to the end
+    // then moves those pixels.
     InvalidateRect(nullptr, FALSE);
+    m_scroll.StepUnpainted(SCROLL_TO_END, 0);
     ::UpdateWindow(m_hWnd);
     m_scroll.ScrollTo(SCROLL_TO_END, 0, TRUE);
 }

@@ -127,3 +127,14 @@ void UiScrollWin::ScrollTo(int nWhere, int nPosition, BOOL bAnimate)
     if (bMoved)
         FadeOutScrollBar();
 }
+
+void UiScrollWin::StepUnpainted(int nWhere, int nPosition)
+{
+    int nTarget = ScrollTarget(nWhere, nPosition);
+    if (m_nTopPos == nTarget)
+        return;
+    int nTopPos = NextStepTopPos(nTarget);
+    int nDelta = nTopPos - m_nTopPos;
+    m_nTopPos = nTopPos;
+    MoveChildrenBy(0, nDelta);
+}

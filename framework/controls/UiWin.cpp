@@ -657,13 +657,20 @@ bool UiWin::MoveTopPosTo(int nTarget, BOOL bAnimate)
         SetTopPos(nTarget);
         return false;
     }
+    // The steps run back to back with no frame between them: their pixels reach the screen once, at the end.
+    CHeldScrollBlits held(GetHostWnd());
     bool bMoved = false;
     while (m_nTopPos != nTarget) {
-        double dStep = (m_nTopPos - nTarget) * 2.0 / 3.0;
-        if (static_cast<int>(dStep) == 0)
-            dStep = dStep < 0 ? -1 : 1;
-        SetTopPos(static_cast<int>(m_nTopPos - dStep));
+        SetTopPos(NextStepTopPos(nTarget));
         bMoved = true;
     }
     return bMoved;
+}
+
+int UiWin::NextStepTopPos(int nTarget) const
+{
+    double dStep = (m_nTopPos - nTarget) * 2.0 / 3.0;
+    if (static_cast<int>(dStep) == 0)
+        dStep = dStep < 0 ? -1 : 1;
+    return static_cast<int>(m_nTopPos - dStep);
 }

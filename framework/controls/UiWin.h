@@ -220,6 +220,8 @@ protected:
     // (each repainting through SetTopPos) when animated; true when an animated move had to move.
     int ScrollTarget(int nWhere, int nPosition);
     bool MoveTopPosTo(int nTarget, BOOL bAnimate);
+    // The offset after one step of an animated move toward nTarget (which it differs from).
+    int NextStepTopPos(int nTarget) const;
     // Paints again where the bars lie, once a move that drew them is over; the moved content painted
     // itself as it went.
     void RepaintScrollBars();

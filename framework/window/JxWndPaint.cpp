@@ -55,16 +55,11 @@ void CJxWnd::ScrollBlit(const RECT* prcArea, int nIgnored, const POINT* pptSourc
 {
     if (!m_hWnd || !prcArea || !HasArea(*prcArea))
         return;
-    HDC hdcWnd = ::GetDC(m_hWnd);
-    if (!hdcWnd)
-        return;
     const RECT& area = *prcArea;
-    bool bFresh = EnsureBackBuffer(hdcWnd);
+    bool bFresh = EnsureBackBuffer(nullptr);
     HDC hdcBack = m_memDC.GetDC();
-    if (!hdcBack) {
-        ReleaseDC(m_hWnd, hdcWnd);
+    if (!hdcBack)
         return;
-    }
     // Pixels still waiting for a paint must not be moved as they are: the area is painted whole then.
     RECT rcUpdate, rcStale;
     bool bStale = ::GetUpdateRect(m_hWnd, &rcUpdate, FALSE) && ::IntersectRect(&rcStale, &rcUpdate, &area);
@@ -88,6 +83,46 @@ void CJxWnd::ScrollBlit(const RECT* prcArea, int nIgnored, const POINT* pptSourc
             if (HasArea(strip))
                 PaintClipped(hdcBack, strip);
     }
-    ::BitBlt(hdcWnd, area.left, area.top, Width(area), Height(area), hdcBack, area.left, area.top, SRCCOPY);
+    if (m_nScrollBlitHolds > 0) {
+        ::UnionRect(&m_rcScreenOwed, &m_rcScreenOwed, &area);
+        return;
+    }
+    CopyBackBufferToScreen(area);
+}
+
+void CJxWnd::CopyBackBufferToScreen(const RECT& rc)
+{
+    HDC hdcWnd = ::GetDC(m_hWnd);
+    if (!hdcWnd)
+        return;
+    m_memDC.BitBlt(hdcWnd, rc.left, rc.top, Width(rc), Height(rc), rc.left, rc.top, SRCCOPY);
     ReleaseDC(m_hWnd, hdcWnd);
+}
+
+void CJxWnd::HoldScrollBlits()
+{
+    ++m_nScrollBlitHolds;
+}
+
+void CJxWnd::ReleaseScrollBlits()
+{
+    if (m_nScrollBlitHolds <= 0 || --m_nScrollBlitHolds > 0)
+        return;
+    RECT rcOwed = m_rcScreenOwed;
+    m_rcScreenOwed = RECT{};
+    if (m_hWnd && HasArea(rcOwed) && m_memDC.GetDC())
+        CopyBackBufferToScreen(rcOwed);
+}
+
+CHeldScrollBlits::CHeldScrollBlits(HWND hWnd) : m_hWnd(hWnd)
+{
+    if (CJxWnd* pWnd = WindowMap::Instance().Lookup(m_hWnd))
+        pWnd->HoldScrollBlits();
+}
+
+CHeldScrollBlits::~CHeldScrollBlits()
+{
+    // Looked up again: a window destroyed meanwhile has nothing left to show.
+    if (CJxWnd* pWnd = WindowMap::Instance().Lookup(m_hWnd))
+        pWnd->ReleaseScrollBlits();
 }
