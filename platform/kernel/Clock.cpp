@@ -6,6 +6,7 @@
 #include <ctime>
 #include <vector>
 
+#include "KernelThreadState.h"
 #include "jxplat/parker.h"
 
 namespace jxplat {
@@ -111,6 +112,7 @@ bool WaitImpl(std::condition_variable_any& cv, std::unique_lock<std::mutex>& loc
 bool ParkImpl(CParker& parker, DWORD deadline, std::chrono::milliseconds realLimit, bool bLimited)
 {
     constexpr std::chrono::milliseconds kForever(-1);
+    CAsleepScope asleep; // kernel waits, Sleep and the window message waits all park here
     if (deadline == kNoDeadline && !bLimited) {
         parker.Park(kForever);
         return true;

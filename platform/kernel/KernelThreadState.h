@@ -30,7 +30,7 @@ public:
 
     std::atomic<int> m_nCePriority{CE_THREAD_PRIO_256_NORMAL};
     std::atomic<pid_t> m_linuxTid{0};
-    // Non-zero while the thread sleeps in a kernel wait or a message-queue wait (a hint for spinners).
+    // Non-zero while the thread sleeps in a wait of the platform (a hint for spinners).
     std::atomic<uint32_t> m_nAsleep{0};
 
     // The start gate of a thread created suspended.

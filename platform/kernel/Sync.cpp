@@ -268,12 +268,10 @@ DWORD WaitForObjects(const std::vector<std::shared_ptr<CWaitableObject>>& object
         spinNs = 0;
         if (w.m_parker.Woken()) {
             w.m_parker.Park(std::chrono::milliseconds(0)); // takes the wake at once
+        } else if (polled) {
+            TickParkUntil(w.m_parker, deadline, kPollPeriod);
         } else {
-            CAsleepScope asleep;
-            if (polled)
-                TickParkUntil(w.m_parker, deadline, kPollPeriod);
-            else
-                TickParkUntil(w.m_parker, deadline);
+            TickParkUntil(w.m_parker, deadline);
         }
         lock.lock();
         if (tryNow()) {
