@@ -10,9 +10,11 @@ void CSmileyIndex::Build(const CSmileyTable& table)
     m_high.clear();
     std::fill(std::begin(m_ends), std::end(m_ends), 0);
     m_nCodes = table.size();
+    m_nLongest = 0;
     for (const auto& code : table) {
         if (code.first.empty())
             continue;
+        m_nLongest = std::max(m_nLongest, code.first.size());
         const WCHAR chLast = code.first.back();
         m_ends[chLast >> 6] |= uint64_t{1} << (chLast & 63);
         if (chLast < 256) {

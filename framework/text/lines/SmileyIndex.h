@@ -23,6 +23,8 @@ public:
     const std::vector<Code>* CodesEndingWith(WCHAR ch) const;
     // How many codes the index was built from.
     size_t GetCodeCount() const { return m_nCodes; }
+    // The length of its longest code: how far back from a character a match can reach.
+    size_t GetLongestCode() const { return m_nLongest; }
     // Whether some code ends with ch: a layout asks this at every character, so it costs no call.
     bool MayEnd(WCHAR ch) const { return (m_ends[ch >> 6] >> (ch & 63)) & 1u; }
 
@@ -31,5 +33,6 @@ private:
     std::vector<Code> m_low[256];
     std::vector<std::pair<WCHAR, std::vector<Code>>> m_high;
     size_t m_nCodes = 0;
+    size_t m_nLongest = 0;
     uint64_t m_ends[65536 / 64] = {}; // a bit per character that ends a code
 };

@@ -22,6 +22,8 @@ namespace {
 
 const COLORREF LINK_TEXT_COLOR = 0xFF0000;
 const int COMPOSE_BATCH = 256;
+// Work row elements dropped at once, at the least: fewer are not worth the move.
+const UINT COMPACT_AT_LEAST = 1024;
 // Room a fresh row gets beyond the row before's length, so a slightly longer row does not regrow.
 const UINT ROW_SLACK = 8;
 
@@ -230,6 +232,26 @@ public:
         }
         ++m_nNextInsert;
     }
+    // Layout thread, before a batch at element *pi: drops the work row's elements placed long ago, all
+    // but the current row's (a wrap deals them again) and the longest code's reach behind *pi (a match
+    // looks back that far), so the work row stays small however long the text. Only where what stays
+    // behind and after *pi is short to move; not without the owner's index, which tells the reach.
+    void Compact(UINT* pi)
+    {
+        if (m_mode != LayoutMode::Compose || (m_bSmileys && !m_pCodeEnds))
+            return;
+        const size_t nReach = m_bSmileys ? m_pCodeEnds->GetLongestCode() : 0;
+        const UINT nKeep = m_pRow->ElementCount() + static_cast<UINT>(nReach) + 1;
+        const UINT nCount = m_work.ElementCount();
+        if (*pi <= nKeep || *pi - nKeep < COMPACT_AT_LEAST || nCount - *pi > *pi - nKeep)
+            return;
+        const UINT nCut = *pi - nKeep;
+        m_work.RemoveElements(0, nCut);
+        *pi -= nCut;
+        if (m_nNextInsert != 0xFFFFFFFFu)
+            m_nNextInsert -= nCut;
+        m_nCaretIndex = -1; // only Relayout reports the caret's move
+    }
     int CaretAdjust() const { return m_nCaretAdjust; }
     int AccumulatedHeight() const { return m_nAccumulated; }
     void ResetAccumulated() { m_nAccumulated = 0; }
@@ -247,22 +269,25 @@ public:
     // it dealt. What follows (a return, a link marker, a code's end, a wrap) is left to Feed and Step.
     // The plain characters of a text take this way: made, fed and placed in one go, not read back, and
     // the look compared only for the first, as the rest share it.
-    UINT FeedPlain(CCharMaker* pMaker, const std::u16string& text, size_t* pnNext, bool* pbInLink, UINT nMax)
+    UINT FeedPlain(CCharMaker* pMaker, const WCHAR* pText, size_t nText, size_t* pnNext, bool* pbInLink,
+                   UINT nMax)
     {
         CPtrArray* pWork = m_work.m_pElements;
         const UINT nWork = pWork->GetCount();
-        const size_t nEnd = std::min(text.size(), *pnNext + nMax);
-        if (nWork == 0 || m_nNextInsert != nWork - 1 || pWork->GetCapacity() - nWork < nEnd - *pnNext)
+        const size_t nEnd = std::min(nText, *pnNext + nMax);
+        if (nWork == 0 || m_nNextInsert != nWork - 1)
             return 0;
-        void* pClose = pWork->GetAt(nWork - 1);
-        pWork->RemoveRange(nWork - 1, 1); // back after the run
+        if (pWork->GetCapacity() - nWork < nEnd - *pnNext &&
+            !pWork->Grow(std::max(2 * pWork->GetCapacity(), static_cast<UINT>(nWork + nEnd - *pnNext))))
+            return 0;
+        void* pClose = pWork->GetAt(nWork - 1); // moves up after the run
         const BYTE* pClasses = CharClasses();
         const bool bLink = *pbInLink;
         const int nFontSize = pMaker->FontSize();
         CRichTextLine* pRow = m_pRow;
         size_t n = *pnNext;
         for (; n < nEnd; ++n) {
-            const WCHAR ch = text[n];
+            const WCHAR ch = pText[n];
             const BYTE nClass = pClasses[ch];
             if ((nClass & CLASS_SPECIAL) ||
                 (m_bSmileys && (nClass & CLASS_CODE) && (!m_pCodeEnds || m_pCodeEnds->MayEnd(ch))) ||
@@ -273,12 +298,15 @@ public:
             if (x > m_nLimit && !m_bFresh)
                 break;
             CRichTextElement* e = pMaker->MakeSized(ch, bLink, w, nFontSize);
-            pWork->Add(e);
             if (n == *pnNext) {
+                (*pWork)[nWork - 1] = e; // in the return's place
+
                 if (pRow->m_bUniform && LooksDiffer(m_pPrev, e))
                     pRow->m_bUniform = 0;
                 if (nFontSize > pRow->m_nHeight)
                     pRow->m_nHeight = nFontSize;
+            } else {
+                pWork->Add(e);
             }
             pRow->AppendElement(e);
             m_nX = x;
@@ -286,8 +314,9 @@ public:
             m_pPrev = e;
             m_bFresh = false;
         }
-        pWork->Add(pClose);
         const UINT nDealt = static_cast<UINT>(n - *pnNext);
+        if (nDealt)
+            pWork->Add(pClose);
         m_nNextInsert += nDealt;
         *pnNext = n;
         return nDealt;
@@ -720,7 +749,8 @@ void CRichTextDoc::RunCompose()
 {
     const DWORD dwStart = GetTickCount();
     CRichTextLayout* pLayout = nullptr;
-    std::u16string pending;
+    const WCHAR* pPending = nullptr; // m_strPending, which stays as it is while the layout runs
+    size_t nPendingLength = 0;
     {
         CRichTextDocLock lock(this);
         const UINT nLine = static_cast<UINT>(m_nComposeLine);
@@ -734,9 +764,11 @@ void CRichTextDoc::RunCompose()
             pLayout->m_nNextInsert = static_cast<UINT>(
                 GetElementOffset(static_cast<UINT>(nFirst), 0, nLine, static_cast<UINT>(m_nComposeCol)));
             pLayout->Begin(static_cast<UINT>(nFirst), static_cast<UINT>(std::max(nEnd - nFirst + 1, 1)));
-            if (m_strPending.GetBuffer())
-                pending.assign(m_strPending.GetBuffer(), m_strPending.GetLength());
-            pLayout->ReserveWork(pending.size());
+            if (m_strPending.GetBuffer()) {
+                pPending = m_strPending.GetBuffer();
+                nPendingLength = static_cast<size_t>(m_strPending.GetLength());
+            }
+            pLayout->ReserveWork(std::min<size_t>(nPendingLength, 4 * COMPOSE_BATCH));
         }
     }
     size_t nPending = 0;
@@ -751,19 +783,21 @@ void CRichTextDoc::RunCompose()
             // long; the stop request is still seen before every element.
             CRichTextDocLock lock(this);
             CCharMaker maker(this);
+            pLayout->Compact(&i);
             for (int nBatch = 0; nBatch < COMPOSE_BATCH && !bFirstScreen; ++nBatch) {
                 if (IsStopRequested()) {
                     bStopped = bEnd = true;
                     break;
                 }
-                if (i == pLayout->m_nNextInsert && nPending < pending.size()) {
-                    if (const UINT n = pLayout->FeedPlain(&maker, pending, &nPending, &bInLink,
-                                                          static_cast<UINT>(COMPOSE_BATCH - nBatch))) {
+                if (i == pLayout->m_nNextInsert && nPending < nPendingLength) {
+                    if (const UINT n =
+                            pLayout->FeedPlain(&maker, pPending, nPendingLength, &nPending, &bInLink,
+                                               static_cast<UINT>(COMPOSE_BATCH - nBatch))) {
                         i += n;
                         nBatch += static_cast<int>(n) - 1;
                         continue; // closes no row
                     }
-                    pLayout->Feed(maker.Make(pending[nPending++], &bInLink));
+                    pLayout->Feed(maker.Make(pPending[nPending++], &bInLink));
                 }
                 if (i >= pLayout->WorkCount()) {
                     bEnd = true;
