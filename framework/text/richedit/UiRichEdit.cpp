@@ -627,9 +627,10 @@ void UiRichEdit::OnFirstScreenComposed(CRichTextOwner* pOwner, int)
     auto* pThis = static_cast<UiRichEdit*>(pOwner);
     pThis->m_bComposeReady.store(true);
     pThis->SetCaretPosClamped(0, 0);
-    SetEvent(pThis->m_hReadyEvent);
+    // Queued before the window thread leaves SetText's wait, so the repaint is there when it looks.
     pThis->PostFromLayout(JX_WM_POSTED_CALL, reinterpret_cast<WPARAM>(static_cast<UiWin*>(pThis)),
                           kCallLayoutRepaint);
+    SetEvent(pThis->m_hReadyEvent);
 }
 
 // Layout thread. The repaint and the height go to the window thread: painting belongs to it.
@@ -639,7 +640,6 @@ void UiRichEdit::OnComposeFinished(CRichTextOwner* pOwner, int)
     pThis->m_bComposeReady.store(true);
     pThis->m_bLayoutDone.store(true);
     pThis->SetCaretPosClamped(0, 0);
-    SetEvent(pThis->m_hReadyEvent);
     pThis->PostFromLayout(JX_WM_POSTED_CALL, reinterpret_cast<WPARAM>(static_cast<UiWin*>(pThis)),
                           kCallLayoutFinished);
     int nHeight = 0;
@@ -647,6 +647,8 @@ void UiRichEdit::OnComposeFinished(CRichTextOwner* pOwner, int)
     pThis->PostFromLayout(JX_WM_RICHEDIT_HEIGHT,
                           static_cast<WPARAM>(nHeight + pThis->m_nMarginTop + pThis->m_nMarginBottom),
                           static_cast<LPARAM>(pThis->m_nId));
+    // Last: the window thread leaves SetText's wait with the repaint and the height already queued.
+    SetEvent(pThis->m_hReadyEvent);
 }
 
 void UiRichEdit::OnPostedCall(LPARAM lValue)
