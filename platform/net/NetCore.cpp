@@ -19,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <unordered_map>
 
 #include "jxplat/clock.h"
@@ -144,6 +145,7 @@ std::atomic<uint64_t> g_nActivity{0};
 struct CLastRead
 {
     std::weak_ptr<CSocketEntry> pEntry;
+    const CSocketEntry* pRaw = nullptr; // spares a reader of one socket the weak pointer's counts
     ~CLastRead()
     {
         if (auto pLocked = pEntry.lock())
@@ -154,7 +156,7 @@ thread_local CLastRead t_lastRead;
 
 struct CSocketTable
 {
-    std::mutex lock;
+    std::shared_mutex lock; // shared by the lookups of every call, exclusive to open and close
     std::unordered_map<Handle, std::shared_ptr<CSocketEntry>> entries;
     Handle nNext = 0x100;
 };
@@ -168,7 +170,7 @@ CSocketTable& Table()
 std::shared_ptr<CSocketEntry> Find(Handle h)
 {
     CSocketTable& table = Table();
-    std::lock_guard<std::mutex> guard(table.lock);
+    std::shared_lock<std::shared_mutex> guard(table.lock);
     auto it = table.entries.find(h);
     return it != table.entries.end() ? it->second : nullptr;
 }
@@ -282,7 +284,7 @@ int Open(int af, int type, int protocol, Handle* ph)
         return MapErrno(errno);
     auto entry = std::make_shared<CSocketEntry>(fd);
     CSocketTable& table = Table();
-    std::lock_guard<std::mutex> guard(table.lock);
+    std::lock_guard<std::shared_mutex> guard(table.lock);
     *ph = table.nNext++;
     table.entries.emplace(*ph, std::move(entry));
     return 0;
@@ -293,7 +295,7 @@ int Close(Handle h)
     std::shared_ptr<CSocketEntry> entry;
     {
         CSocketTable& table = Table();
-        std::lock_guard<std::mutex> guard(table.lock);
+        std::lock_guard<std::shared_mutex> guard(table.lock);
         auto it = table.entries.find(h);
         if (it == table.entries.end())
             return kENOTSOCK;
@@ -398,7 +400,10 @@ int Recv(Handle h, char* p, int len, int flags, Address* pFrom, int* pcbRead)
             entry->bHandling = false;
         if (n > 0) {
             g_nActivity.fetch_add(1);
-            t_lastRead.pEntry = entry;
+            if (t_lastRead.pRaw != entry.get() || t_lastRead.pEntry.expired()) {
+                t_lastRead.pEntry = entry;
+                t_lastRead.pRaw = entry.get();
+            }
         }
         if (n >= 0) {
             if (entry->bClosed)
@@ -537,12 +542,23 @@ int Select(std::vector<Handle>* pRead, std::vector<Handle>* pWrite, std::vector<
            int* pnReady)
 {
     *pnReady = 0;
-    std::vector<std::shared_ptr<CSocketEntry>> holders;
-    std::vector<CSocketEntry*> entries;
-    std::vector<pollfd> fds;
-    std::vector<std::vector<Handle>*> sets{pRead, pWrite, pExcept};
+    // Kept between calls (a receive loop selects again and again), emptied before returning so that
+    // no entry outlives its handle here.
+    thread_local std::vector<std::shared_ptr<CSocketEntry>> holders;
+    thread_local std::vector<CSocketEntry*> entries;
+    thread_local std::vector<pollfd> fds;
+    struct CRelease
+    {
+        ~CRelease()
+        {
+            holders.clear();
+            entries.clear();
+            fds.clear();
+        }
+    } release;
+    std::vector<Handle>* const sets[] = {pRead, pWrite, pExcept};
     const short kEvents[] = {POLLIN, POLLOUT, POLLPRI};
-    for (size_t nSet = 0; nSet < sets.size(); ++nSet) {
+    for (size_t nSet = 0; nSet < 3; ++nSet) {
         for (Handle h : *sets[nSet]) {
             auto entry = Find(h);
             if (!entry)
@@ -560,17 +576,18 @@ int Select(std::vector<Handle>* pRead, std::vector<Handle>* pWrite, std::vector<
     if (n < 0)
         return MapErrno(errno);
     size_t nIndex = 0;
-    for (size_t nSet = 0; nSet < sets.size(); ++nSet) {
-        std::vector<Handle> ready;
-        for (Handle h : *sets[nSet]) {
+    for (size_t nSet = 0; nSet < 3; ++nSet) {
+        std::vector<Handle>& set = *sets[nSet];
+        size_t nKept = 0;
+        for (Handle h : set) {
             const pollfd& fd = fds[nIndex++];
             short nHit = nSet == 0 ? (POLLIN | POLLHUP | POLLERR) : nSet == 1 ? (POLLOUT | POLLERR) : POLLPRI;
             bool bClosed = entries[nIndex - 1]->bClosed;
             if ((fd.revents & nHit) != 0 || (nSet == 0 && bClosed))
-                ready.push_back(h);
+                set[nKept++] = h;
         }
-        *pnReady += static_cast<int>(ready.size());
-        *sets[nSet] = std::move(ready);
+        set.resize(nKept);
+        *pnReady += static_cast<int>(nKept);
     }
     return 0;
 }
@@ -580,7 +597,7 @@ bool IsQuiet()
     std::vector<DWORD> vecReaders;
     {
         CSocketTable& table = Table();
-        std::lock_guard<std::mutex> guard(table.lock);
+        std::shared_lock<std::shared_mutex> guard(table.lock);
         for (const auto& [h, entry] : table.entries) {
             if (entry->bHandling)
                 vecReaders.push_back(entry->dwReader);

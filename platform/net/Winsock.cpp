@@ -124,14 +124,13 @@ bool ParseDotted(const char* psz, u_long* pnAddrNet)
     return true;
 }
 
-std::vector<SOCKET> SetToVector(const fd_set* pSet)
+void SetToVector(const fd_set* pSet, std::vector<SOCKET>* pVec)
 {
-    std::vector<SOCKET> vec;
+    pVec->clear();
     if (pSet == nullptr)
-        return vec;
+        return;
     u_int nCount = pSet->fd_count < FD_SETSIZE ? pSet->fd_count : FD_SETSIZE;
-    vec.assign(pSet->fd_array, pSet->fd_array + nCount);
-    return vec;
+    pVec->assign(pSet->fd_array, pSet->fd_array + nCount);
 }
 
 void VectorToSet(const std::vector<SOCKET>& vec, fd_set* pSet)
@@ -324,9 +323,11 @@ int select(int, fd_set* readfds, fd_set* writefds, fd_set* exceptfds, const time
 {
     if (CheckStarted() != 0)
         return SOCKET_ERROR;
-    std::vector<SOCKET> vecRead = SetToVector(readfds);
-    std::vector<SOCKET> vecWrite = SetToVector(writefds);
-    std::vector<SOCKET> vecExcept = SetToVector(exceptfds);
+    // A receive loop selects again and again: the sets keep their room between calls.
+    thread_local std::vector<SOCKET> vecRead, vecWrite, vecExcept;
+    SetToVector(readfds, &vecRead);
+    SetToVector(writefds, &vecWrite);
+    SetToVector(exceptfds, &vecExcept);
     int64_t nTimeoutMs = -1;
     if (timeout != nullptr) {
         if (timeout->tv_sec < 0 || timeout->tv_usec < 0)
