@@ -504,7 +504,8 @@ TEST(ChatWnd, TypingLayoutSwapsThePanelAndThePickerAndKeepsTheInputWithin256Char
 
 // A tap on the empty input gives it the focus and offers "粘贴" at the caret: above the input, where
 // neither the input panel nor the face picker below it covers the offer, and where it stays once the
-// typing layout has moved the input; the empty input shows no scroll bar.
+// typing layout has moved the input, and that goes once a face moves the caret; the empty input shows
+// no scroll bar.
 TEST(ChatWnd, PasteOfferedOnTheEmptyInputShowsAboveItOverThePanelAndThePicker)
 {
     CClientSession session;
@@ -541,6 +542,21 @@ TEST(ChatWnd, PasteOfferedOnTheEmptyInputShowsAboveItOverThePanelAndThePicker)
     expectSeen("tapped over the picker");
     EXPECT_TRUE(log.Drew(u"粘贴"));
     EXPECT_TRUE(program.h().ScreenMatches("client_chat", "chat_paste_over_picker"));
+
+    // A face tapped in the picker goes in at the caret and moves it: the offer made for the old caret goes.
+    RECT rcBubble{};
+    RECT rcPicker{};
+    program.OnWindow([&] {
+        rcBubble = program.Chat().GetEdit()->GetBubble()->GetRect();
+        MapWindowPoints(program.Chat().GetHwnd(), nullptr, reinterpret_cast<POINT*>(&rcBubble), 2);
+        ::GetWindowRect(program.Chat().GetFacePicker()->GetHwnd(), &rcPicker);
+    });
+    ASSERT_GT(DarkPixels(jxtest::CaptureScreen(&rcBubble)), 0);
+    program.h().Tap(40, rcPicker.top + 64 + 20 + 30);
+    program.Settle();
+    EXPECT_EQ(program.InputText(), std::u16string(EmoticonCodeTable[0]));
+    program.OnWindow([&] { EXPECT_FALSE(program.Chat().GetEdit()->GetBubble()->IsVisible()); });
+    EXPECT_EQ(DarkPixels(jxtest::CaptureScreen(&rcBubble)), 0) << "the offer is no longer drawn";
 
     // "取消" takes the focus from the input: the offer goes with it.
     program.TapToolbar(0);

@@ -153,6 +153,9 @@ void UiRichEdit::InsertText(const WCHAR* pszText)
 {
     if (pszText == nullptr || *pszText == 0 || HasComposition())
         return;
+    // As typing does: what the bubble offered was for the caret where it stood.
+    HideHandles();
+    HideBubble();
     DeleteBackUnit();
     std::u16string text;
     if (!PrepareInsert(pszText, &text))
