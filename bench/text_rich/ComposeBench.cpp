@@ -89,9 +89,21 @@ enum class Report
     Whole,
 };
 
+// Without the skin library (a device template from the build: ctest names it) no smiley has a
+// picture, every code stays characters and the layout measured is not the one of a real text.
+bool SmileysHavePictures()
+{
+    const auto it = GetSmileyTable().find(u":-)");
+    return it != GetSmileyTable().end() && GetSmileyImage(it->second) != nullptr;
+}
+
 void RunLayout(benchmark::State& state, Report report)
 {
     Setup();
+    if (!SmileysHavePictures()) {
+        state.SkipWithError("no smiley pictures: run with JXKIVO_DEVICE and JXKIVO_BUILD set, as ctest does");
+        return;
+    }
     const std::u16string text = MixedText(static_cast<size_t>(state.range(0)) * 1024);
     double dCpu = 0;
     for (auto _ : state) {
