@@ -445,6 +445,7 @@ TEST_F(LoginTest, GroupMembersAreAskedInChunksOfFifty)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.nMembers);
         size_t nBefore = RequestsOf(m_peer, CMD_GROUP, CMD_GROUP_SUB_MEMBERS).size();
+        size_t nGroupBefore = m_peer.Count(CMD_GROUP);
         DWORD nGroupId = 0;
         {
             CSessionListLock lock(*m_pSession);
@@ -455,7 +456,8 @@ TEST_F(LoginTest, GroupMembersAreAskedInChunksOfFifty)
             nGroupId = group.m_nGroupId;
         }
         EXPECT_EQ(m_pSession->RequestGroupMembers(nGroupId), 1);
-        std::this_thread::sleep_for(50ms);
+        // Every chunk is written before the call returns; the peer reads them on its own thread.
+        ASSERT_TRUE(m_peer.WaitForCount(CMD_GROUP, nGroupBefore + c.vecChunks.size()));
         std::vector<PeerRequest> vec = RequestsOf(m_peer, CMD_GROUP, CMD_GROUP_SUB_MEMBERS);
         ASSERT_EQ(vec.size() - nBefore, c.vecChunks.size());
         DWORD nNext = 300000;
