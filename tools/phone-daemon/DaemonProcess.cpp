@@ -3,11 +3,13 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
+#include "jxplat/device.h"
 #include "msgqueue.h"
 #include "windows.h"
 
@@ -31,6 +33,19 @@ HANDLE OpenExisting(const char16_t* name, bool reader)
     return h;
 }
 
+// The daemon's queues must be found where this process looks for them: the child is given the device
+// root this process's platform chose, which may have been fixed (by a library loaded with it) before
+// $JXKIVO_DEVICE changed.
+std::vector<std::string> ChildEnvironment()
+{
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "JXKIVO_DEVICE=", 14) != 0)
+            env.emplace_back(*e);
+    env.push_back("JXKIVO_DEVICE=" + jxplat::DeviceRoot());
+    return env;
+}
+
 pid_t SpawnProgram(const std::vector<std::string>& args)
 {
     std::string program = DaemonProgramPath();
@@ -40,8 +55,13 @@ pid_t SpawnProgram(const std::vector<std::string>& args)
     for (std::string& a : copy)
         argv.push_back(a.data());
     argv.push_back(nullptr);
+    std::vector<std::string> env = ChildEnvironment();
+    std::vector<char*> envp;
+    for (std::string& e : env)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    if (posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), envp.data()) != 0)
         return -1;
     return pid;
 }
