@@ -38,6 +38,12 @@ endif()
 
 set(JX_DEVICE_ROOTS ${CMAKE_BINARY_DIR}/device)
 set(JX_FRESH_DEVICE ${CMAKE_SOURCE_DIR}/cmake/run-in-fresh-device.sh)
+# A virtual X server of the test's own for the tests of the SDL window; empty without Xvfb (Debian
+# package xvfb).
+find_program(JX_XVFB_PROGRAM Xvfb)
+if(JX_XVFB_PROGRAM)
+  set(JX_UNDER_XVFB ${CMAKE_SOURCE_DIR}/cmake/run-under-xvfb.sh)
+endif()
 set(JX_LSAN_OPTIONS "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0")
 # The tests of the SDL window. With no session bus named, SDL's start makes libdbus fork the process to
 # launch one; the child allocates before its exec, and under AddressSanitizer it can stop for good on an

@@ -5,7 +5,7 @@ PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
   libpixman-1-dev libfreetype-dev libfontconfig-dev libpng-dev libsdl2-dev libx11-dev libsodium-dev
-  fonts-wqy-microhei xvfb xauth imagemagick gdb
+  fonts-wqy-microhei xvfb imagemagick gdb
   libgif-dev libexpat1-dev libssl-dev
 )
 missing=()

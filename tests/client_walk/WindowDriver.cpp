@@ -76,7 +76,7 @@ bool ReadWindow(Window window, int nWidth, int nHeight, jxtest::ScreenImage* pIm
 std::string Unavailable()
 {
     if (std::getenv("DISPLAY") == nullptr)
-        return "no X server (xvfb-run from scripts/setup.sh starts one): the walk in the window is skipped";
+        return "no X server (cmake/run-under-xvfb.sh starts one with Xvfb): the walk in the window is skipped";
     if (XServer() == nullptr)
         return "the X server named by DISPLAY cannot be reached: the walk in the window is skipped";
     return {};

@@ -204,7 +204,7 @@ class DisplaySmoke : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under xvfb-run";
+        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "run under an X server (cmake/run-under-xvfb.sh)";
         s_pHarness = new jxtest::CHarness;
         ASSERT_TRUE(s_pHarness->Start(&CSmokeProgram::Run));
         ASSERT_TRUE(s_pHarness->WaitIdle());
