@@ -52,7 +52,8 @@ TEST(DisplayStalled, StartGivesUpOnAServerThatNeverAnswersAndTheProgramGoesOnWit
         << strError;
     EXPECT_FALSE(jxplat::DisplayIsInteractive());
     EXPECT_FALSE(jxplat::DisplayStart()) << "decided once";
-    close(fd);
+    // The server stays silent: the presenter thread waits in its connect until the process ends, and
+    // never touches the X libraries while they are torn down at exit.
 }
 
 } // namespace
