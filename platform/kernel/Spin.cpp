@@ -15,15 +15,6 @@ constexpr int kLooksPerTurn = 16;
 // A yield that took this long ran another thread: the processor is wanted, the spin gives way.
 constexpr uint64_t kBusyYieldNs = 20000;
 
-void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
-
 } // namespace
 
 uint64_t SpinClockNs()

@@ -10,6 +10,7 @@
 #include "SyncObjects.h"
 #include "jxplat/clock.h"
 #include "jxplat/parker.h"
+#include "jxplat/spin.h"
 #include "winbase.h"
 
 namespace jxplat {
@@ -36,15 +37,6 @@ namespace {
 // A few wakes per release are the rule; more (a manual event many threads wait on) go to the heap.
 constexpr size_t kInlineWakes = 8;
 constexpr int kLockSpins = 64;
-
-void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#elif defined(__aarch64__)
-    asm volatile("yield");
-#endif
-}
 
 void Deliver(CWaiter* w)
 {

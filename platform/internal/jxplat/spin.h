@@ -32,6 +32,16 @@ private:
     std::atomic<uint32_t> m_nUsualNs;
 };
 
+// One turn of a busy wait: tells the processor this is a spin (saves power, frees the sibling thread).
+inline void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
 // The monotonic clock in nanoseconds.
 uint64_t SpinClockNs();
 
