@@ -270,17 +270,8 @@ bool CHarness::WaitIdle(DWORD timeoutMs)
     return idle;
 }
 
-bool CHarness::IsQuietOnce() const
-{
-    if (!(m_quietCheck ? m_quietCheck() : jxplat::IsThreadIdle(m_pProgram->dwThreadId)))
-        return false;
-    for (const QuietPeer& peer : m_vecPeers)
-        if (!peer.isQuiet())
-            return false;
-    return jxplat::IsNetQuiet();
-}
-
-std::string CHarness::WhatIsBusy() const
+// The part of the program that is busy, or null when all of it is quiet.
+const char* CHarness::BusyPart() const
 {
     if (!(m_quietCheck ? m_quietCheck() : jxplat::IsThreadIdle(m_pProgram->dwThreadId)))
         return m_quietCheck ? "its quiet check fails"
@@ -290,7 +281,13 @@ std::string CHarness::WhatIsBusy() const
             return "a peer has work in hand";
     if (!jxplat::IsNetQuiet())
         return "a socket holds bytes nobody has read, or a reader has not come back to wait on it";
-    return "it kept moving";
+    return nullptr;
+}
+
+std::string CHarness::WhatIsBusy() const
+{
+    const char* pszBusy = BusyPart();
+    return pszBusy != nullptr ? pszBusy : "it kept moving";
 }
 
 uint64_t CHarness::Activity() const
@@ -306,7 +303,7 @@ uint64_t CHarness::Activity() const
 bool CHarness::IsQuietNow() const
 {
     const uint64_t nBefore = Activity();
-    return IsQuietOnce() && IsQuietOnce() && Activity() == nBefore;
+    return BusyPart() == nullptr && BusyPart() == nullptr && Activity() == nBefore;
 }
 
 void CHarness::Down(int x, int y)

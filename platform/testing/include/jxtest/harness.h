@@ -230,7 +230,7 @@ private:
     // The program's thread (or the quiet check), its sockets and the peers, seen quiet twice over
     // with nothing moved meanwhile.
     bool IsQuietNow() const;
-    bool IsQuietOnce() const;
+    const char* BusyPart() const;
     uint64_t Activity() const;
     std::string WhatIsBusy() const; // for the failure of a wait for quiet
 
