@@ -253,7 +253,8 @@ void CLoginWnd::LoadOptions()
     }
     if (nUin < 1)
         return;
-    m_session.m_bReceiveGroupMessages = ReadGroupMaskAny(MaskPath(static_cast<DWORD>(nUin)).GetBuffer()) == 1 ? 1 : 0;
+    m_session.m_bReceiveGroupMessages =
+        ReadGroupMaskAny(MaskPath(static_cast<DWORD>(nUin)).GetBuffer()) == 1 ? 1 : 0;
     CKeyTextListFile fileStatus;
     m_session.m_nLoginStatus = 0;
     if (fileStatus.Load(kStatusPath) == 1) {
@@ -365,12 +366,18 @@ void CLoginWnd::OnLoginCommand()
 int CLoginWnd::FormBottomWithInput(UiEdit* pEdit)
 {
     int nBottom = GetClientHeight() - KEYPAD_FORM_HEIGHT;
-    // Our own keypad may leave more of the form in view than the input panel: the form ends at its top.
+    // The keypad or the input panel may leave more of the form in view than the fixed reserve: the form
+    // then ends at its top, so no row stands half under it.
+    int yCover = 0;
     CJxKeypadWnd* pKeypad = pEdit->GetKeypad();
-    RECT rcKeypad;
-    if (pKeypad == nullptr || !pKeypad->IsWindowVisible() || !pKeypad->GetWindowRect(&rcKeypad))
+    RECT rcCover;
+    if (pKeypad != nullptr && pKeypad->IsWindowVisible() && pKeypad->GetWindowRect(&rcCover))
+        yCover = rcCover.top;
+    else if (pKeypad == nullptr && IsSipVisible() && GetSipVisibleRect(&rcCover) != nullptr)
+        yCover = rcCover.bottom;
+    else
         return nBottom;
-    POINT pt{0, rcKeypad.top};
+    POINT pt{0, yCover};
     ScreenToClient(m_hWnd, &pt);
     return std::max(nBottom, std::min(pt.y, GetClientHeight()));
 }

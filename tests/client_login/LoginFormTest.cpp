@@ -13,7 +13,9 @@
 #include "Commands.h"
 #include "ListFiles.h"
 #include "LoginTestSupport.h"
+#include "ClientSession.h"
 #include "jxplat/usbfn.h"
+#include "sipapi.h"
 
 extern char** environ;
 
@@ -51,6 +53,46 @@ TEST_F(LoginTest, EmptyDataFolderHasNoDropButtonAndLoginWaitsForBothBoxes)
     harness.Text(u"k");
     EXPECT_NE(ColourOf(*log, u"登录"), crDisabled);
     EXPECT_TRUE(log->Drew(u"取消"));
+}
+
+// The middle of the last line drawn with the text (window coordinates: the window fills the screen).
+POINT CentreOf(const jxtest::CTextLog& textLog, std::u16string_view text)
+{
+    POINT pt{-1, -1};
+    for (const jxtest::CTextLog::Entry& entry : textLog.Entries())
+        if (entry.strText == text)
+            pt = {(entry.rcSurface.left + entry.rcSurface.right) / 2,
+                  (entry.rcSurface.top + entry.rcSurface.bottom) / 2};
+    return pt;
+}
+
+// While the password is typed the input panel covers the screen's lower part: the form ends at its top,
+// so the rows above it are whole and answer a tap where they are drawn.
+TEST_F(LoginTest, RowsAboveTheInputPanelAnswerWhileThePasswordIsTyped)
+{
+    StartClient();
+    harness.Text(u"10001");
+    log->Clear();
+    harness.Tap(200, PASSWORD_Y - FOCUSED_SHIFT);
+    harness.Text(u"kivo10001");
+    SIPINFO info{};
+    info.cbSize = sizeof(info);
+    ASSERT_TRUE(SipGetInfo(&info));
+    ASSERT_TRUE(info.fdwFlags & SIPF_ON);
+    int yPanel = info.rcSipRect.top;
+
+    POINT ptSound = CentreOf(*log, u"开启声音提示");
+    POINT ptAdvanced = CentreOf(*log, u"高级设置");
+    ASSERT_GT(ptSound.y, 0) << "the sound row is drawn";
+    ASSERT_GT(ptAdvanced.y, 0) << "the advanced row is drawn";
+    EXPECT_LT(ptAdvanced.y + 40, yPanel) << "the advanced row ends above the panel";
+
+    ASSERT_EQ(Session()->m_bSoundPrompt.load(), 1u);
+    harness.Tap(SCREEN_WIDTH - 76, ptSound.y);
+    EXPECT_EQ(Session()->m_bSoundPrompt.load(), 0u) << "the switch answers where it is drawn";
+    log->Clear();
+    harness.Tap(ptAdvanced.x, ptAdvanced.y);
+    EXPECT_TRUE(log->Drew(u"接入点设置")) << "the advanced settings open";
 }
 
 TEST_F(LoginTest, FourDigitAccountIsRefusedWithoutAConnection)
