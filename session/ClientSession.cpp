@@ -28,6 +28,7 @@ CClientSession::CClientSession()
       m_serverSettings(LoadServerSettings())
 {
     m_hReceiveWake = CreateEvent(nullptr, FALSE, FALSE, nullptr);
+    m_hStopEvent = CreateEvent(nullptr, TRUE, FALSE, nullptr);
     InitWinsock();
     m_vecServers.clear();
 }
@@ -47,6 +48,8 @@ CClientSession::~CClientSession()
     m_vecServers.clear();
     if (m_hReceiveWake)
         CloseHandle(m_hReceiveWake);
+    if (m_hStopEvent)
+        CloseHandle(m_hStopEvent);
 }
 
 ProtocolContext* CClientSession::CreateProtocolContext()
@@ -183,6 +186,7 @@ void CClientSession::StopThreads()
 {
     DWORD dwSelf = GetCurrentThreadId();
     m_bStopping = true;
+    SetEvent(m_hStopEvent);
     HANDLE hConnect = nullptr;
     {
         CLockScope lock(m_csThreads);
@@ -226,6 +230,7 @@ void CClientSession::StopThreads()
         else
             JoinThread(hThread, true);
     }
+    ResetEvent(m_hStopEvent);
     m_bStopping = false;
 }
 

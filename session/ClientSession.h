@@ -40,6 +40,7 @@ constexpr size_t SEND_BUFFER_SMALL = 1024;
 constexpr size_t SEND_BUFFER_MESSAGE = 2048;
 constexpr size_t GROUP_MEMBER_CHUNK = 50;
 constexpr DWORD GROUP_MEMBER_CHUNK_PAUSE_MS = 500;
+constexpr DWORD RECONNECT_PAUSE_MS = 50; // after closing the old socket, before the new connect
 constexpr DWORD DIRECT_RECEIVE_TIMEOUT_MS = 10000;
 constexpr DWORD GATEWAY_RECEIVE_TIMEOUT_MS = 3000;
 constexpr size_t GATEWAY_REPLY_MAX = 1024;
@@ -325,6 +326,7 @@ private:
     CCriticalSection m_csThreads; // thread handles
     std::atomic<SOCKET> m_hConnectingSocket{INVALID_SOCKET}; // the socket of a connect under way
     HANDLE m_hReceiveWake;        // a new socket, or a stop request, for a receive thread that has none
+    HANDLE m_hStopEvent;          // set while StopThreads runs: cuts the threads' pauses short
     DWORD m_dwStaleWorkerId;
     void (*m_pfnCloseWaitDialog)();
     std::vector<DWORD> m_vecAwaitedAdds GUARDED_BY(m_csLists); // accounts whose add request waits for an answer

@@ -171,7 +171,8 @@ int CClientSession::Reconnect()
     SOCKET hOld = m_hSocket.exchange(INVALID_SOCKET);
     if (hOld != INVALID_SOCKET) {
         closesocket(hOld);
-        Sleep(50);
+        // A stop under way ends the pause at once (the check below then gives up the connect).
+        WaitForSingleObject(m_hStopEvent, RECONNECT_PAUSE_MS);
     }
     SOCKET hSocket = CreateSocket();
     if (hSocket == INVALID_SOCKET)

@@ -1,10 +1,15 @@
 // Endpoint fail-over in its order, the connect thread's reports, and the gateway tunnel.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <future>
+#include <thread>
+
 #include "ClientSession.h"
 #include "ListFiles.h"
 #include "SessionMessages.h"
 #include "SessionTestSupport.h"
+#include "jxplat/clock.h"
 
 using namespace sctest;
 
@@ -19,6 +24,17 @@ std::vector<uint16_t> RefusingPorts(size_t n)
             vecPorts.push_back(nPort);
     }
     return vecPorts;
+}
+
+// Waits (real time, at most 10 s) until pred holds: for a state another thread reaches.
+bool WaitUntil(const std::function<bool()>& pred)
+{
+    for (int i = 0; i < 10000; ++i) {
+        if (pred())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
 }
 
 class ConnectionTest : public ::testing::Test
@@ -122,6 +138,50 @@ TEST_F(ConnectionTest, ThroughTheGatewayAnUnreachableServerIsTriedFourTimes)
     EXPECT_EQ(session.m_nProxyFailures, 0u);
     EXPECT_NE(session.m_nChosenIp.load(), 0u); // the login window clears it before the next endpoint
     SetServerSetting(u"Gateway", "192.0.2.172");
+}
+
+// Reconnecting closes the old socket and pauses before the new connect: on the manual clock the pause
+// lasts its 50 ms, and a stop (the session's end, which waits for the connect thread) ends it at once.
+TEST_F(ConnectionTest, ReconnectPausesItsTimeUnlessTheSessionStops)
+{
+    CLoopbackPeer peer;
+    PointServersAt({peer.Port()});
+    jxplat::TickSetManual(1000);
+    struct Case
+    {
+        const char* pszName;
+        bool bStop;
+    } const cases[] = {{"the pause runs out", false}, {"a stop cuts it short", true}};
+    for (const Case& c : cases) {
+        auto session = std::make_unique<CClientSession>();
+        session->m_bRadioNetwork = 1;
+        session->BuildServerList();
+        session->m_hSocket = session->CreateSocket(); // the connection being replaced
+        ASSERT_NE(session->m_hSocket.load(), INVALID_SOCKET);
+        int nAccepted = peer.Accepted();
+        size_t nWaiters = jxplat::TickTimedWaiters();
+        ASSERT_EQ(session->StartConnectThread(), 1);
+        ASSERT_TRUE(WaitUntil([&] { return jxplat::TickTimedWaiters() > nWaiters; })) << c.pszName;
+        EXPECT_EQ(session->m_hSocket.load(), INVALID_SOCKET) << c.pszName;
+        if (c.bStop) {
+            auto stopped = std::async(std::launch::async, [&] { session.reset(); });
+            bool bEnded = stopped.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+            if (!bEnded)
+                jxplat::TickAdvance(RECONNECT_PAUSE_MS); // frees the stuck stop, so the test ends
+            stopped.wait();
+            EXPECT_TRUE(bEnded) << "the stop waited for the clock";
+            EXPECT_EQ(peer.Accepted(), nAccepted) << "no connect after the stop";
+        } else {
+            jxplat::TickAdvance(RECONNECT_PAUSE_MS - 1);
+            EXPECT_EQ(peer.Accepted(), nAccepted) << "connected before the pause ran out";
+            jxplat::TickAdvance(1);
+            EXPECT_TRUE(peer.WaitForAccepted(nAccepted + 1));
+            jxplat::TickSetReal();
+            session.reset();
+            jxplat::TickSetManual(1000);
+        }
+    }
+    jxplat::TickSetReal();
 }
 
 } // namespace
