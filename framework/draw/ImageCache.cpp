@@ -1,5 +1,6 @@
 #include "draw/ImageCache.h"
 
+#include <atomic>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -44,6 +45,9 @@ ImageCacheMap& GetImageCache()
         pCache = new ImageCacheMap;
     return *pCache;
 }
+
+// Starts at 1, so a zeroed note of a kept picture never looks valid.
+std::atomic<UINT> g_nGeneration{1};
 
 std::mutex& FactoryLock()
 {
@@ -97,9 +101,15 @@ CImage* GetImage(HMODULE hModule, UINT nId, BOOL bAlpha)
     return pImage;
 }
 
+UINT GetImageCacheGeneration()
+{
+    return g_nGeneration.load(std::memory_order_acquire);
+}
+
 void ClearImageCache()
 {
     std::lock_guard<std::mutex> guard(CacheLock());
+    g_nGeneration.fetch_add(1, std::memory_order_acq_rel);
     ImageCacheMap* pCache = CacheSlot();
     if (!pCache)
         return;
@@ -111,6 +121,7 @@ void ClearImageCache()
 void DestroyImageCache()
 {
     std::lock_guard<std::mutex> guard(CacheLock());
+    g_nGeneration.fetch_add(1, std::memory_order_acq_rel);
     delete CacheSlot();
     CacheSlot() = nullptr;
 }

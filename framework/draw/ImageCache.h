@@ -16,4 +16,7 @@ void ReleaseImagingFactory();
 CImage* GetImage(HMODULE hModule, UINT nId, BOOL bAlpha);
 // At program exit: every cached image deleted, then the cache itself.
 void ClearImageCache();
+// Counts the clears: a picture kept outside the cache is valid while the count is the one it was
+// taken at. Any thread; costs no lock.
+UINT GetImageCacheGeneration();
 void DestroyImageCache();

@@ -7,6 +7,8 @@
 #include "../framework_drawing/DrawingTestUtil.h"
 #include "draw/FontCache.h"
 #include "draw/Image.h"
+#include "draw/ImageCache.h"
+#include "draw/Skin.h"
 #include "jxplat/device.h"
 #include "jxplat/devicetemplate.h"
 #include "lines/Smileys.h"
@@ -158,6 +160,30 @@ TEST(SmileyTableTest, BuiltInCodesAndCustomRedirection)
     EXPECT_EQ(449, table[u":-D"]->m_nResV2Id);
     EraseSmiley(u"\x14O");
     table[u":-D"]->m_nSource = SMILEY_SOURCE_SKIN;
+}
+
+// A thread keeps the picture it took for an entry, which must follow what the entry asks for and
+// the image cache's clears (under AddressSanitizer a deleted picture handed out again is caught).
+TEST_F(TextLinesTest, SmileyPicturesFollowTheEntryAndTheCache)
+{
+    InitSmileyTable();
+    SmileyEntry* pEntry = GetSmileyTable()[u":-)"];
+    ASSERT_NE(nullptr, GetResV2Module());
+    CImage* pFirst = GetSmileyImage(pEntry);
+    ASSERT_NE(nullptr, pFirst);
+    EXPECT_EQ(pFirst, GetSmileyImage(pEntry));
+    EXPECT_EQ(pFirst, GetImage(GetResV2Module(), 448, TRUE));
+
+    pEntry->m_nResV2Id = 449; // redirected
+    EXPECT_EQ(GetImage(GetResV2Module(), 449, TRUE), GetSmileyImage(pEntry));
+    pEntry->m_nResV2Id = 448;
+    EXPECT_EQ(pFirst, GetSmileyImage(pEntry));
+
+    ClearImageCache();
+    CImage* pAfter = GetSmileyImage(pEntry);
+    ASSERT_NE(nullptr, pAfter);
+    EXPECT_EQ(GetImage(GetResV2Module(), 448, TRUE), pAfter) << "the cache's new picture";
+    EXPECT_GT(pAfter->GetWidth(), 0);
 }
 
 TEST_F(TextLinesTest, CharactersMeasure)

@@ -1,5 +1,6 @@
 #include "lines/Smileys.h"
 
+#include <cstdint>
 #include <mutex>
 
 #include "draw/Image.h"
@@ -87,6 +88,33 @@ CImage* LoadFileImage(const CWideString& strPath)
     return pImage;
 }
 
+// The picture a thread last took from the image cache for an entry, with what it was taken by: a layout
+// makes an icon per code in a text, thousands in a long one, and the cache's lookup takes its lock.
+struct KeptPicture
+{
+    const SmileyEntry* pEntry;
+    HMODULE hModule;
+    int nId;
+    UINT nGeneration; // of the image cache: a clear deletes the picture
+    CImage* pImage;
+};
+const size_t KEPT_PICTURES = 32; // more than the codes of a table
+constinit thread_local KeptPicture t_kept[KEPT_PICTURES] = {};
+
+// An entry's source or identifier may change (a code redirected), so the note holds what it was asked by.
+CImage* KeptImage(const SmileyEntry* pEntry, HMODULE hModule, int nId)
+{
+    KeptPicture& kept = t_kept[(reinterpret_cast<uintptr_t>(pEntry) / alignof(SmileyEntry)) % KEPT_PICTURES];
+    const UINT nGeneration = GetImageCacheGeneration();
+    if (kept.pEntry == pEntry && kept.hModule == hModule && kept.nId == nId &&
+        kept.nGeneration == nGeneration && hModule)
+        return kept.pImage;
+    CImage* pImage = GetImage(hModule, static_cast<UINT>(nId), TRUE);
+    if (pImage)
+        kept = KeptPicture{pEntry, hModule, nId, nGeneration, pImage};
+    return pImage;
+}
+
 } // namespace
 
 void InitSmileyTable()
@@ -122,9 +150,9 @@ CImage* GetSmileyImage(const SmileyEntry* pEntry)
         return nullptr;
     switch (pEntry->m_nSource) {
     case SMILEY_SOURCE_SKIN:
-        return GetImage(GetResV2Module(), static_cast<UINT>(pEntry->m_nResV2Id), TRUE);
+        return KeptImage(pEntry, GetResV2Module(), pEntry->m_nResV2Id);
     case SMILEY_SOURCE_PROGRAM:
-        return GetImage(GetModuleHandle(nullptr), pEntry->m_nResId, TRUE);
+        return KeptImage(pEntry, GetModuleHandle(nullptr), pEntry->m_nResId);
     case SMILEY_SOURCE_FILE:
         return LoadFileImage(pEntry->m_strPath);
     default:
