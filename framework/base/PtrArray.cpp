@@ -61,6 +61,25 @@ BOOL CPtrArray::AddGrowing(void* const& item)
     return TRUE;
 }
 
+BOOL CPtrArray::AddRange(void* const* pItems, UINT n)
+{
+    if (n == 0)
+        return TRUE;
+    if (n > kMaxElements - m_nCount)
+        return FALSE;
+    if (m_nCount + n > m_nCapacity) {
+        UINT nWanted = m_nCapacity > kMaxElements / 2 ? kMaxElements : 2 * m_nCapacity;
+        if (nWanted < m_nCount + n)
+            nWanted = m_nCount + n;
+        if (!Grow(nWanted))
+            return FALSE;
+    }
+    std::memcpy(m_ppData + m_nCount, pItems, n * sizeof(void*));
+    m_nCount += n;
+    m_bUntouched = 0;
+    return TRUE;
+}
+
 BOOL CPtrArray::InsertAt(void* const& item, UINT nIndex)
 {
     if (nIndex > m_nCount)

@@ -30,6 +30,8 @@ public:
         m_bUntouched = 0;
         return TRUE;
     }
+    // Appends n items at once, growing by doubling; pItems must not point into this array.
+    BOOL AddRange(void* const* pItems, UINT n);
     BOOL InsertAt(void* const& item, UINT nIndex);
     BOOL Grow(UINT nNewCapacity);
     BOOL RemoveRange(UINT nIndex, UINT nCount);

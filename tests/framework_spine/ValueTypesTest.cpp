@@ -160,6 +160,33 @@ TEST(PtrArray, GrowsToOneThreeSevenAndInsertsAndRemoves)
     EXPECT_EQ(allocator.m_nAllocs, allocator.m_nFrees);
 }
 
+// A run appended at once: in order after what is there, the room doubled or made to fit, whichever is more.
+TEST(PtrArray, AddRangeAppendsARunAndGrowsOnce)
+{
+    CCountingAllocator allocator;
+    {
+        CPtrArray a(&allocator);
+        int items[12];
+        void* run[12];
+        for (int i = 0; i < 12; ++i)
+            run[i] = &items[i];
+        ASSERT_TRUE(a.AddRange(run, 0));
+        EXPECT_EQ(a.GetCount(), 0u);
+        EXPECT_EQ(allocator.m_nAllocs, 0) << "an empty run allocates nothing";
+        ASSERT_TRUE(a.AddRange(run, 3));
+        EXPECT_EQ(a.GetCapacity(), 3u);
+        ASSERT_TRUE(a.AddRange(run + 3, 1));
+        EXPECT_EQ(a.GetCapacity(), 6u) << "doubled";
+        ASSERT_TRUE(a.AddRange(run + 4, 8));
+        EXPECT_EQ(a.GetCapacity(), 12u) << "made to fit a run longer than the doubling";
+        EXPECT_EQ(allocator.m_nAllocs, 3);
+        ASSERT_EQ(a.GetCount(), 12u);
+        for (UINT i = 0; i < 12; ++i)
+            EXPECT_EQ(a.GetAt(i), &items[i]) << i;
+    }
+    EXPECT_EQ(allocator.m_nAllocs, allocator.m_nFrees);
+}
+
 TEST(NumberText, IntToStringAndStringToIntTable)
 {
     struct Case

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 
 #include "../framework_drawing/DrawingTestUtil.h"
 #include "RichTextTestUtil.h"
@@ -68,33 +69,52 @@ TEST_F(ComposeTest, ShortTextReportsOnlyTheEnd)
     EXPECT_EQ(11, m_pDoc->GetLineCount()); // ten lines and the closing row
 }
 
-// The first screen comes once, before the end, and the rows are those the synchronous layout makes;
-// meanwhile the window thread paints and hit-tests the rows being built.
+// Each row's height, width taken, content's right edge and uniform flag: what the layout keeps of a
+// row beside its elements.
+std::string RowShapes(CRichTextDoc* pDoc)
+{
+    std::string out;
+    for (int r = 0; r < pDoc->GetLineCount(); ++r) {
+        CRichTextLine* pRow = pDoc->GetLine(static_cast<UINT>(r));
+        out += std::to_string(pRow->GetHeight()) + "," + std::to_string(pRow->GetTotalWidth()) + "," +
+               std::to_string(pRow->GetContentRight()) + (pRow->IsUniform() ? "u" : "") + "|";
+    }
+    return out;
+}
+
+// The first screen comes once, before the end, and the rows are those the synchronous layout makes, in
+// a wide row and in a narrow one that wraps nearly every word; meanwhile the window thread paints and
+// hit-tests the rows being built.
 TEST_F(ComposeTest, LongTextReportsTheFirstScreenThenTheEnd)
 {
     const std::u16string text = MixedText(20000);
-    Compose(text);
-    CCanvas canvas(400, 600);
-    RECT rc = {0, 0, 400, 600};
-    int nPaints = 0;
-    while (WaitForSingleObject(m_pOwner->m_hDone, 0) != WAIT_OBJECT_0) {
-        m_pDoc->Paint(canvas.Dc(), &rc, &rc);
-        int l = 0;
-        int c = 0;
-        m_pDoc->PositionFromPoint(100, 300, &l, &c);
-        m_pDoc->GetTextLength();
-        ++nPaints;
-    }
-    ASSERT_TRUE(WaitDone());
-    EXPECT_EQ((std::vector<std::string>{"first screen", "done"}), m_pOwner->Events());
+    for (int nWidth : {400, 97}) {
+        SCOPED_TRACE(nWidth);
+        m_pOwner = std::make_unique<CTestOwner>();
+        Compose(text, nWidth);
+        CCanvas canvas(400, 600);
+        RECT rc = {0, 0, 400, 600};
+        int nPaints = 0;
+        while (WaitForSingleObject(m_pOwner->m_hDone, 0) != WAIT_OBJECT_0) {
+            m_pDoc->Paint(canvas.Dc(), &rc, &rc);
+            int l = 0;
+            int c = 0;
+            m_pDoc->PositionFromPoint(100, 300, &l, &c);
+            m_pDoc->GetTextLength();
+            ++nPaints;
+        }
+        ASSERT_TRUE(WaitDone());
+        EXPECT_EQ((std::vector<std::string>{"first screen", "done"}), m_pOwner->Events());
 
-    CTestOwner syncOwner;
-    std::unique_ptr<CRichTextDoc> pSync(NewTestDoc(&syncOwner, 400));
-    pSync->ClearLines();
-    pSync->SetText(text.c_str(), FALSE);
-    EXPECT_EQ(DescribeRows(pSync.get()), DescribeRows(m_pDoc.get()));
-    EXPECT_EQ(pSync->GetTextLength(), m_pDoc->GetTextLength());
-    EXPECT_GT(nPaints, 0);
+        CTestOwner syncOwner;
+        std::unique_ptr<CRichTextDoc> pSync(NewTestDoc(&syncOwner, nWidth));
+        pSync->ClearLines();
+        pSync->SetText(text.c_str(), FALSE);
+        EXPECT_EQ(DescribeRows(pSync.get(), true), DescribeRows(m_pDoc.get(), true));
+        EXPECT_EQ(RowShapes(pSync.get()), RowShapes(m_pDoc.get()));
+        EXPECT_EQ(pSync->GetTextLength(), m_pDoc->GetTextLength());
+        EXPECT_GT(nPaints, 0);
+    }
 }
 
 // An owner that holds the layout in the middle of its text until the test opens the gate.

@@ -1,6 +1,7 @@
 // Laying elements out into rows: Relayout after edits, Rewrap, and the layout thread that turns a whole
 // text into rows in the background.
 #include <algorithm>
+#include <atomic>
 #include <string>
 
 #include "lines/SmileyIndex.h"
@@ -26,6 +27,9 @@ const int COMPOSE_BATCH = 256;
 const UINT COMPACT_AT_LEAST = 1024;
 // Room a fresh row gets beyond the row before's length, so a slightly longer row does not regrow.
 const UINT ROW_SLACK = 8;
+// Plain characters gathered at most in one run.
+const size_t PLAIN_RUN = COMPOSE_BATCH;
+const size_t PREFETCH_AHEAD = 8 * 64;
 
 bool IsCR(const CRichTextElement* p)
 {
@@ -267,59 +271,72 @@ public:
     // feeds the pending characters from *pnNext on and deals each out at once while it is the common
     // case StepPlain takes and fits, at most nMax of them, the stop request tested before each; how many
     // it dealt. What follows (a return, a link marker, a code's end, a wrap) is left to Feed and Step.
-    // The plain characters of a text take this way: made, fed and placed in one go, not read back, and
-    // the look compared only for the first, as the rest share it.
+    // The plain characters of a text take this way: made and gathered in a run, the run then added to
+    // the work row and the row at once, and the look compared only for the first, as the rest share it.
     UINT FeedPlain(CCharMaker* pMaker, const WCHAR* pText, size_t nText, size_t* pnNext, bool* pbInLink,
                    UINT nMax)
     {
         CPtrArray* pWork = m_work.m_pElements;
         const UINT nWork = pWork->GetCount();
-        const size_t nEnd = std::min(nText, *pnNext + nMax);
-        if (nWork == 0 || m_nNextInsert != nWork - 1)
+        if (nWork == 0 || m_nNextInsert != nWork - 1 || *pnNext >= nText)
             return 0;
-        if (pWork->GetCapacity() - nWork < nEnd - *pnNext &&
-            !pWork->Grow(std::max(2 * pWork->GetCapacity(), static_cast<UINT>(nWork + nEnd - *pnNext))))
-            return 0;
-        void* pClose = pWork->GetAt(nWork - 1); // moves up after the run
-        const BYTE* pClasses = CharClasses();
+        void* run[PLAIN_RUN];
+        const WCHAR* p = pText + *pnNext;
+        const WCHAR* const pEnd = p + std::min<size_t>({nText - *pnNext, nMax, PLAIN_RUN});
+        const BYTE* const pClasses = CharClasses();
+        // A code's last character ends the run; without the owner's index every code character does.
+        const CSmileyIndex* const pCodeEnds = m_pCodeEnds;
+        const BYTE nCodeClass = m_bSmileys ? CLASS_CODE : 0;
+        const std::atomic<bool>& bStop = m_pDoc->m_bStopRequested;
         const bool bLink = *pbInLink;
         const int nFontSize = pMaker->FontSize();
-        CRichTextLine* pRow = m_pRow;
-        size_t n = *pnNext;
-        for (; n < nEnd; ++n) {
-            const WCHAR ch = pText[n];
+        const int nLimit = m_nLimit;
+        const int x0 = m_nX;
+        int x = x0;
+        bool bFresh = m_bFresh;
+        UINT k = 0;
+        for (; p < pEnd; ++p) {
+            const WCHAR ch = *p;
             const BYTE nClass = pClasses[ch];
             if ((nClass & CLASS_SPECIAL) ||
-                (m_bSmileys && (nClass & CLASS_CODE) && (!m_pCodeEnds || m_pCodeEnds->MayEnd(ch))) ||
-                m_pDoc->IsStopRequested())
+                ((nClass & nCodeClass) && (!pCodeEnds || pCodeEnds->MayEnd(ch))) ||
+                bStop.load(std::memory_order_relaxed))
                 break;
             const int w = (nClass & CLASS_SQUARE) ? nFontSize : pMaker->WidthOf(ch, bLink);
-            const int x = m_nX + w;
-            if (x > m_nLimit && !m_bFresh)
+            if (x + w > nLimit && !bFresh)
                 break;
             CRichTextElement* e = pMaker->MakeSized(ch, bLink, w, nFontSize);
-            if (n == *pnNext) {
-                (*pWork)[nWork - 1] = e; // in the return's place
-
-                if (pRow->m_bUniform && LooksDiffer(m_pPrev, e))
-                    pRow->m_bUniform = 0;
-                if (nFontSize > pRow->m_nHeight)
-                    pRow->m_nHeight = nFontSize;
-            } else {
-                pWork->Add(e);
-            }
-            pRow->AppendElement(e);
-            m_nX = x;
-            m_nTotal += w;
-            m_pPrev = e;
-            m_bFresh = false;
+            // Characters fill their chunk line after line: the lines a few characters on are asked for
+            // now, so writing them does not wait for each one to come.
+            __builtin_prefetch(reinterpret_cast<char*>(e) + PREFETCH_AHEAD, 1);
+            run[k++] = e;
+            x += w;
+            bFresh = false;
         }
-        const UINT nDealt = static_cast<UINT>(n - *pnNext);
-        if (nDealt)
-            pWork->Add(pClose);
-        m_nNextInsert += nDealt;
-        *pnNext = n;
-        return nDealt;
+        if (k == 0)
+            return 0;
+        CRichTextLine* pRow = m_pRow;
+        auto* pFirst = static_cast<CRichTextElement*>(run[0]);
+        if (pRow->m_bUniform && LooksDiffer(m_pPrev, pFirst))
+            pRow->m_bUniform = 0;
+        if (nFontSize > pRow->m_nHeight)
+            pRow->m_nHeight = nFontSize;
+        void* pClose = pWork->GetAt(nWork - 1); // moves up after the run
+        if (!pWork->AddRange(run + 1, k - 1) || !pWork->Add(pClose) || !pRow->m_pElements->AddRange(run, k)) {
+            // Out of memory: the work row as it was, the run undone.
+            pWork->RemoveRange(nWork, pWork->GetCount() - nWork);
+            for (UINT j = 0; j < k; ++j)
+                delete static_cast<CRichTextElement*>(run[j]);
+            return 0;
+        }
+        (*pWork)[nWork - 1] = pFirst; // in the return's place
+        m_nX = x;
+        m_nTotal += x - x0; // a plain character's width counts in both
+        m_pPrev = static_cast<CRichTextElement*>(run[k - 1]);
+        m_bFresh = false;
+        m_nNextInsert += k;
+        *pnNext += k;
+        return k;
     }
 
     // Deals work element i out when it is the common case: a character that ends no code, takes space,
@@ -432,10 +449,18 @@ private:
         // that big at once instead of growing step by step.
         if (m_pRow)
             Reserve(pRow, m_pRow->ElementCount() + ROW_SLACK);
-        pRow->SetRect(m_nLeft, m_nY, m_nRowWidth, nHeight, 0);
-        pRow->SetAlign(m_nAlign);
-        pRow->SetUniform(TRUE);
-        m_pDoc->InsertLine(pRow, static_cast<int>(nIndex));
+        pRow->m_nX = m_nLeft;
+        pRow->m_nY = m_nY;
+        pRow->m_nWidth = m_nRowWidth;
+        pRow->m_nHeight = nHeight;
+        pRow->m_nAlign = m_nAlign;
+        pRow->m_bUniform = 1;
+        // InsertLine without its lock, which the layout holds; a row at the end, as nearly always, appended.
+        CPtrArray* pLines = m_pDoc->m_pLines;
+        if (nIndex == pLines->GetCount())
+            pLines->Add(pRow);
+        else
+            InsertGrowing(pLines, pRow, nIndex);
         m_nRow = nIndex;
         m_nX = m_nLeft;
         m_nTotal = 0;
@@ -506,8 +531,7 @@ private:
             return nullptr;
         const UINT nCode = std::min<UINT>(std::max<UINT>(pIcon->GetCodeCount(), 1), *pi + 1);
         const UINT nFirst = *pi + 1 - nCode;
-        for (UINT k = 1; k < nCode; ++k)
-            TakeBackLastPlaced();
+        TakeBackPlaced(nCode - 1);
         int nBeforeCaret = 0;
         for (UINT j = nFirst; j < *pi; ++j)
             nBeforeCaret += static_cast<int>(j) < m_nCaretIndex;
@@ -515,13 +539,16 @@ private:
         m_nCaretIndex -= nBeforeCaret;
         if (m_nNextInsert != 0xFFFFFFFFu)
             m_nNextInsert -= nCode - 1;
-        if (pIcon->GetCodeCount() == 0)
-            m_work.DeleteElements(nFirst, nCode); // an icon that keeps no codes
-        else
-            m_work.RemoveElements(nFirst, nCode); // now the icon's codes
+        CPtrArray* pWork = m_work.m_pElements;
+        if (pIcon->GetCodeCount() == 0) {
+            for (UINT j = nFirst; j <= *pi; ++j) // an icon that keeps no codes
+                delete static_cast<CRichTextElement*>(pWork->GetAt(j));
+        }
+        // The rest are the icon's codes now.
+        (*pWork)[nFirst] = pIcon;
+        pWork->RemoveRange(nFirst + 1, nCode - 1);
         pIcon->SetDocument(m_pDoc);
         pIcon->UpdateSize();
-        InsertGrowing(m_work.m_pElements, pIcon, nFirst);
         *pi = nFirst;
         if (m_pRow->ElementCount() == 0)
             m_bFresh = true;
@@ -533,6 +560,23 @@ private:
     {
         CPtrArray* pLines = m_pDoc->m_pLines;
         return r < pLines->GetCount() ? static_cast<CRichTextLine*>(pLines->GetAt(r)) : nullptr;
+    }
+
+    // The last n elements placed leave the rows: nearly always all from the current row.
+    void TakeBackPlaced(UINT n)
+    {
+        const UINT nCount = m_pRow->ElementCount();
+        if (n > nCount) {
+            for (UINT k = 0; k < n; ++k)
+                TakeBackLastPlaced();
+            return;
+        }
+        for (UINT k = nCount - n; k < nCount; ++k) {
+            CRichTextElement* p = m_pRow->ElementAt(k);
+            m_nX -= IsCR(p) ? 0 : p->m_nWidth;
+            m_nTotal -= p->m_nWidth;
+        }
+        m_pRow->m_pElements->RemoveRange(nCount - n, n);
     }
 
     void TakeBackLastPlaced()
