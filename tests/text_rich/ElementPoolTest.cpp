@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <set>
 #include <thread>
 #include <vector>
@@ -136,6 +137,50 @@ TEST(ElementPoolTest, BlocksOfAnySizeKeepTheirBytes)
     }
     for (const Block& b : blocks)
         CElementPool::Free(b.p);
+}
+
+} // namespace
+
+namespace {
+
+// An object of a line's size from a pool of its own class, as a character element is.
+struct CLineSized : public CPoolAllocated<CLineSized>
+{
+    explicit CLineSized(unsigned char nMark) { std::memset(bytes, nMark, sizeof(bytes)); }
+    unsigned char bytes[64];
+};
+
+// Runs taken at once, longer and shorter than a chunk holds, between single objects: each run is side
+// by side, never more than asked, and no live object shares memory with another; all are deleted alone.
+TEST(ElementPoolTest, RunsOfBlocksSideBySide)
+{
+    std::vector<CLineSized*> live;
+    std::set<const void*> starts;
+    unsigned char nMark = 0;
+    for (size_t nWanted : {1, 37, 500, 1000, 3}) {
+        for (size_t nLeft = nWanted; nLeft > 0;) {
+            size_t nTaken = 0;
+            char* pBlock = CLineSized::TakeRun(nLeft, &nTaken);
+            ASSERT_GE(nTaken, 1u);
+            ASSERT_LE(nTaken, nLeft);
+            for (size_t i = 0; i < nTaken; ++i, pBlock += CLineSized::BLOCK)
+                live.push_back(::new (pBlock) CLineSized(++nMark));
+            nLeft -= nTaken;
+        }
+        live.push_back(new CLineSized(++nMark)); // the next block after the run
+    }
+    for (CLineSized* p : live)
+        starts.insert(p);
+    ASSERT_EQ(live.size(), starts.size());
+    unsigned char nExpected = 0;
+    for (CLineSized* p : live) {
+        ++nExpected;
+        ASSERT_TRUE(std::all_of(std::begin(p->bytes), std::end(p->bytes),
+                                [&](unsigned char c) { return c == nExpected; }))
+            << "object " << static_cast<int>(nExpected) << " clobbered";
+    }
+    for (CLineSized* p : live)
+        delete p;
 }
 
 } // namespace

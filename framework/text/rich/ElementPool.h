@@ -44,6 +44,23 @@ public:
         ++f.nHanded;
         return p;
     }
+    // Up to n blocks of nBytes side by side from the filling f, at least one: the first, and how many in
+    // *pnTaken. For a caller that makes many objects at once: one bounds check for all of them.
+    static char* TakeRun(Filling& f, size_t nBytes, size_t n, size_t* pnTaken)
+    {
+        const size_t nRoom = static_cast<size_t>(f.pEnd - f.pNext) / nBytes;
+        if (nRoom == 0) {
+            *pnTaken = 1;
+            return static_cast<char*>(Refill(&f, nBytes));
+        }
+        if (n > nRoom)
+            n = nRoom;
+        char* p = f.pNext;
+        f.pNext += n * nBytes;
+        f.nHanded += n;
+        *pnTaken = n;
+        return p;
+    }
     void* Allocate()
     {
         const size_t nSlot = m_nSlot.load(std::memory_order_relaxed) - 1;
@@ -100,8 +117,15 @@ public:
             ::operator delete(p);
     }
 
-private:
+    // Room for up to n objects of T side by side, at least one, each BLOCK bytes from the one before:
+    // the first, and how many in *pnTaken. Each is made there with placement new and freed by delete.
+    static char* TakeRun(size_t n, size_t* pnTaken)
+    {
+        return CElementPool::TakeRun(t_filling, BLOCK, n, pnTaken);
+    }
     static constexpr size_t BLOCK = CElementPool::RoundedSize(sizeof(T));
+
+private:
     // Plain data made at compile time: reaching it costs no call or guard.
     static constinit inline thread_local CElementPool::Filling t_filling;
 };

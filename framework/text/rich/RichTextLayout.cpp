@@ -2,6 +2,7 @@
 // text into rows in the background.
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <string>
 
 #include "lines/SmileyIndex.h"
@@ -15,8 +16,10 @@
 // apart from the loop that calls them.
 #if defined(__GNUC__)
 #define JX_LAYOUT_INLINE inline __attribute__((always_inline))
+#define JX_PREFETCH_FOR_WRITE(p) __builtin_prefetch((p), 1)
 #else
 #define JX_LAYOUT_INLINE inline
+#define JX_PREFETCH_FOR_WRITE(p)
 #endif
 
 namespace {
@@ -29,7 +32,7 @@ const UINT COMPACT_AT_LEAST = 1024;
 const UINT ROW_SLACK = 8;
 // Plain characters gathered at most in one run.
 const size_t PLAIN_RUN = COMPOSE_BATCH;
-const size_t PREFETCH_AHEAD = 8 * 64;
+const size_t PREFETCH_AHEAD = 32 * 64;
 
 bool IsCR(const CRichTextElement* p)
 {
@@ -144,6 +147,39 @@ public:
         pChar->m_bUnderline = bUnderline;
         pChar->m_bItalic = bItalic;
         return pChar;
+    }
+
+    // Characters pText[0 .. n - 1] of the text, no link marker, of the given widths and the font's height,
+    // into ppOut: their blocks taken a run at a time, the look read once.
+    void MakeRun(const WCHAR* pText, const int* pnWidths, UINT n, bool bLink, void** ppOut)
+    {
+        const BYTE bUnderline = bLink || m_bUnderline;
+        const int nFontSize = m_nFontSize;
+        CRichTextDoc* const pDoc = m_pDoc;
+        const COLORREF crColor = bLink ? LINK_TEXT_COLOR : m_crColor;
+        const BYTE bItalic = m_bItalic;
+        const int nWeight = m_nWeight;
+        for (UINT i = 0; i < n;) {
+            size_t nTaken = 0;
+            char* pBlock = CRichTextChar::TakeRun(n - i, &nTaken);
+            for (const UINT nStop = i + static_cast<UINT>(nTaken); i < nStop; ++i) {
+                // Characters fill their chunk line after line: the lines a few characters on are asked
+                // for now, so writing them does not wait for each one to come.
+                JX_PREFETCH_FOR_WRITE(pBlock + PREFETCH_AHEAD);
+                auto* pChar = ::new (pBlock) CRichTextChar;
+                pBlock += CRichTextChar::BLOCK;
+                pChar->m_pDoc = pDoc;
+                pChar->m_nWidth = pnWidths[i];
+                pChar->m_nHeight = nFontSize;
+                pChar->m_nValue = pText[i];
+                pChar->m_crColor = crColor;
+                pChar->m_nFontSize = nFontSize;
+                pChar->m_nWeight = nWeight;
+                pChar->m_bUnderline = bUnderline;
+                pChar->m_bItalic = bItalic;
+                ppOut[i] = pChar;
+            }
+        }
     }
 
 private:
@@ -280,8 +316,11 @@ public:
         const UINT nWork = pWork->GetCount();
         if (nWork == 0 || m_nNextInsert != nWork - 1 || *pnNext >= nText)
             return 0;
-        void* run[PLAIN_RUN];
-        const WCHAR* p = pText + *pnNext;
+        // First the run's extent and widths, then its characters: each loop keeps what it needs in
+        // registers, and the characters' blocks are taken for the run at once.
+        int widths[PLAIN_RUN];
+        const WCHAR* const pRun = pText + *pnNext;
+        const WCHAR* p = pRun;
         const WCHAR* const pEnd = p + std::min<size_t>({nText - *pnNext, nMax, PLAIN_RUN});
         const BYTE* const pClasses = CharClasses();
         // A code's last character ends the run; without the owner's index every code character does.
@@ -305,14 +344,12 @@ public:
             const int w = (nClass & CLASS_SQUARE) ? nFontSize : pMaker->WidthOf(ch, bLink);
             if (x + w > nLimit && !bFresh)
                 break;
-            CRichTextElement* e = pMaker->MakeSized(ch, bLink, w, nFontSize);
-            // Characters fill their chunk line after line: the lines a few characters on are asked for
-            // now, so writing them does not wait for each one to come.
-            __builtin_prefetch(reinterpret_cast<char*>(e) + PREFETCH_AHEAD, 1);
-            run[k++] = e;
+            widths[k++] = w;
             x += w;
             bFresh = false;
         }
+        void* run[PLAIN_RUN];
+        pMaker->MakeRun(pRun, widths, k, bLink, run);
         if (k == 0)
             return 0;
         CRichTextLine* pRow = m_pRow;
