@@ -119,11 +119,15 @@ CWideString& CWideString::Assign(const WCHAR* pszText)
 {
     if (pszText == m_pszText)
         return *this;
-    if (!pszText || pszText[0] == 0) {
+    return Assign(pszText, pszText ? TextLength(pszText) : 0);
+}
+
+CWideString& CWideString::Assign(const WCHAR* pszText, int nLen)
+{
+    if (!pszText || nLen <= 0 || pszText[0] == 0) {
         Empty();
         return *this;
     }
-    int nLen = TextLength(pszText);
     if (static_cast<UINT>(nLen) + 1 < m_nCapacity) {
         // The source may be a tail of our own buffer: move first, then clear what is left.
         std::memmove(m_pszText, pszText, nLen * sizeof(WCHAR));

@@ -31,6 +31,8 @@ public:
     BOOL IsEmpty() const;
 
     CWideString& Assign(const WCHAR* pszText);
+    // The first nLength characters of pszText, for a caller that knows the length (no walk to its end).
+    CWideString& Assign(const WCHAR* pszText, int nLength);
     CWideString& AssignString(const CWideString& other);
     int Compare(const WCHAR* pszText) const;
     BOOL EqualsText(const WCHAR* pszText) const { return Compare(pszText) == 0; }

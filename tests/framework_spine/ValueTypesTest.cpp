@@ -67,6 +67,29 @@ TEST(WideString, AssignAndAppendSurviveTheirOwnText)
     EXPECT_EQ(Text(s), u"cdefdef");
 }
 
+// With the length given: exactly that many characters, terminated, from a longer text or its own.
+TEST(WideString, AssignOfAGivenLength)
+{
+    struct Case
+    {
+        const WCHAR* pszText;
+        int nLength;
+        std::u16string expected;
+    } cases[] = {
+        {u"abcdef", 3, u"abc"}, {u"abcdef", 6, u"abcdef"}, {u"abc", 0, u""},
+        {u"abc", -1, u""},      {nullptr, 2, u""},
+    };
+    for (const Case& c : cases) {
+        CWideString s(u"old text");
+        s.Assign(c.pszText, c.nLength);
+        EXPECT_EQ(Text(s), c.expected) << c.nLength;
+        EXPECT_EQ(s.GetLength(), static_cast<int>(c.expected.size()));
+    }
+    CWideString s(u"abcdef");
+    s.Assign(s.GetBuffer() + 1, 2);
+    EXPECT_EQ(Text(s), u"bc");
+}
+
 TEST(WideString, MidConcatCompareTable)
 {
     CWideString abcd(u"abcd");

@@ -201,6 +201,7 @@ protected:
     int m_nComposeLine = 0;
     int m_nComposeCol = 0;
     CWideString m_strPending;
+    size_t m_nPendingLength = 0; // m_strPending's, under the lock
     int m_nX = 0;
     int m_nY = 0;
     int m_nWidth = 0;

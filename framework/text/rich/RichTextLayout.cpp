@@ -715,7 +715,10 @@ void CRichTextDoc::SetText(const WCHAR* pszText, BOOL bCompose)
     m_nCaretCol = 0;
     m_bModified = 1;
     if (bCompose) {
-        m_strPending = pszText;
+        // Walked once for its length, which the layout then reads instead of walking it again.
+        const size_t nLength = std::char_traits<WCHAR>::length(pszText);
+        m_strPending.Assign(pszText, static_cast<int>(std::min<size_t>(nLength, INT32_MAX)));
+        m_nPendingLength = m_strPending.IsEmpty() ? 0 : nLength;
         StartCompose(static_cast<UINT>(m_nCaretLine), 0);
         return;
     }
@@ -847,7 +850,7 @@ void CRichTextDoc::RunCompose()
             pLayout->Begin(static_cast<UINT>(nFirst), static_cast<UINT>(std::max(nEnd - nFirst + 1, 1)));
             if (m_strPending.GetBuffer()) {
                 pPending = m_strPending.GetBuffer();
-                nPendingLength = static_cast<size_t>(m_strPending.GetLength());
+                nPendingLength = m_nPendingLength;
             }
             pLayout->ReserveWork(std::min<size_t>(nPendingLength, 4 * COMPOSE_BATCH));
         }
