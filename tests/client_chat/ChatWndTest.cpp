@@ -502,18 +502,64 @@ TEST(ChatWnd, TypingLayoutSwapsThePanelAndThePickerAndKeepsTheInputWithin256Char
     }
 }
 
-// A tap on the empty input gives it the focus and offers "粘贴" at the caret: above the input, where
-// neither the input panel nor the face picker below it covers the offer, and where it stays once the
-// typing layout has moved the input, and that goes once a face moves the caret; the empty input shows
-// no scroll bar.
-TEST(ChatWnd, PasteOfferedOnTheEmptyInputShowsAboveItOverThePanelAndThePicker)
+// The lowest window y that nothing covers under the chat's input: the face picker when shown, else the
+// input panel's top.
+int UncoveredBottom(CChatWnd& chat)
+{
+    RECT rc{};
+    if (chat.IsFacesShown()) {
+        ::GetWindowRect(chat.GetFacePicker()->GetHwnd(), &rc);
+        POINT pt{0, rc.top};
+        ScreenToClient(chat.GetHwnd(), &pt);
+        return pt.y;
+    }
+    GetSipVisibleRect(&rc);
+    POINT pt{0, rc.bottom};
+    ScreenToClient(chat.GetHwnd(), &pt);
+    return pt.y;
+}
+
+// With the last message just above the input, the offer hides none of it: neither its sender's name
+// nor its text.
+TEST(ChatWnd, PasteOfferLeavesTheLastMessageReadable)
+{
+    CClientSession session;
+    OwnSession(session);
+    QueueBuddy(session, PEER_UIN, BUDDY_KIND_RECEIVED, 1, u"早");
+    CChatProgram program(session, Person());
+    program.TapInput();
+    program.OnWindow([&] {
+        CChatWnd& chat = program.Chat();
+        UiActionBubble* pBubble = chat.GetEdit()->GetBubble();
+        ASSERT_TRUE(pBubble->IsVisible());
+        CMessageList* pList = chat.GetList();
+        ASSERT_EQ(pList->GetItemCount(), 1);
+        RECT rcList{0, 0, pList->GetWidth(), pList->GetHeight()};
+        RECT rcRow{};
+        pList->GetItemRect(0, &rcList, &rcRow);
+        int x = 0, y = 0;
+        UiWin::MapToWindow(pList, &x, &y, TRUE);
+        OffsetRect(&rcRow, x, y);
+        RECT rcBubble = pBubble->GetRect();
+        RECT rcBoth;
+        EXPECT_FALSE(IntersectRect(&rcBoth, &rcBubble, &rcRow))
+            << "row " << rcRow.top << ".." << rcRow.bottom << ", offer " << rcBubble.top << ".."
+            << rcBubble.bottom;
+    });
+}
+
+// A tap on the empty input gives it the focus and offers "粘贴" at the caret: under it, over the input's
+// empty part, where the input panel leaves room, else above the input where the face picker covers
+// what lies under it; it stays there once the typing layout has moved the input, and goes once a face
+// moves the caret; the empty input shows no scroll bar.
+TEST(ChatWnd, PasteOfferedOnTheEmptyInputShowsWhereNothingCoversIt)
 {
     CClientSession session;
     OwnSession(session);
     CChatProgram program(session, Person());
     CTextLog log;
-    // Seen: above the input, its arrow on the caret, clear of what lies below the input.
-    auto expectSeen = [&](const char* pszWhen) {
+    // Seen: its arrow on the caret, under the header and clear of what covers the window below the input.
+    auto expectSeen = [&](const char* pszWhen, bool bBelow) {
         program.OnWindow([&] {
             CChatWnd& chat = program.Chat();
             ASSERT_EQ(chat.GetLayout(), CHAT_LAYOUT_TYPING) << pszWhen;
@@ -524,12 +570,17 @@ TEST(ChatWnd, PasteOfferedOnTheEmptyInputShowsAboveItOverThePanelAndThePicker)
             RECT rcEdit = pEdit->GetRect();
             EXPECT_GE(ptArrow.y, rcEdit.top) << pszWhen;
             EXPECT_LE(ptArrow.y, rcEdit.bottom) << pszWhen;
-            EXPECT_LE(pBubble->GetRect().bottom, rcEdit.top + 10) << pszWhen;
+            EXPECT_EQ(pBubble->IsBelow(), bBelow) << pszWhen;
+            if (bBelow)
+                EXPECT_GE(pBubble->GetRect().top, rcEdit.top) << pszWhen << ": over none of the messages";
+            else
+                EXPECT_LE(pBubble->GetRect().bottom, rcEdit.top + 10) << pszWhen;
+            EXPECT_LE(pBubble->GetRect().bottom, UncoveredBottom(chat)) << pszWhen;
             EXPECT_GE(pBubble->GetRect().top, 84) << pszWhen << ": below the header";
         });
     };
     program.TapInput();
-    expectSeen("tapped in the reading layout");
+    expectSeen("tapped in the reading layout", true);
     EXPECT_TRUE(log.Drew(u"粘贴"));
     EXPECT_TRUE(program.h().ScreenMatches("client_chat", "chat_paste_offered"));
 
@@ -539,7 +590,7 @@ TEST(ChatWnd, PasteOfferedOnTheEmptyInputShowsAboveItOverThePanelAndThePicker)
     log.Clear();
     program.TapInput();
     program.OnWindow([&] { EXPECT_TRUE(program.Chat().IsFacesShown()) << "the tap keeps the picker"; });
-    expectSeen("tapped over the picker");
+    expectSeen("tapped over the picker", false);
     EXPECT_TRUE(log.Drew(u"粘贴"));
     EXPECT_TRUE(program.h().ScreenMatches("client_chat", "chat_paste_over_picker"));
 

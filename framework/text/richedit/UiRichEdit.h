@@ -182,6 +182,11 @@ private:
     int ExtentWithMargins();
     bool UsesKeypad() const;
     bool ScrollsItself();
+    // The bubble's place for the caret as it stands (host-window coordinates), without showing it.
+    void PlaceBubbleAtCaret();
+    // rc (host-window coordinates) lies in the window where neither a child window nor the input panel
+    // covers it.
+    bool IsUncoveredInWindow(const RECT& rc);
     void Repaint();
     void PostNotify(UINT nCode, int nCount);
     void SendNotify(UINT nCode, int nCount);

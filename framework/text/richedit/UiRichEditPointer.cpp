@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "edit/EditActions.h"
+#include "input/InputPanel.h"
 #include "rich/RichTextDoc.h"
 #include "rich/RichTextElement.h"
 #include "rich/RichTextLine.h"
@@ -253,6 +254,12 @@ void UiRichEdit::ShowActionBubble(BOOL bShow)
         SetBubbleItems({IDS_EDIT_SELECT, IDS_EDIT_SELECT_ALL, IDS_EDIT_PASTE}, EDIT_BUBBLE_WIDTH);
     else
         SetBubbleItems({IDS_EDIT_PASTE}, EDIT_BUBBLE_ONE_ITEM_WIDTH);
+    PlaceBubbleAtCaret();
+    ShowBubble();
+}
+
+void UiRichEdit::PlaceBubbleAtCaret()
+{
     int cx = 0, cy = 0, ch = 0;
     m_pDoc->GetCaretRect(&cx, &cy, &ch);
     int nWidth = m_pBubble->GetWidth();
@@ -260,12 +267,17 @@ void UiRichEdit::ShowActionBubble(BOOL bShow)
     int bx = std::clamp(cx - nWidth / 2, 0, std::max(m_nWidth - nWidth, 0));
     int nBottom = cy + m_nTopPos;
     int by = nBottom - nHeight - ch;
-    // The bubble lies over the whole window: above the caret wherever the window has room, since below a
-    // low control the input panel or a picker window covers it.
     int nLeft = 0, nTop = 0;
     MapToWindow(this, &nLeft, &nTop, TRUE);
     m_pBubble->SetBelow(FALSE);
-    if (nTop + by < 0) {
+    // Under the caret on the last row the bubble hides none of the text, neither the control's nor what
+    // the window shows above it; it goes there when nothing (the input panel, a picker window) covers
+    // that place. Otherwise above the caret wherever the window has room.
+    RECT rcBelow{nLeft + bx, nTop + nBottom, nLeft + bx + nWidth, nTop + nBottom + nHeight};
+    if (m_pDoc->GetCaretLine() + 1 >= m_pDoc->GetLineCount() && IsUncoveredInWindow(rcBelow)) {
+        by = nBottom;
+        m_pBubble->SetBelow(TRUE);
+    } else if (nTop + by < 0) {
         by = nBottom + kBubbleBelowGap;
         m_pBubble->SetBelow(TRUE);
     }
@@ -273,7 +285,25 @@ void UiRichEdit::ShowActionBubble(BOOL bShow)
     MapToWindow(this, &bx, &by, TRUE);
     MapToWindow(this, &ax, &ay, TRUE);
     m_pBubble->Place(bx, by, ax, ay);
-    ShowBubble();
+}
+
+bool UiRichEdit::IsUncoveredInWindow(const RECT& rc)
+{
+    HWND hWnd = GetHostWnd();
+    RECT rcClient;
+    if (hWnd == nullptr || !::GetClientRect(hWnd, &rcClient) || rc.top < 0 || rc.bottom > rcClient.bottom)
+        return false;
+    POINT aCorners[] = {{rc.left, rc.bottom - 1}, {rc.right - 1, rc.bottom - 1}};
+    for (POINT& pt : aCorners) {
+        ClientToScreen(hWnd, &pt);
+        if (WindowFromPoint(pt) != hWnd)
+            return false;
+    }
+    if (!IsSipVisible())
+        return true;
+    RECT rcAbovePanel;
+    GetSipVisibleRect(&rcAbovePanel);
+    return aCorners[0].y < rcAbovePanel.bottom;
 }
 
 void UiRichEdit::ShowBubble()
