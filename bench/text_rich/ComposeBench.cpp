@@ -4,8 +4,11 @@
 //
 // Both sides are given as wall time and as CPU time: on a shared machine the wall time of either swings
 // with the load, while the CPU time the process spent (the window thread only waits) compares the work
-// itself. The layout's time includes starting its thread; BM_ThreadStartAlone gives that share.
+// itself. The layout's time includes starting its thread and SetText's copy of the text;
+// BM_ThreadStartAlone gives the thread's share, and thread_ms the layout thread's own CPU time (a
+// layout has a fresh thread, so its clock counts that layout alone).
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <chrono>
 #include <ctime>
@@ -38,6 +41,14 @@ std::u16string MixedText(size_t nBytes)
     return text;
 }
 
+// The calling thread's CPU time so far.
+double ThreadCpuMilliseconds()
+{
+    timespec ts = {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return 1000.0 * static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
 // An owner that notes when each report comes (layout thread).
 class CBenchOwner : public CTestOwner
 {
@@ -47,6 +58,7 @@ public:
         auto* o = static_cast<CBenchOwner*>(p);
         o->m_first = Clock::now();
         o->m_cpuFirst = std::clock();
+        o->m_dThreadFirst = ThreadCpuMilliseconds();
         o->m_bReady.store(true);
         SetEvent(o->m_hFirst);
     }
@@ -55,6 +67,7 @@ public:
         auto* o = static_cast<CBenchOwner*>(p);
         o->m_done = Clock::now();
         o->m_cpuDone = std::clock();
+        o->m_dThreadDone = ThreadCpuMilliseconds();
         o->m_bReady.store(true);
         SetEvent(o->m_hDone);
     }
@@ -65,6 +78,8 @@ public:
     Clock::time_point m_done{};
     std::clock_t m_cpuFirst = 0;
     std::clock_t m_cpuDone = 0;
+    double m_dThreadFirst = 0;
+    double m_dThreadDone = 0;
 };
 
 double CpuMilliseconds(std::clock_t from, std::clock_t to)
@@ -106,6 +121,7 @@ void RunLayout(benchmark::State& state, Report report)
     }
     const std::u16string text = MixedText(static_cast<size_t>(state.range(0)) * 1024);
     double dCpu = 0;
+    double dThread = 0;
     for (auto _ : state) {
         CBenchOwner owner;
         auto* pDoc = new CRichTextDoc;
@@ -120,6 +136,7 @@ void RunLayout(benchmark::State& state, Report report)
             WaitForSingleObject(owner.m_hDone, INFINITE);
             state.SetIterationTime(std::chrono::duration<double>(owner.m_done - start).count());
             dCpu += CpuMilliseconds(cpuStart, owner.m_cpuDone);
+            dThread += owner.m_dThreadDone;
         } else {
             // A text too short for a first screen reports only its end.
             HANDLE handles[] = {owner.m_hFirst, owner.m_hDone};
@@ -128,10 +145,12 @@ void RunLayout(benchmark::State& state, Report report)
             const Clock::time_point end = bFirst ? owner.m_first : owner.m_done;
             state.SetIterationTime(std::chrono::duration<double>(end - start).count());
             dCpu += CpuMilliseconds(cpuStart, bFirst ? owner.m_cpuFirst : owner.m_cpuDone);
+            dThread += bFirst ? owner.m_dThreadFirst : owner.m_dThreadDone;
         }
         delete pDoc; // stops what is still being laid out
     }
     state.counters["cpu_ms"] = benchmark::Counter(dCpu, benchmark::Counter::kAvgIterations);
+    state.counters["thread_ms"] = benchmark::Counter(dThread, benchmark::Counter::kAvgIterations);
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * state.range(0) * 1024);
 }
 
