@@ -482,29 +482,9 @@ def segment(w, h, rgb):
     return c
 
 
-def toolbar_icon(kind):
+def toolbar_icon(kind, rgb=WHITE, alpha=1.0):
     c = Canvas(44, 44)
-    if kind == 'chat':
-        c.shape(union(round_box(6, 8, 38, 30, 8), polygon([(12, 28), (20, 28), (11, 37)])), WHITE)
-    elif kind == 'person':
-        c.shape(circle(22, 15, 7), WHITE)
-        c.shape(round_box(9, 25, 35, 40, 8), WHITE)
-    elif kind == 'star':
-        pts = [(22 + (15 if k % 2 == 0 else 6.5) * math.cos(math.radians(-90 + 36 * k)),
-                22 + (15 if k % 2 == 0 else 6.5) * math.sin(math.radians(-90 + 36 * k))) for k in range(10)]
-        c.shape(union(*[polygon([pts[k], pts[(k + 1) % 10], (22, 22)]) for k in range(10)]), WHITE)
-    elif kind == 'gear':
-        c.shape(ring(22, 22, 9, 6), WHITE)
-        for k in range(8):
-            a = math.radians(k * 45)
-            x, y = 22 + 13 * math.cos(a), 22 + 13 * math.sin(a)
-            c.shape(circle(x, y, 3.2), WHITE)
-    elif kind == 'trash':
-        c.shape(round_box(11, 13, 33, 38, 3), WHITE)
-        c.shape(round_box(8, 8, 36, 11, 1.5), WHITE)
-        c.shape(round_box(18, 5, 26, 9, 1.5), WHITE)
-    elif kind == 'plus':
-        glyph(c, '+', 22, 22, 28, WHITE, 4.5)
+    glyph(c, '<' if kind == 'previous' else '>', 22, 22, 26, rgb, 4.5, alpha)
     return c
 
 
@@ -633,8 +613,11 @@ def second_library():
         p[196].blend(0, i, LIGHT_GREY, a); p[196].blend(1, i, WHITE, a)
     p[197] = solid(4, 4, (0, 0, 0), 0.5)
     p[301] = selection_handle()
-    for pid, kind in ((418, 'chat'), (419, 'person'), (310, 'star'), (420, 'gear'), (421, 'trash'), (309, 'plus')):
-        p[pid] = toolbar_icon(kind)
+    # The chat record's page icons: normal, pressed and disabled.
+    for kind, ids in (('previous', (418, 419, 310)), ('next', (420, 421, 309))):
+        p[ids[0]] = toolbar_icon(kind)
+        p[ids[1]] = toolbar_icon(kind, ACCENT)
+        p[ids[2]] = toolbar_icon(kind, WHITE, 0.3)
     kinds = {448: 'smile', 449: 'grin', 450: 'tongue', 452: 'sad', 453: 'wink', 454: 'cool', 455: 'unsure',
              456: 'surprised', 457: 'blush', 458: 'sealed', 459: 'neutral', 460: 'kiss', 461: 'jiong', 462: 'cry',
              463: 'angry', 464: 'sleepy', 465: 'sweat', 466: 'pig'}
