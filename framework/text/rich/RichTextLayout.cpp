@@ -125,6 +125,13 @@ public:
         const int nWidth = CCharWidthCache::Find(bUnderline ? m_pLink : m_pPlain, ch);
         return nWidth != CCharWidthCache::UNKNOWN ? nWidth : MeasureNew(ch, bUnderline);
     }
+    // The width of a character that is no square, format character or link marker: its font's.
+    JX_LAYOUT_INLINE int GlyphWidthOf(WCHAR ch, bool bLink)
+    {
+        const BYTE bUnderline = bLink || m_bUnderline;
+        const int nWidth = CCharWidthCache::Find(bUnderline ? m_pLink : m_pPlain, ch);
+        return nWidth != CCharWidthCache::UNKNOWN ? nWidth : MeasureNew(ch, bUnderline);
+    }
     // A character of the text, no link marker, of the width and height it takes.
     JX_LAYOUT_INLINE CRichTextElement* MakeSized(WCHAR ch, bool bLink, int nWidth, int nHeight)
     {
@@ -341,7 +348,8 @@ public:
                 ((nClass & nCodeClass) && (!pCodeEnds || pCodeEnds->MayEnd(ch))) ||
                 bStop.load(std::memory_order_relaxed))
                 break;
-            const int w = (nClass & CLASS_SQUARE) ? nFontSize : pMaker->WidthOf(ch, bLink);
+            // No format character comes here: they are special.
+            const int w = (nClass & CLASS_SQUARE) ? nFontSize : pMaker->GlyphWidthOf(ch, bLink);
             if (x + w > nLimit && !bFresh)
                 break;
             widths[k++] = w;
