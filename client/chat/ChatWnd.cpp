@@ -292,19 +292,28 @@ void CChatWnd::LayoutForKeyboard(ChatLayout layout)
     int nHeight = m_bKeyboardLayout ? WorkHeight() : WorkHeight() - CHAT_TOOLBAR_HEIGHT;
     RECT rc;
     ::GetWindowRect(m_hWnd, &rc);
-    ::SetWindowPos(m_hWnd, nullptr, 0, 0, rc.right - rc.left, nHeight, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    // Only what lies under the header changes. The header keeps its pixels, on the screen and in the back
+    // buffer, from the repaint of the whole window that the resize asks for, unless it awaited a paint.
+    RECT rcHeader{0, 0, rc.right - rc.left, CHAT_HEADER_HEIGHT};
+    RECT rcPending, rcBoth;
+    bool bHeaderPending =
+        ::GetUpdateRect(m_hWnd, &rcPending, FALSE) && IntersectRect(&rcBoth, &rcPending, &rcHeader);
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, rc.right - rc.left, nHeight,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (!bHeaderPending)
+        ::ValidateRect(m_hWnd, &rcHeader);
     int nWidth = GetClientWidth();
     int nTop = InputTop(layout);
     m_toolbar.SetPos(0, GetClientHeight() - CHAT_TOOLBAR_HEIGHT, nWidth, CHAT_TOOLBAR_HEIGHT, 0);
     m_toolbar.SetVisible(m_bKeyboardLayout);
     m_scroll.SetPos(0, CHAT_HEADER_HEIGHT, nWidth, nTop - CHAT_HEADER_HEIGHT, 0);
     m_edit.SetPos(CHAT_INPUT_MARGIN, nTop, nWidth - 2 * CHAT_INPUT_MARGIN, CHAT_INPUT_HEIGHT, 0);
-    // The new layout is painted once with the slide's first step taken; the rest of the slide to the end
-    // then moves those pixels.
-    InvalidateRect(nullptr, FALSE);
-    m_scroll.StepUnpainted(SCROLL_TO_END, 0);
+    // Painted once, with the messages already at their end: a slide there would run within this call,
+    // unseen.
+    RECT rcBelow{0, CHAT_HEADER_HEIGHT, nWidth, GetClientHeight()};
+    InvalidateRect(&rcBelow, FALSE);
+    m_scroll.MoveUnpainted(SCROLL_TO_END, 0);
     ::UpdateWindow(m_hWnd);
-    m_scroll.ScrollTo(SCROLL_TO_END, 0, TRUE);
 }
 
 void CChatWnd::LoadPendingMessages(ChatLoad load)

@@ -128,13 +128,12 @@ void UiScrollWin::ScrollTo(int nWhere, int nPosition, BOOL bAnimate)
         FadeOutScrollBar();
 }
 
-void UiScrollWin::StepUnpainted(int nWhere, int nPosition)
+void UiScrollWin::MoveUnpainted(int nWhere, int nPosition)
 {
     int nTarget = ScrollTarget(nWhere, nPosition);
     if (m_nTopPos == nTarget)
         return;
-    int nTopPos = NextStepTopPos(nTarget);
-    int nDelta = nTopPos - m_nTopPos;
-    m_nTopPos = nTopPos;
+    int nDelta = nTarget - m_nTopPos;
+    m_nTopPos = nTarget;
     MoveChildrenBy(0, nDelta);
 }

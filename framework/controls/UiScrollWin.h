@@ -18,9 +18,9 @@ public:
     int GetScrollPosY() override { return m_nTopPos; }
     int GetContentWidth() override { return m_nWidth; }
     void ScrollTo(int nWhere, int nPosition, BOOL bAnimate) override;
-    // The first step of an animated ScrollTo (where, position) without painting: the children move, the
-    // pixels stay. For a caller that has the whole view painted next and then slides the rest of the way.
-    void StepUnpainted(int nWhere, int nPosition);
+    // ScrollTo (where, position) without painting: the children move, the pixels stay. For a caller that
+    // has the whole view painted next.
+    void MoveUnpainted(int nWhere, int nPosition);
     void SetTopPos(int nTopPos) override;
     void ScrollBy(int nDelta) override { SetTopPos(m_nTopPos + nDelta); }
     BOOL IsScrollContainer() override { return TRUE; }

@@ -653,24 +653,9 @@ int UiWin::ScrollTarget(int nWhere, int nPosition)
 
 bool UiWin::MoveTopPosTo(int nTarget, BOOL bAnimate)
 {
-    if (!bAnimate) {
-        SetTopPos(nTarget);
-        return false;
-    }
-    // The steps run back to back with no frame between them: their pixels reach the screen once, at the end.
-    CHeldScrollBlits held(GetHostWnd());
-    bool bMoved = false;
-    while (m_nTopPos != nTarget) {
-        SetTopPos(NextStepTopPos(nTarget));
-        bMoved = true;
-    }
-    return bMoved;
-}
-
-int UiWin::NextStepTopPos(int nTarget) const
-{
-    double dStep = (m_nTopPos - nTarget) * 2.0 / 3.0;
-    if (static_cast<int>(dStep) == 0)
-        dStep = dStep < 0 ? -1 : 1;
-    return static_cast<int>(m_nTopPos - dStep);
+    // The slide's steps would run back to back inside this call with no frame between them, so only its
+    // end could ever be seen: it is taken as one move, which leaves the same pixels.
+    int nFrom = m_nTopPos;
+    SetTopPos(nTarget);
+    return bAnimate && m_nTopPos != nFrom;
 }

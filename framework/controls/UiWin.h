@@ -216,12 +216,10 @@ protected:
     void BlitScrollBy(int nDelta);
     // Whether a visible control that the root paints after this one's branch lies over rcInWindow.
     bool IsOverlaid(const RECT& rcInWindow) const;
-    // The offset that ScrollTo (where, position) aims at, and the move there: in steps of two thirds
-    // (each repainting through SetTopPos) when animated; true when an animated move had to move.
+    // The offset that ScrollTo (where, position) aims at, and the move there through SetTopPos; true when
+    // an animated move had to move.
     int ScrollTarget(int nWhere, int nPosition);
     bool MoveTopPosTo(int nTarget, BOOL bAnimate);
-    // The offset after one step of an animated move toward nTarget (which it differs from).
-    int NextStepTopPos(int nTarget) const;
     // Paints again where the bars lie, once a move that drew them is over; the moved content painted
     // itself as it went.
     void RepaintScrollBars();

@@ -96,11 +96,6 @@ public:
     // Fast-scroll repaint in client coordinates: the pixels at ptSource move to rcKeep, the rest of
     // rcArea is painted anew. Gives the same pixels as a full repaint.
     void ScrollBlit(const RECT* prcArea, int nIgnored, const POINT* pptSource, const RECT* prcKeep);
-    // While held (holds nest), ScrollBlit leaves its pixels in the back buffer; the last release copies
-    // what the blits changed to the screen at once. For steps run back to back, with no frame between
-    // them that could show one.
-    void HoldScrollBlits();
-    void ReleaseScrollBlits();
     CJxWnd* SetShowAnimation(int nAnim);
     CJxWnd* SetHideAnimation(int nAnim);
 
@@ -123,9 +118,9 @@ public:
     BOOL SetWindowPos(HWND hInsertAfter, int x, int y, int cx, int cy, UINT nFlags);
 
 protected:
-    // TRUE when the back buffer's pixels are not the window's last picture (new, or the client's size
-    // changed), so that all of it is painted.
-    bool EnsureBackBuffer(HDC hdcRef);
+    // What of the client the back buffer's pixels do not hold: all of it for a new bitmap, what a window
+    // grown inside its bitmap gained; empty otherwise.
+    RECT EnsureBackBuffer(HDC hdcRef);
     void PaintClipped(HDC hdc, const RECT& rc);
     void CopyBackBufferToScreen(const RECT& rc);
     LRESULT OnHomeKey(UINT msg, WPARAM wParam, LPARAM lParam);
@@ -142,8 +137,6 @@ protected:
     int m_nHideAnimation;
     CMemDC m_memDC;
     SIZE m_szBack; // the client size the back buffer's pixels were painted for
-    int m_nScrollBlitHolds = 0;
-    RECT m_rcScreenOwed = {}; // what held blits changed and the screen does not show yet
     int m_nMarginTop;
     int m_nMarginBottom;
     int m_nMarginLeft;
@@ -154,19 +147,6 @@ protected:
     POINT m_ptTaskbarPress;
     POINT m_ptTaskbarLast;
     BYTE m_bTaskbarDragging;
-};
-
-// Holds the fast-scroll blits of the window for the scope; nothing when the handle is no CJxWnd.
-class CHeldScrollBlits
-{
-public:
-    explicit CHeldScrollBlits(HWND hWnd);
-    ~CHeldScrollBlits();
-    CHeldScrollBlits(const CHeldScrollBlits&) = delete;
-    CHeldScrollBlits& operator=(const CHeldScrollBlits&) = delete;
-
-private:
-    HWND m_hWnd;
 };
 
 // The topmost window on which transitions are drawn; it paints nothing itself.

@@ -25,4 +25,10 @@ inline bool HasArea(const RECT& rc)
     return rc.right > rc.left && rc.bottom > rc.top;
 }
 
+inline bool Contains(const RECT& outer, const RECT& inner)
+{
+    return outer.left <= inner.left && outer.top <= inner.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
 } // namespace jxwnd

@@ -5,22 +5,34 @@
 
 #include "window/JxWndInternal.h"
 
+using jxwnd::Contains;
 using jxwnd::HasArea;
 using jxwnd::Height;
 using jxwnd::Width;
 
-bool CJxWnd::EnsureBackBuffer(HDC hdcRef)
+RECT CJxWnd::EnsureBackBuffer(HDC hdcRef)
 {
     int w = GetClientWidth();
     int h = GetClientHeight();
     if (m_memDC.GetDC() && m_szBack.cx == w && m_szBack.cy == h)
-        return false;
+        return RECT{};
+    SIZE szHeld = m_memDC.GetDC() ? m_szBack : SIZE{0, 0};
     // A window made smaller keeps its bitmap (a chat's two layouts differ only in height), so only a
-    // bigger one is allocated; either way it is painted whole for the new size.
-    if (!m_memDC.GetDC() || m_memDC.GetWidth() < w || m_memDC.GetHeight() < h)
+    // bigger one is allocated, holding nothing yet.
+    if (!m_memDC.GetDC() || m_memDC.GetWidth() < w || m_memDC.GetHeight() < h) {
         m_memDC.Create(w, h, hdcRef);
+        szHeld = SIZE{0, 0};
+    }
     m_szBack = SIZE{w, h};
-    return true;
+    // The pixels at the top-left stay the window's last picture, as a resized window's do on the screen;
+    // what is invalid of them the update region says.
+    if (szHeld.cx >= w && szHeld.cy >= h)
+        return RECT{};
+    if (szHeld.cx >= w)
+        return RECT{0, szHeld.cy, w, h};
+    if (szHeld.cy >= h)
+        return RECT{szHeld.cx, 0, w, h};
+    return RECT{0, 0, w, h};
 }
 
 void CJxWnd::PaintClipped(HDC hdc, const RECT& rc)
@@ -38,15 +50,12 @@ void CJxWnd::PaintClipped(HDC hdc, const RECT& rc)
 void CJxWnd::OnPaint(HDC hdc, PAINTSTRUCT* pPaint)
 {
     RECT rcPaint = pPaint->rcPaint;
-    if (EnsureBackBuffer(hdc)) {
-        // A new back buffer holds nothing yet: paint all of it, so that every pixel of it stays current.
-        RECT rcClient = {};
-        GetClientRect(&rcClient);
-        if (m_memDC.GetDC())
-            PaintClipped(m_memDC.GetDC(), rcClient);
-    } else if (HasArea(rcPaint)) {
+    // Pixels the back buffer does not hold yet are painted too, so that every pixel of it stays current.
+    RECT rcUnheld = EnsureBackBuffer(hdc);
+    if (HasArea(rcUnheld) && m_memDC.GetDC())
+        PaintClipped(m_memDC.GetDC(), rcUnheld);
+    if (HasArea(rcPaint) && !Contains(rcUnheld, rcPaint) && m_memDC.GetDC())
         PaintClipped(m_memDC.GetDC(), rcPaint);
-    }
     m_memDC.BitBlt(hdc, rcPaint.left, rcPaint.top, Width(rcPaint), Height(rcPaint), rcPaint.left, rcPaint.top,
                    SRCCOPY);
 }
@@ -56,17 +65,18 @@ void CJxWnd::ScrollBlit(const RECT* prcArea, int nIgnored, const POINT* pptSourc
     if (!m_hWnd || !prcArea || !HasArea(*prcArea))
         return;
     const RECT& area = *prcArea;
-    bool bFresh = EnsureBackBuffer(nullptr);
+    RECT rcUnheld = EnsureBackBuffer(nullptr);
     HDC hdcBack = m_memDC.GetDC();
     if (!hdcBack)
         return;
+    if (HasArea(rcUnheld))
+        PaintClipped(hdcBack, rcUnheld);
     // Pixels still waiting for a paint must not be moved as they are: the area is painted whole then.
     RECT rcUpdate, rcStale;
     bool bStale = ::GetUpdateRect(m_hWnd, &rcUpdate, FALSE) && ::IntersectRect(&rcStale, &rcUpdate, &area);
-    if (bFresh || bStale || !pptSource || !prcKeep || !HasArea(*prcKeep)) {
-        RECT rcClient = {};
-        GetClientRect(&rcClient);
-        PaintClipped(hdcBack, bFresh ? rcClient : area);
+    if (HasArea(rcUnheld) || bStale || !pptSource || !prcKeep || !HasArea(*prcKeep)) {
+        if (!Contains(rcUnheld, area))
+            PaintClipped(hdcBack, area);
     } else {
         // The kept pixels come from the back buffer, which holds the whole last picture; the screen may
         // show other windows over parts of this one.
@@ -83,10 +93,6 @@ void CJxWnd::ScrollBlit(const RECT* prcArea, int nIgnored, const POINT* pptSourc
             if (HasArea(strip))
                 PaintClipped(hdcBack, strip);
     }
-    if (m_nScrollBlitHolds > 0) {
-        ::UnionRect(&m_rcScreenOwed, &m_rcScreenOwed, &area);
-        return;
-    }
     CopyBackBufferToScreen(area);
 }
 
@@ -97,32 +103,4 @@ void CJxWnd::CopyBackBufferToScreen(const RECT& rc)
         return;
     m_memDC.BitBlt(hdcWnd, rc.left, rc.top, Width(rc), Height(rc), rc.left, rc.top, SRCCOPY);
     ReleaseDC(m_hWnd, hdcWnd);
-}
-
-void CJxWnd::HoldScrollBlits()
-{
-    ++m_nScrollBlitHolds;
-}
-
-void CJxWnd::ReleaseScrollBlits()
-{
-    if (m_nScrollBlitHolds <= 0 || --m_nScrollBlitHolds > 0)
-        return;
-    RECT rcOwed = m_rcScreenOwed;
-    m_rcScreenOwed = RECT{};
-    if (m_hWnd && HasArea(rcOwed) && m_memDC.GetDC())
-        CopyBackBufferToScreen(rcOwed);
-}
-
-CHeldScrollBlits::CHeldScrollBlits(HWND hWnd) : m_hWnd(hWnd)
-{
-    if (CJxWnd* pWnd = WindowMap::Instance().Lookup(m_hWnd))
-        pWnd->HoldScrollBlits();
-}
-
-CHeldScrollBlits::~CHeldScrollBlits()
-{
-    // Looked up again: a window destroyed meanwhile has nothing left to show.
-    if (CJxWnd* pWnd = WindowMap::Instance().Lookup(m_hWnd))
-        pWnd->ReleaseScrollBlits();
 }

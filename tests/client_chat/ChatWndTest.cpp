@@ -502,6 +502,46 @@ TEST(ChatWnd, TypingLayoutSwapsThePanelAndThePickerAndKeepsTheInputWithin256Char
     }
 }
 
+// Either way between the layouts only what lies under the header changes: that is painted, with the
+// messages at their end, and the picture is what a whole repaint shows. (The first typing layout makes
+// the back buffer taller, and a new one is painted whole.)
+TEST(ChatWnd, ALayoutChangeRepaintsUnderTheHeaderWithTheMessagesAtTheirEnd)
+{
+    CClientSession session;
+    OwnSession(session);
+    for (char16_t c = u'0'; c < u'8'; ++c)
+        QueueBuddy(session, PEER_UIN, BUDDY_KIND_RECEIVED, 1, std::u16string(u"第") + c);
+    CChatProgram program(session, Person());
+    program.TapInput();
+    program.TapToolbar(0);
+    for (ChatLayout layout : {CHAT_LAYOUT_TYPING, CHAT_LAYOUT_READING}) {
+        SCOPED_TRACE(layout == CHAT_LAYOUT_TYPING ? "to the typing layout" : "back to the reading layout");
+        CTextLog log;
+        if (layout == CHAT_LAYOUT_TYPING)
+            program.TapInput();
+        else
+            program.TapToolbar(0); // "取消"
+        RECT rcChat{};
+        program.OnWindow([&] {
+            CChatWnd& chat = program.Chat();
+            EXPECT_EQ(chat.GetLayout(), layout);
+            UiWin* pScroll = chat.GetList()->GetParent();
+            EXPECT_EQ(chat.GetList()->GetY() + chat.GetList()->GetHeight(), pScroll->GetHeight())
+                << "at the end";
+            ::GetWindowRect(chat.GetHwnd(), &rcChat);
+        });
+        EXPECT_TRUE(log.Drew(u"第7"));
+        EXPECT_FALSE(log.Drew(u"(20002)")) << "the header was painted again";
+        std::vector<uint32_t> changed = jxtest::CaptureScreen(&rcChat).pixels;
+        program.OnWindow([&] {
+            program.Chat().InvalidateRect(nullptr, FALSE);
+            program.Chat().UpdateWindow();
+        });
+        EXPECT_TRUE(log.Drew(u"(20002)"));
+        EXPECT_EQ(jxtest::CaptureScreen(&rcChat).pixels, changed);
+    }
+}
+
 // The lowest window y that nothing covers under the chat's input: the face picker when shown, else the
 // input panel's top.
 int UncoveredBottom(CChatWnd& chat)

@@ -62,70 +62,92 @@ TEST(UiScrollWin, PressInTheBarZoneOfContentThatFitsStartsNoThumbDrag)
     EXPECT_EQ(container.GetTopPos(), -300);
 }
 
-// Rows that look at the screen over the view each time one of them is painted.
-class CWatchedRows : public CColourSimpleList
+// Rows that count their paints.
+class CCountedRows : public CColourSimpleList
 {
 public:
     void DrawItem(HDC hdc, int nRow, const RECT* prcRow, const RECT* prcA, const RECT* prcB) override
     {
         CColourSimpleList::DrawItem(hdc, nRow, prcRow, prcA, prcB);
         ++m_nPainted;
-        if (m_bWatching)
-            m_vecSeen.push_back(jxtest::CaptureScreen(&m_rcView).pixels);
     }
-    RECT m_rcView{};
-    bool m_bWatching = false;
     int m_nPainted = 0;
-    std::vector<std::vector<uint32_t>> m_vecSeen;
 };
 
-// A slide to the end runs its steps back to back: the screen keeps its last picture until the slide is
-// over and then shows what a whole repaint shows. The first step may be taken unpainted by a caller that
-// paints the whole view next.
-TEST(UiScrollWin, ASlideShowsOnlyItsEndAndItsFirstStepMayLandInAWholePaint)
+// A view of 300 px at y 40 in a window of its own, over rows of 70 px.
+struct CScrollFixture
 {
-    for (bool bFirstStepUnpainted : {false, true}) {
-        SCOPED_TRACE(bFirstStepUnpainted ? "first step unpainted" : "slide alone");
-        jxtest::CHarness harness;
-        CEventLog log;
-        CLogManagerWnd wnd(&log);
-        ASSERT_TRUE(wnd.CreatePopup(0, 0, 480, 400, nullptr, 0, 0));
-        UiScrollWin scroll;
+    explicit CScrollFixture(int nRows)
+    {
+        EXPECT_TRUE(wnd.CreatePopup(0, 0, 480, 400, nullptr, 0, 0));
         scroll.SetPos(0, 40, 480, 300, 0);
         scroll.SetFastScroll(TRUE);
-        CWatchedRows rows;
-        rows.m_rcView = RECT{0, 40, 480, 340};
         rows.SetPos(0, 0, 480, 0, 0);
-        FillRows(&rows, 10);
+        FillRows(&rows, nRows);
         rows.UpdateHeight();
         scroll.AddChild(&rows);
         wnd.AddControl(&scroll);
         wnd.Show(TRUE, TRUE);
         wnd.UpdateWindow();
-        const int nEnd = 300 - 10 * 70; // every step smaller than the view, so each moves pixels
-        if (bFirstStepUnpainted) {
-            wnd.InvalidateRect(nullptr, FALSE);
-            int nPaintedBefore = rows.m_nPainted;
-            scroll.StepUnpainted(SCROLL_TO_END, 0);
-            EXPECT_EQ(scroll.GetTopPos(), nEnd * 2 / 3) << "two thirds of the way";
-            EXPECT_EQ(rows.GetY(), scroll.GetTopPos());
-            EXPECT_EQ(rows.m_nPainted, nPaintedBefore) << "the step paints nothing";
-            wnd.UpdateWindow();
-        }
-        std::vector<uint32_t> before = jxtest::CaptureScreen(&rows.m_rcView).pixels;
-        rows.m_bWatching = true;
-        scroll.ScrollTo(SCROLL_TO_END, 0, TRUE);
-        rows.m_bWatching = false;
-        EXPECT_EQ(scroll.GetTopPos(), nEnd);
-        ASSERT_GT(rows.m_vecSeen.size(), 1u) << "the slide took several steps";
-        for (size_t i = 0; i < rows.m_vecSeen.size(); ++i)
-            EXPECT_EQ(rows.m_vecSeen[i], before) << "the screen mid-slide, paint " << i;
-        std::vector<uint32_t> slid = jxtest::CaptureScreen(&rows.m_rcView).pixels;
+    }
+    ~CScrollFixture() { wnd.Destroy(); }
+    std::vector<uint32_t> View() const { return jxtest::CaptureScreen(&m_rcView).pixels; }
+    std::vector<uint32_t> WholeRepaint()
+    {
         wnd.InvalidateRect(nullptr, FALSE);
         wnd.UpdateWindow();
-        EXPECT_EQ(slid, jxtest::CaptureScreen(&rows.m_rcView).pixels);
-        wnd.Destroy();
+        return View();
     }
+
+    jxtest::CHarness harness;
+    CEventLog log;
+    CLogManagerWnd wnd{&log};
+    UiScrollWin scroll;
+    CCountedRows rows;
+    const RECT m_rcView{0, 40, 480, 340};
+};
+
+// An animated slide runs within the call, with no frame between its steps: it lands in one move, which
+// moves the pixels and paints only the rows it uncovers when it is shorter than the view, and repaints the
+// view when it is not. Either way the screen shows what a whole repaint shows.
+TEST(UiScrollWin, ASlideLandsInOneMoveThatPaintsOnlyWhatItUncovers)
+{
+    struct Case
+    {
+        const char* name;
+        int nRows;
+        int nPaintedRows; // rows meeting the uncovered strip, or visible at the end
+    };
+    const Case cases[] = {
+        {"shorter than the view: 120 px uncover rows 4 and 5", 6, 2},
+        {"longer than the view: rows 5 to 9 are repainted", 10, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScrollFixture f(c.nRows);
+        int nBefore = f.rows.m_nPainted;
+        f.scroll.ScrollTo(SCROLL_TO_END, 0, TRUE);
+        EXPECT_EQ(f.scroll.GetTopPos(), 300 - c.nRows * 70);
+        EXPECT_EQ(f.rows.GetY(), f.scroll.GetTopPos());
+        EXPECT_EQ(f.rows.m_nPainted - nBefore, c.nPaintedRows);
+        std::vector<uint32_t> slid = f.View();
+        EXPECT_EQ(slid, f.WholeRepaint());
+    }
+}
+
+// For a caller that paints the whole view next, the move to the end is taken without painting.
+TEST(UiScrollWin, AMoveUnpaintedMovesTheChildrenAndPaintsNothing)
+{
+    CScrollFixture f(10);
+    std::vector<uint32_t> before = f.View();
+    int nBefore = f.rows.m_nPainted;
+    f.scroll.MoveUnpainted(SCROLL_TO_END, 0);
+    EXPECT_EQ(f.scroll.GetTopPos(), 300 - 700);
+    EXPECT_EQ(f.rows.GetY(), f.scroll.GetTopPos());
+    EXPECT_EQ(f.rows.m_nPainted, nBefore);
+    EXPECT_EQ(f.View(), before);
+    f.scroll.ScrollTo(SCROLL_TO_END, 0, TRUE);
+    EXPECT_EQ(f.rows.m_nPainted, nBefore) << "nothing is left to move";
 }
 
 } // namespace

@@ -235,7 +235,7 @@ TEST(Window, ScrollBlitOverAPartWaitingForItsPaintShowsTheNewContent)
     ExpectBlitDownShowsTheMovedContent(wnd, content);
 }
 
-TEST(Window, AWindowMadeShorterKeepsItsBackBufferAndEveryNewSizeIsPaintedWhole)
+TEST(Window, AResizedWindowKeepsItsPicturesTopLeftAndPaintsWhatItGained)
 {
     CHarness harness;
     COLORREF cr = RGB(200, 0, 0);
@@ -252,15 +252,20 @@ TEST(Window, AWindowMadeShorterKeepsItsBackBufferAndEveryNewSizeIsPaintedWhole)
     wnd.SetWindowPos(nullptr, 0, 0, 60, 40, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     wnd.UpdateWindow();
     EXPECT_EQ(wnd.GetBackBuffer().GetBitmap(), hBitmap) << "no new bitmap for a shorter window";
-    // Taller again without a repaint asked for: the first paint, however small, paints all of the
-    // buffer, whose lower rows were last painted for another size (and a later blit shows them).
+    // Taller again without a repaint asked for: the first paint, however small, paints the rows the
+    // window gained, whose pixels were last painted for another size (and a later blit shows them);
+    // the rows it kept stay its last picture.
+    COLORREF crBefore = cr;
     cr = RGB(0, 0, 200);
     wnd.SetWindowPos(nullptr, 0, 0, 60, 60, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
     RECT rcSmall = {0, 0, 5, 5};
     wnd.InvalidateRect(&rcSmall, FALSE);
     wnd.UpdateWindow();
-    for (int y : {10, 39, 40, 59})
+    for (int y : {10, 39})
+        EXPECT_EQ(GetPixel(wnd.GetBackBuffer().GetDC(), 30, y), crBefore) << "row " << y;
+    for (int y : {40, 59})
         EXPECT_EQ(GetPixel(wnd.GetBackBuffer().GetDC(), 30, y), cr) << "row " << y;
+    EXPECT_EQ(GetPixel(wnd.GetBackBuffer().GetDC(), 2, 2), cr) << "the part asked for";
 }
 
 TEST(Window, PaintSnapshotDrawsTheWindowIntoTheGivenDC)

@@ -176,14 +176,12 @@ void UiRichEdit::SetPos(int x, int y, int nWidth, int nHeight, UINT nFlags)
     m_pDoc->SetRect(x, y, nWidth, nHeight, nFlags);
     // The bubble lies over the whole window, not inside the edit: it follows the edit's move (a tap
     // that gives the focus shows it before the window's layout for typing moves the edit). At the caret
-    // it is placed again, since what covers the window around the edit's new place differs.
-    if (m_pBubble->IsVisible() && (dx != 0 || dy != 0) && !m_bHandlesShown) {
-        PlaceBubbleAtCaret();
-    } else if (m_pBubble->IsVisible() && (dx != 0 || dy != 0)) {
-        RECT rc = m_pBubble->GetRect();
-        POINT ptArrow = m_pBubble->GetArrowPoint();
-        m_pBubble->Place(rc.left + dx, rc.top + dy, ptArrow.x + dx, ptArrow.y + dy);
-    }
+    // it is placed again, since what covers the window around the edit's new place differs. Either way it
+    // waits for the window's next paint, which the layout gives once, whole.
+    if (m_pBubble->IsVisible() && (dx != 0 || dy != 0) && !m_bHandlesShown)
+        MoveBubbleToCaret();
+    else if (m_pBubble->IsVisible() && (dx != 0 || dy != 0))
+        m_pBubble->MoveBy(dx, dy);
     // The caret is the window's, placed in window coordinates: it goes with the edit too (painting an
     // empty edit does not place it again).
     if ((dx != 0 || dy != 0) && GetManager() != nullptr && HasFocus())

@@ -182,8 +182,10 @@ private:
     int ExtentWithMargins();
     bool UsesKeypad() const;
     bool ScrollsItself();
-    // The bubble's place for the caret as it stands (host-window coordinates), without showing it.
+    // The bubble's place for the caret as it stands (host-window coordinates), without showing it:
+    // painted there at once, or (Move) left for the window's next paint.
     void PlaceBubbleAtCaret();
+    void MoveBubbleToCaret();
     // rc (host-window coordinates) lies in the window where neither a child window nor the input panel
     // covers it.
     bool IsUncoveredInWindow(const RECT& rc);

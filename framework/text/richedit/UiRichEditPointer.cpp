@@ -260,6 +260,12 @@ void UiRichEdit::ShowActionBubble(BOOL bShow)
 
 void UiRichEdit::PlaceBubbleAtCaret()
 {
+    MoveBubbleToCaret();
+    m_pBubble->Update();
+}
+
+void UiRichEdit::MoveBubbleToCaret()
+{
     int cx = 0, cy = 0, ch = 0;
     m_pDoc->GetCaretRect(&cx, &cy, &ch);
     int nWidth = m_pBubble->GetWidth();
@@ -284,7 +290,7 @@ void UiRichEdit::PlaceBubbleAtCaret()
     int ax = cx, ay = m_pBubble->IsBelow() ? nBottom : nBottom - ch;
     MapToWindow(this, &bx, &by, TRUE);
     MapToWindow(this, &ax, &ay, TRUE);
-    m_pBubble->Place(bx, by, ax, ay);
+    m_pBubble->MoveTo(bx, by, ax, ay);
 }
 
 bool UiRichEdit::IsUncoveredInWindow(const RECT& rc)

@@ -133,13 +133,23 @@ int UiActionBubble::GetArrowItem() const
 
 void UiActionBubble::Place(int x, int y, int nArrowX, int nArrowY)
 {
+    MoveTo(x, y, nArrowX, nArrowY);
+    Update();
+}
+
+void UiActionBubble::MoveTo(int x, int y, int nArrowX, int nArrowY)
+{
     // The old place is in the parent's coordinates; the manager maps it through the parent.
     RECT rcOld = GetClientRect();
     Invalidate(&rcOld);
     SetPos(x, y, 0, 0, SETPOS_KEEP_SIZE);
     SetArrowPoint(nArrowX, nArrowY);
     Invalidate(nullptr);
-    Update();
+}
+
+void UiActionBubble::MoveBy(int dx, int dy)
+{
+    MoveTo(m_nX + dx, m_nY + dy, m_ptArrow.x + dx, m_ptArrow.y + dy);
 }
 
 void UiActionBubble::Show(UiWin* pRoot)

@@ -54,6 +54,10 @@ public:
     BOOL IsBelow() const { return m_bBelow; }
     // Moves to (x, y) keeping the size and aims the arrow; the old place and the new one repaint.
     void Place(int x, int y, int nArrowX, int nArrowY);
+    // The same, and by (dx, dy) with what it points at, with both places left for the window's next
+    // paint: a layout that moves the bubble's owner is painted once, whole.
+    void MoveTo(int x, int y, int nArrowX, int nArrowY);
+    void MoveBy(int dx, int dy);
     // Added to root on first show, then drawn last (on top of its siblings). Nothing for a NULL root.
     void Show(UiWin* pRoot);
     void Hide(UiWin* pRoot);
