@@ -2,6 +2,7 @@
 
 #include "common/ClientImages.h"
 #include "common/ClientText.h"
+#include "common/PanelRoom.h"
 #include "draw/ImageCache.h"
 #include "friends/FriendLayout.h"
 #include "input/InputPanel.h"
@@ -112,9 +113,11 @@ void CFriendRequestDialog::ChooseReject()
     m_rowReject.SetCheck(TRUE);
     m_rowAccept.SetCheck(FALSE);
     m_editReason.SetVisible(TRUE);
-    m_scroll.SetPos(0, 0, GetClientWidth(), GetClientHeight() - SCROLL_HEIGHT_WITH_PANEL_GAP, 0);
-    m_scroll.ScrollTo(SCROLL_TO_END, 0, TRUE);
+    // Focused first, so the input panel it brings up is known: the view ends at the panel's top when
+    // that leaves more room than the fixed reserve, and the title above the rows stays in view.
     m_editReason.SetFocus(TRUE);
+    m_scroll.SetPos(0, 0, GetClientWidth(), RoomAboveInputPanel(m_hWnd, SCROLL_HEIGHT_WITH_PANEL_GAP), 0);
+    m_scroll.ScrollTo(SCROLL_TO_END, 0, TRUE);
     InvalidateRect(nullptr, FALSE);
 }
 

@@ -9,6 +9,7 @@
 #include "common/ClientTables.h"
 #include "common/ClientText.h"
 #include "common/GroupMask.h"
+#include "common/PanelRoom.h"
 #include "dialogs/JxPopupDialog.h"
 #include "dialogs/WaitDialog.h"
 #include "draw/ImageCache.h"
@@ -365,19 +366,16 @@ void CLoginWnd::OnLoginCommand()
 
 int CLoginWnd::FormBottomWithInput(UiEdit* pEdit)
 {
-    int nBottom = GetClientHeight() - KEYPAD_FORM_HEIGHT;
     // The keypad or the input panel may leave more of the form in view than the fixed reserve: the form
     // then ends at its top, so no row stands half under it.
-    int yCover = 0;
     CJxKeypadWnd* pKeypad = pEdit->GetKeypad();
-    RECT rcCover;
-    if (pKeypad != nullptr && pKeypad->IsWindowVisible() && pKeypad->GetWindowRect(&rcCover))
-        yCover = rcCover.top;
-    else if (pKeypad == nullptr && IsSipVisible() && GetSipVisibleRect(&rcCover) != nullptr)
-        yCover = rcCover.bottom;
-    else
+    if (pKeypad == nullptr)
+        return RoomAboveInputPanel(m_hWnd, KEYPAD_FORM_HEIGHT);
+    int nBottom = GetClientHeight() - KEYPAD_FORM_HEIGHT;
+    RECT rcKeypad;
+    if (!pKeypad->IsWindowVisible() || !pKeypad->GetWindowRect(&rcKeypad))
         return nBottom;
-    POINT pt{0, yCover};
+    POINT pt{0, rcKeypad.top};
     ScreenToClient(m_hWnd, &pt);
     return std::max(nBottom, std::min(pt.y, GetClientHeight()));
 }

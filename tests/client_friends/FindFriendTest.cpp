@@ -305,11 +305,18 @@ TEST_F(FindFriendTest, AFriendRequestIsRefusedWithItsReasonOrAccepted)
     EXPECT_TRUE(log.Drew(u"40007请求加您为好友"));
     EXPECT_TRUE(log.Drew(u"附加信息:我是庚"));
     EXPECT_FALSE(log.Drew(u"请输入拒绝理由"));
-    // "拒绝": the reason box shows and takes the typed reason.
+    // "拒绝": the reason box shows and takes the typed reason; the view makes room for the input panel
+    // and keeps the title in view, since the panel leaves room for the whole dialog.
+    log.Clear();
     Tap(240, Work().top + 80 + 80 + 40);
     EXPECT_TRUE(log.Drew(u"请输入拒绝理由"));
     m_harness.Text(u"不认识");
     Settle();
+    int yTitle = -1;
+    for (const CTextLog::Entry& entry : log.Entries())
+        if (entry.strText == u"40007请求加您为好友")
+            yTitle = entry.rcSurface.top;
+    EXPECT_GE(yTitle, 0) << "the title is drawn in the view";
     EXPECT_TRUE(m_harness.ScreenMatches("client_friends", "friend_request_refuse"));
     Tap(GetSystemMetrics(SM_CXSCREEN) - 56, ToolbarY());
     EXPECT_EQ(Result(), 1);
