@@ -185,9 +185,20 @@ int UiToolbar::HitTest(int x, int y) const
     }
 }
 
-void UiToolbar::Repaint()
+void UiToolbar::RepaintTextButton(int nPart)
 {
-    Invalidate(nullptr);
+    if (nPart != TOOLBAR_PART_LEFT && nPart != TOOLBAR_PART_RIGHT)
+        return;
+    int nLeft = nPart == TOOLBAR_PART_LEFT ? 0 : m_nWidth - TEXT_BUTTON_WIDTH;
+    RECT rc{nLeft, 0, nLeft + TEXT_BUTTON_WIDTH, m_nHeight};
+    Invalidate(&rc);
+    Update();
+}
+
+void UiToolbar::RepaintMiddle()
+{
+    RECT rc{TEXT_BUTTON_WIDTH, 0, m_nWidth - TEXT_BUTTON_WIDTH, m_nHeight};
+    Invalidate(&rc);
     Update();
 }
 
@@ -198,11 +209,15 @@ int UiToolbar::OnLButtonDown(UINT nKeys, int x, int y)
     if ((m_bLeftPresent || m_bRightPresent) && InTextButtonZone(x)) {
         bool bPresent =
             nPart == TOOLBAR_PART_LEFT ? m_bLeftPresent : nPart == TOOLBAR_PART_RIGHT && m_bRightPresent;
+        int nWasPressed = m_nPressedButton;
         if (bPresent && IsPartEnabled(nPart) && IsPartVisible(nPart)) {
             m_nPressedButton = nPart;
             m_nPressedPart = nPart;
         }
-        Repaint();
+        if (nWasPressed != m_nPressedButton) {
+            RepaintTextButton(nWasPressed);
+            RepaintTextButton(m_nPressedButton);
+        }
     }
     if (m_bMiddlePresent && InMiddle(x)) {
         if (m_nMiddleMode == 1) {
@@ -217,7 +232,7 @@ int UiToolbar::OnLButtonDown(UINT nKeys, int x, int y)
             m_nPressedPart = TOOLBAR_PART_TITLE;
             m_nSelectedIcon = TOOLBAR_PART_TITLE;
         }
-        Repaint();
+        RepaintMiddle();
     }
     return 0;
 }
@@ -229,8 +244,9 @@ void UiToolbar::ReleaseTextButton(int x, int nPart)
             PostCommand(static_cast<UINT>(m_nId), JX_BN_CLICKED, nPart);
         m_nPressedPart = -1;
     }
+    int nWasPressed = m_nPressedButton;
     m_nPressedButton = -1;
-    Repaint();
+    RepaintTextButton(nWasPressed);
 }
 
 void UiToolbar::ReleaseMiddle(int x, int nPart)
@@ -240,15 +256,15 @@ void UiToolbar::ReleaseMiddle(int x, int nPart)
         if (nPart >= TOOLBAR_PART_ICON1 && IsPartEnabled(nPart) && IsPartVisible(nPart)) {
             if (nPart == m_nPressedPart) {
                 m_nSelectedIcon = bPush ? -1 : nPart;
-                Repaint();
+                RepaintMiddle();
                 PostCommand(static_cast<UINT>(m_nId), JX_BN_CLICKED, nPart);
             } else if (bPush) {
                 m_nSelectedIcon = -1;
-                Repaint();
+                RepaintMiddle();
             }
         } else if (nPart < TOOLBAR_PART_ICON1 && bPush) {
             m_nSelectedIcon = -1;
-            Repaint();
+            RepaintMiddle();
         }
         m_nPressedPart = -1;
         return;
@@ -257,10 +273,12 @@ void UiToolbar::ReleaseMiddle(int x, int nPart)
         return;
     if (InMiddle(x) && IsPartEnabled(nPart) && IsPartVisible(nPart) && nPart == m_nPressedPart)
         PostCommand(static_cast<UINT>(m_nId), JX_BN_CLICKED, TOOLBAR_PART_TITLE);
+    bool bLookChanges = m_bTitlePressed || m_nSelectedIcon == TOOLBAR_PART_TITLE;
     m_bTitlePressed = 0;
     m_nPressedPart = -1;
     m_nSelectedIcon = -1;
-    Repaint();
+    if (bLookChanges)
+        RepaintMiddle();
 }
 
 int UiToolbar::OnLButtonUp(UINT nKeys, int x, int y)

@@ -62,7 +62,10 @@ private:
     bool IsIconInUse(int nPart) const;
     bool InTextButtonZone(int x) const { return (x > 0 && x < 112) || (x > m_nWidth - 112 && x < m_nWidth); }
     bool InMiddle(int x) const { return x > 112 && x < m_nWidth - 112; }
-    void Repaint();
+    // A press or a release changes the look of one part only, so its zone alone is painted again: a text
+    // button's 112 px (nothing for another part), or the middle.
+    void RepaintTextButton(int nPart);
+    void RepaintMiddle();
     void ReleaseTextButton(int x, int nPart);
     void ReleaseMiddle(int x, int nPart);
     void DrawTextButtons(HDC hdc, const RECT& rc);

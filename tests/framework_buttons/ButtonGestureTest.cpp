@@ -249,6 +249,30 @@ TEST(ToolbarSelection, PressedButtonIsDrawnPressedAndAReleaseElsewhereLeavesNone
     EXPECT_EQ(released, idle);
 }
 
+// How often each caption was drawn while the window started and the steps ran.
+std::vector<int> CaptionDrawsWith(std::vector<GestureStep> steps)
+{
+    jxtest::CTextLog log;
+    GestureCase c{"", nullptr, std::move(steps), {}};
+    RunGesture(c);
+    std::vector<std::u16string> texts = log.Texts();
+    std::vector<int> counts;
+    for (const char16_t* psz : {u"返回", u"菜单"})
+        counts.push_back(static_cast<int>(std::count(texts.begin(), texts.end(), psz)));
+    return counts;
+}
+
+// A press and its release change one text button's look: only its zone is painted again, not the other
+// button's (nor the middle).
+TEST(ToolbarSelection, APressAndItsReleasePaintOnlyTheButtonsZone)
+{
+    std::vector<int> idle = CaptionDrawsWith({StepWait(10)});
+    std::vector<int> tapped = CaptionDrawsWith({StepDown(50, 685), StepUp()});
+    ASSERT_EQ(idle.size(), 2u);
+    EXPECT_EQ(tapped[0], idle[0] + 3) << "the pressed look (embossed, twice), then the idle one";
+    EXPECT_EQ(tapped[1], idle[1]) << "the other button was painted again";
+}
+
 TEST(SegmentSelection, PressOnOneSegmentReleasedOnAnotherKeepsTheOldSelection)
 {
     int nSel = -2;
