@@ -41,6 +41,8 @@ struct RegistryState
     bool loaded = false;
     uint64_t generation = 0;
     std::string stamp; // the file's identity when read or written, to notice an edit by hand
+    int generationFd = -1;       // the lock file, kept open for reading the generation
+    std::string generationPath;  // where it was opened
     std::map<uintptr_t, KeyRef> handles;
     uintptr_t nextHandle = 0x10000;
 };
@@ -200,12 +202,28 @@ void LoadTree(RegistryState& state, uint64_t generation)
         state.tree.DropVolatile();
 }
 
+// The lock file stays open for the generation's reads: opening it by name was most of a read's cost. One
+// unlinked under it (its device root wiped) or in another device root is opened again (state.lock held).
+int GenerationFd(RegistryState& state)
+{
+    const std::string path = RootFile(".registry.lock");
+    struct stat st;
+    if (state.generationFd >= 0 &&
+        (state.generationPath != path || fstat(state.generationFd, &st) != 0 || st.st_nlink == 0)) {
+        close(state.generationFd);
+        state.generationFd = -1;
+    }
+    if (state.generationFd < 0) {
+        state.generationFd = OpenLockFile();
+        state.generationPath = path;
+    }
+    return state.generationFd;
+}
+
 void Refresh(RegistryState& state)
 {
-    const int fd = OpenLockFile();
+    const int fd = GenerationFd(state);
     const uint64_t generation = fd >= 0 ? ReadGeneration(fd) : 0;
-    if (fd >= 0)
-        close(fd);
     if (!state.loaded || fd < 0 || generation != state.generation ||
         FileStamp(RootFile(".registry")) != state.stamp)
         LoadTree(state, generation);

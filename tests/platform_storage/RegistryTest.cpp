@@ -272,6 +272,21 @@ TEST(RegistryTest, TwoProcessesWritingAtOnceLoseNothing)
     }
 }
 
+// A reader keeps the lock file open between its reads: with the device root's files wiped under it, it
+// reads the registry as empty and then sees what another process writes there.
+TEST(RegistryTest, AReaderSeesTheWritesMadeAfterItsDeviceRootWasWiped)
+{
+    ASSERT_EQ(WriteDword(HKEY_LOCAL_MACHINE, u"Once", u"v", 7), ERROR_SUCCESS);
+    EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, u"Once", u"v"), 7u);
+    fs::remove(HostPath(".registry"));
+    fs::remove(HostPath(".registry.lock"));
+    LONG status = ERROR_SUCCESS;
+    ReadDword(HKEY_LOCAL_MACHINE, u"Once", u"v", &status);
+    EXPECT_NE(status, ERROR_SUCCESS);
+    ASSERT_EQ(RunChild("WritesOnce", "once"), 0);
+    EXPECT_EQ(ReadDword(HKEY_LOCAL_MACHINE, u"Once", u"v"), 1u);
+}
+
 TEST(RegistryTest, AFileEditedByHandIsReadAgainBeforeTheNextChange)
 {
     ASSERT_EQ(WriteDword(HKEY_LOCAL_MACHINE, u"Edited", u"Before", 1), ERROR_SUCCESS);
