@@ -61,10 +61,8 @@ BOOL CPtrArray::AddGrowing(void* const& item)
     return TRUE;
 }
 
-BOOL CPtrArray::AddRange(void* const* pItems, UINT n)
+BOOL CPtrArray::AddRangeGrowing(void* const* pItems, UINT n)
 {
-    if (n == 0)
-        return TRUE;
     if (n > kMaxElements - m_nCount)
         return FALSE;
     if (m_nCount + n > m_nCapacity) {

@@ -30,8 +30,21 @@ public:
         m_bUntouched = 0;
         return TRUE;
     }
-    // Appends n items at once, growing by doubling; pItems must not point into this array.
-    BOOL AddRange(void* const* pItems, UINT n);
+    // Appends n items at once, growing by doubling; pItems must not point into this array. Inline and
+    // copied item by item when they fit: the runs a layout adds are a few items long.
+    BOOL AddRange(void* const* pItems, UINT n)
+    {
+        if (n == 0)
+            return TRUE;
+        if (n > m_nCapacity - m_nCount)
+            return AddRangeGrowing(pItems, n);
+        void** ppTo = m_ppData + m_nCount;
+        for (UINT i = 0; i < n; ++i)
+            ppTo[i] = pItems[i];
+        m_nCount += n;
+        m_bUntouched = 0;
+        return TRUE;
+    }
     BOOL InsertAt(void* const& item, UINT nIndex);
     BOOL Grow(UINT nNewCapacity);
     BOOL RemoveRange(UINT nIndex, UINT nCount);
@@ -45,6 +58,7 @@ public:
 
 private:
     BOOL AddGrowing(void* const& item);
+    BOOL AddRangeGrowing(void* const* pItems, UINT n);
 
     void** m_ppData;
     UINT m_nCapacity;
