@@ -96,7 +96,9 @@ BOOL CPtrArray::RemoveRange(UINT nIndex, UINT nCount)
 {
     if (nIndex > m_nCount || nCount > m_nCount - nIndex)
         return FALSE;
-    std::memmove(m_ppData + nIndex, m_ppData + nIndex + nCount, (m_nCount - nIndex - nCount) * sizeof(void*));
+    // Nothing to move when the range is the tail, as when a layout takes back what it placed last.
+    if (const UINT nAfter = m_nCount - nIndex - nCount)
+        std::memmove(m_ppData + nIndex, m_ppData + nIndex + nCount, nAfter * sizeof(void*));
     m_nCount -= nCount;
     return TRUE;
 }
