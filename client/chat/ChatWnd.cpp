@@ -543,7 +543,7 @@ void CChatWnd::OnFocusChanged(UINT nNewId, UINT nOldId)
             LayoutForKeyboard(CHAT_LAYOUT_READING);
         m_bFacesShown = FALSE;
         ShowFacesButton();
-        m_toolbar.Invalidate(nullptr);
+        RepaintShownToolbar();
     }
 }
 
@@ -600,7 +600,14 @@ void CChatWnd::Back()
     LayoutForKeyboard(CHAT_LAYOUT_READING);
     m_bFacesShown = FALSE;
     ShowFacesButton();
-    m_toolbar.Invalidate(nullptr);
+    RepaintShownToolbar();
+}
+
+void CChatWnd::RepaintShownToolbar()
+{
+    // The reading layout hides it: what lies in its place was painted with the layout.
+    if (m_toolbar.IsVisible())
+        m_toolbar.Invalidate(nullptr);
 }
 
 // Taken before the send: the receive thread may queue an instant reply to the message, in the record

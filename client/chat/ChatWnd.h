@@ -95,6 +95,8 @@ private:
     int InputTop(ChatLayout layout) const;
     void OnFocusChanged(UINT nNewId, UINT nOldId);
     void OnInsertText(const WCHAR* pszText);
+    // The toolbar's new middle button shows at the next paint; nothing when the toolbar is hidden.
+    void RepaintShownToolbar();
     void ShowFacesButton();
     void ToggleFaces();
     void HidePicker();

@@ -504,7 +504,8 @@ TEST(ChatWnd, TypingLayoutSwapsThePanelAndThePickerAndKeepsTheInputWithin256Char
 
 // Either way between the layouts only what lies under the header changes: that is painted, with the
 // messages at their end, and the picture is what a whole repaint shows. (The first typing layout makes
-// the back buffer taller, and a new one is painted whole.)
+// the back buffer taller, and a new one is painted whole.) Back in the reading layout, the input is
+// painted once at its new place.
 TEST(ChatWnd, ALayoutChangeRepaintsUnderTheHeaderWithTheMessagesAtTheirEnd)
 {
     CClientSession session;
@@ -513,6 +514,7 @@ TEST(ChatWnd, ALayoutChangeRepaintsUnderTheHeaderWithTheMessagesAtTheirEnd)
         QueueBuddy(session, PEER_UIN, BUDDY_KIND_RECEIVED, 1, std::u16string(u"第") + c);
     CChatProgram program(session, Person());
     program.TapInput();
+    program.h().Text(u"输入中");
     program.TapToolbar(0);
     for (ChatLayout layout : {CHAT_LAYOUT_TYPING, CHAT_LAYOUT_READING}) {
         SCOPED_TRACE(layout == CHAT_LAYOUT_TYPING ? "to the typing layout" : "back to the reading layout");
@@ -532,6 +534,16 @@ TEST(ChatWnd, ALayoutChangeRepaintsUnderTheHeaderWithTheMessagesAtTheirEnd)
         });
         EXPECT_TRUE(log.Drew(u"第7"));
         EXPECT_FALSE(log.Drew(u"(20002)")) << "the header was painted again";
+        // At its new place the input is painted once, by the layout: nothing paints the band of the
+        // toolbar the reading layout hides.
+        int nInputTop = 0;
+        program.OnWindow([&] { nInputTop = program.Chat().GetEdit()->GetY(); });
+        int nAtNewPlace = 0;
+        for (const CTextLog::Entry& e : log.Entries())
+            nAtNewPlace += e.strText == u"输入中" && e.rcSurface.top >= nInputTop &&
+                           e.rcSurface.top < nInputTop + 70;
+        if (layout == CHAT_LAYOUT_READING)
+            EXPECT_EQ(nAtNewPlace, 1);
         std::vector<uint32_t> changed = jxtest::CaptureScreen(&rcChat).pixels;
         program.OnWindow([&] {
             program.Chat().InvalidateRect(nullptr, FALSE);
