@@ -4,9 +4,10 @@
 // - login to the painted contacts page of 1000 friends and 50 groups over loopback, against the session
 //   alone loading the same lists;
 // - a buddy message sent by one client to its bubble painted in the other client's chat window, against a
-//   plain TCP echo round trip and the chat window's own paint of one new bubble (aim: within twice the
-//   echo plus the two paints); its counter own_bubble_us is the sender's part, from the tap on "发送" to
-//   its own bubble painted in the reading layout again;
+//   plain TCP echo round trip and the two paints on its way, each measured alone: the sender's chat window
+//   going back to its reading layout, and the receiver's chat window painting one new bubble (aim: within
+//   twice the echo plus the two paints); its counter own_bubble_us is the sender's part, from the tap on
+//   "发送" to its own bubble painted in the reading layout again;
 // - the resident memory of a process holding the client with 1000 friends loaded and painted, the service
 //   in a process of its own (aim: under 64 MiB), against the same process before the login.
 #include <benchmark/benchmark.h>
@@ -247,10 +248,7 @@ struct CClient
         pHost.reset();
         pSession.reset();
     }
-    void StartLogin(DWORD nUin)
-    {
-        benchsupport::StartLogin(*pSession, nUin);
-    }
+    void StartLogin(DWORD nUin) { benchsupport::StartLogin(*pSession, nUin); }
     // The last of the lists (the remarks) is in.
     bool ListsLoaded() { return pSession->m_bMemosLoaded.load() != 0; }
     bool LoginAndLoad(DWORD nUin)
@@ -451,6 +449,36 @@ void BM_ChatWindowPaintsOneNewBubble(benchmark::State& state)
     }
 }
 BENCHMARK(BM_ChatWindowPaintsOneNewBubble)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The yardstick of the sender's paint: after "发送" the sender's chat window goes back from the typing
+// layout to the reading one and paints everything under its header once, its new bubble at the end. Here
+// that layout change alone, with a screen of messages, from the typing layout set off the clock.
+void BM_ChatWindowPaintsItsReadingLayout(benchmark::State& state)
+{
+    CBenchService service;
+    ClearDataFolder();
+    CClient sender(CHostWnd::Screen::Chat, true);
+    if (!sender.LoginAndLoad(PING_UIN) || !sender.pHost->OpenChat(PONG_UIN, u"乙")) {
+        state.SkipWithError("login failed");
+        return;
+    }
+    CChatWnd& chat = *sender.pHost->m_pChat;
+    for (int n = 0; n < 8; ++n) {
+        std::u16string strText = MessageText(n);
+        chat.GetList()->AddMessage(strText.c_str(), u"甲", PING_UIN, u"9:05:07", TRUE);
+    }
+    chat.GetList()->UpdateHeight();
+    Drain();
+    for (auto _ : state) {
+        state.PauseTiming();
+        chat.LayoutForKeyboard(CHAT_LAYOUT_TYPING);
+        Drain();
+        state.ResumeTiming();
+        chat.LayoutForKeyboard(CHAT_LAYOUT_READING);
+        Drain();
+    }
+}
+BENCHMARK(BM_ChatWindowPaintsItsReadingLayout)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // ---- resident memory with 1000 friends ----
 
